@@ -1,0 +1,2 @@
+// Placeholder so the library has a translation unit until its code lands.
+namespace tarvex { void panel_placeholder() {} }
