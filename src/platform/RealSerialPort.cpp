@@ -1,0 +1,187 @@
+#include "platform/RealSerialPort.h"
+
+#include <QDeadlineTimer>
+#include <QSettings>
+
+namespace tarvex {
+
+QString serialDeviceForPort(int portNo)
+{
+    const QString env = qEnvironmentVariable(qPrintable(QStringLiteral("TARVEXPLUS_COM%1").arg(portNo)));
+    if (!env.isEmpty())
+        return env;
+    QSettings settings;
+    const QString stored = settings.value(QStringLiteral("serial/com%1").arg(portNo)).toString();
+    if (!stored.isEmpty())
+        return stored;
+    return QStringLiteral("/dev/ttyS%1").arg(portNo - 1);
+}
+
+RealSerialPort::RealSerialPort()
+{
+    QObject::connect(&port_, &QSerialPort::readyRead, [this] {
+        if (onReceive)
+            onReceive();
+    });
+    QObject::connect(&port_, &QSerialPort::errorOccurred,
+                     [this](QSerialPort::SerialPortError e) { handleError(e); });
+    pinPoll_.setInterval(250);
+    QObject::connect(&pinPoll_, &QTimer::timeout, [this] { pollPins(); });
+}
+
+RealSerialPort::~RealSerialPort()
+{
+    port_.disconnect();
+    pinPoll_.stop();
+    if (port_.isOpen())
+        port_.close();
+}
+
+bool RealSerialPort::open(int portNo, QString* error)
+{
+    if (portNo < 1 || portNo > 4) {
+        if (error)
+            *error = QStringLiteral("COM%1 is not a port this program can use").arg(portNo);
+        return false;
+    }
+    return openDevice(serialDeviceForPort(portNo), error);
+}
+
+bool RealSerialPort::openDevice(const QString& device, QString* error)
+{
+    close();
+    port_.setPortName(device);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(device, port_.errorString());
+        port_.clearError();
+        return false;
+    }
+    const bool ok = port_.setBaudRate(QSerialPort::Baud9600) && port_.setParity(QSerialPort::NoParity)
+        && port_.setDataBits(QSerialPort::Data8) && port_.setStopBits(QSerialPort::TwoStop)
+        && port_.setFlowControl(QSerialPort::NoFlowControl);
+    if (!ok) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(device, port_.errorString());
+        port_.close();
+        port_.clearError();
+        return false;
+    }
+    goneReported_ = false;
+    bool hasPins = false;
+    lastPins_ = readPins(&hasPins);
+    if (hasPins)
+        pinPoll_.start(); // a pseudo-terminal has no modem lines
+    return true;
+}
+
+void RealSerialPort::close()
+{
+    pinPoll_.stop();
+    if (port_.isOpen())
+        port_.close();
+    port_.clearError();
+}
+
+bool RealSerialPort::isOpen() const
+{
+    return port_.isOpen();
+}
+
+bool RealSerialPort::write(const QByteArray& bytes)
+{
+    if (!port_.isOpen())
+        return false;
+    return port_.write(bytes) == bytes.size();
+}
+
+QByteArray RealSerialPort::readAll()
+{
+    return port_.isOpen() ? port_.readAll() : QByteArray();
+}
+
+qint64 RealSerialPort::bytesAvailable() const
+{
+    return port_.isOpen() ? port_.bytesAvailable() : 0;
+}
+
+qint64 RealSerialPort::outBufferCount() const
+{
+    return port_.isOpen() ? port_.bytesToWrite() : 0;
+}
+
+bool RealSerialPort::drain(int maxMs)
+{
+    if (!port_.isOpen())
+        return true;
+    // QSerialPort writes only while events run; flush() and a bounded
+    // waitForBytesWritten() push the bytes without running other handlers.
+    QDeadlineTimer deadline(maxMs);
+    port_.flush();
+    while (port_.bytesToWrite() > 0 && !deadline.hasExpired()) {
+        if (!port_.waitForBytesWritten(int(deadline.remainingTime())))
+            break;
+    }
+    return port_.bytesToWrite() == 0;
+}
+
+QSerialPort::PinoutSignals RealSerialPort::readPins(bool* ok)
+{
+    // A device without modem lines fails this query; that is no port error.
+    probingPins_ = true;
+    const QSerialPort::PinoutSignals pins = port_.pinoutSignals();
+    probingPins_ = false;
+    *ok = port_.error() == QSerialPort::NoError;
+    if (!*ok)
+        port_.clearError();
+    return pins;
+}
+
+void RealSerialPort::handleError(QSerialPort::SerialPortError e)
+{
+    if (probingPins_)
+        return;
+    switch (e) {
+    case QSerialPort::NoError:
+    case QSerialPort::TimeoutError:
+    case QSerialPort::UnsupportedOperationError:
+        return;
+    case QSerialPort::ReadError:
+    case QSerialPort::ResourceError:
+        // The device went away (or the far end of a pseudo-terminal closed): Qt repeats
+        // this error on every read, so close once, outside the signal, and report once.
+        if (goneReported_)
+            return;
+        goneReported_ = true;
+        pinPoll_.stop();
+        QMetaObject::invokeMethod(
+            &port_, [this] { close(); }, Qt::QueuedConnection);
+        if (onLineState)
+            onLineState();
+        return;
+    default:
+        port_.clearError();
+        if (onError)
+            onError(SerialError::Other);
+        return;
+    }
+}
+
+void RealSerialPort::pollPins()
+{
+    if (!port_.isOpen())
+        return;
+    bool ok = false;
+    const QSerialPort::PinoutSignals pins = readPins(&ok);
+    if (!ok)
+        return;
+    constexpr auto watched = QSerialPort::ClearToSendSignal | QSerialPort::DataSetReadySignal
+        | QSerialPort::DataCarrierDetectSignal | QSerialPort::RingIndicatorSignal;
+    if ((pins & watched) != (lastPins_ & watched)) {
+        lastPins_ = pins;
+        if (onLineState)
+            onLineState();
+    }
+}
+
+} // namespace tarvex

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/SerialPort.h"
+
+#include <QSerialPort>
+#include <QTimer>
+
+namespace tarvex {
+
+// SerialPort on QSerialPort. Qt reports no line-state changes, so the modem lines are
+// polled where the device has them; a device that goes away counts as a line-state change
+// and closes the port, once.
+class RealSerialPort : public SerialPort {
+public:
+    RealSerialPort();
+    ~RealSerialPort() override;
+
+    bool open(int portNo, QString* error) override;
+    void close() override;
+    bool isOpen() const override;
+    bool write(const QByteArray& bytes) override;
+    QByteArray readAll() override;
+    qint64 bytesAvailable() const override;
+    qint64 outBufferCount() const override;
+    bool drain(int maxMs) override;
+
+    // Opens a device by path (used by open() and by tests).
+    bool openDevice(const QString& device, QString* error);
+
+private:
+    void handleError(QSerialPort::SerialPortError e);
+    void pollPins();
+    QSerialPort::PinoutSignals readPins(bool* ok);
+
+    QSerialPort port_;
+    QTimer pinPoll_;
+    QSerialPort::PinoutSignals lastPins_;
+    bool goneReported_ = false;
+    bool probingPins_ = false;
+};
+
+} // namespace tarvex
