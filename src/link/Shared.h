@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <cstdint>
+
+namespace tarvex {
+
+// Who owns the serial line.
+enum TarminalStateValue : int16_t {
+    TARMINAL_FREE = 0,
+    TARMINAL_TITLE = 1,   // Edit tab transfers
+    TARMINAL_AUDIO = 2,   // Control tab requests
+    TARMINAL_READ = 3,    // reports, disc-list and text reads, Read ALL DISCS, title file uploads
+    TARMINAL_OFFLINE = 4, // no changer
+};
+
+// The changer's state as its reports tell it.
+struct ChangerStatus {
+    int16_t unit = 255;
+    int16_t disc = 0;
+    int16_t group = 0;      // group or DVD title
+    int16_t track = 0;
+    int16_t pgmStep = 0;
+    uint8_t media = 0;      // media kind byte
+    uint8_t discReady = 0;
+    uint8_t playState = 0;
+    uint8_t playMode = 0;
+    uint8_t repeat = 0;
+    int16_t ChangerMode = 0;
+};
+
+// Variables every subsystem shares. One object per running system, owned by the main
+// window (or a test) and passed by reference; fields are added by the subsystem that
+// specifies them.
+struct Shared {
+    ChangerStatus status;
+
+    int16_t TarminalState = TARMINAL_FREE;
+    uint8_t LinkUp = 0;         // 0 before/during the link start, 1 linked, 255 failed
+    int16_t MaxDiscNo = 200;    // 400 after a good link start
+    uint8_t CommResult = 0;     // 0 done, 255 failed
+    int16_t Operation = 0;      // code of the running transaction, 0 when idle
+    int16_t ProgressShown = 0;  // 0 none, 1 user-file-name read or upload, 2 title read
+    bool ModeChangePending = false;
+    int16_t CddbLookupStatus = 1;
+    bool AllReadContinue = false;
+    bool LinkEstablished = false;
+    bool FirstRefreshPending = false;
+    bool FormBusy = false;
+};
+
+} // namespace tarvex
