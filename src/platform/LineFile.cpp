@@ -1,0 +1,98 @@
+#include "platform/LineFile.h"
+
+#include "platform/FileError.h"
+
+#include <QFile>
+
+#include <limits>
+
+namespace tarvex {
+
+std::vector<QByteArray> splitLines(const QByteArray& content)
+{
+    std::vector<QByteArray> lines;
+    qsizetype start = 0;
+    while (start < content.size()) {
+        qsizetype end = content.indexOf('\n', start);
+        const qsizetype next = end < 0 ? content.size() : end + 1;
+        if (end < 0)
+            end = content.size();
+        if (end > start && content[end - 1] == '\r')
+            --end;
+        lines.push_back(content.mid(start, end - start));
+        start = next;
+    }
+    return lines;
+}
+
+std::optional<std::vector<QByteArray>> readLines(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setFileError(error, "Cannot read", path, file.errorString());
+        return std::nullopt;
+    }
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        setFileError(error, "Cannot read", path, file.errorString());
+        return std::nullopt;
+    }
+    return splitLines(content);
+}
+
+QByteArray printedNumber(int n)
+{
+    return (n < 0 ? QByteArray() : QByteArray(" ")) + plainNumber(n) + ' ';
+}
+
+QByteArray plainNumber(int n)
+{
+    return QByteArray::number(n);
+}
+
+std::optional<int> parseNumber(const QByteArray& text)
+{
+    const QByteArray t = text.trimmed();
+    qsizetype i = 0;
+    const bool negative = !t.isEmpty() && t[0] == '-';
+    if (!t.isEmpty() && (t[0] == '-' || t[0] == '+'))
+        ++i;
+    if (i == t.size())
+        return std::nullopt;
+    // Accumulate the magnitude in 64 bits so int's one extra negative value fits.
+    const long long limit = negative ? -static_cast<long long>(std::numeric_limits<int>::min())
+                                     : std::numeric_limits<int>::max();
+    long long value = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i] < '0' || t[i] > '9')
+            return std::nullopt;
+        value = value * 10 + (t[i] - '0');
+        if (value > limit)
+            return std::nullopt;
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+void LineWriter::line(const QByteArray& text)
+{
+    const qsizetype start = m_content.size();
+    m_content += text;
+    for (qsizetype i = start; i < m_content.size(); ++i) {
+        if (static_cast<unsigned char>(m_content[i]) < 0x20)
+            m_content[i] = ' ';
+    }
+    m_content += "\r\n";
+}
+
+bool appendLines(const QString& path, const LineWriter& lines, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)
+        || file.write(lines.content()) != lines.content().size() || !file.flush()) {
+        setWriteError(error, path, file);
+        return false;
+    }
+    return true;
+}
+
+} // namespace tarvex

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace tarvex {
+
+// Splits file content into lines: LF ends a line, a CR before it is dropped, a
+// last line without LF is kept, and empty content has no lines.
+std::vector<QByteArray> splitLines(const QByteArray& content);
+
+// Reads a CR LF or LF text file into lines; nullopt (with the reason in
+// *error) when the file is missing or cannot be read.
+std::optional<std::vector<QByteArray>> readLines(const QString& path, QString* error = nullptr);
+
+// " 12 ", "-3 ", " 0 ": a blank (or the minus sign) before the digits, one blank after.
+QByteArray printedNumber(int n);
+// The digits alone: "12", "-3".
+QByteArray plainNumber(int n);
+// A number with optional sign and blanks around it; anything else, or a value
+// outside int, gives nullopt.
+std::optional<int> parseNumber(const QByteArray& text);
+
+// Builds line file content in memory. Every line ends in CR LF, and control
+// bytes below 32 inside a value become blanks, so a value can never split or
+// end its line early.
+class LineWriter
+{
+public:
+    void line(const QByteArray& text);
+    void number(int n) { line(printedNumber(n)); }
+    void plain(int n) { line(plainNumber(n)); }
+
+    const QByteArray& content() const { return m_content; }
+
+private:
+    QByteArray m_content;
+};
+
+// Adds the writer's lines at the end of the file (created if missing).
+bool appendLines(const QString& path, const LineWriter& lines, QString* error = nullptr);
+
+} // namespace tarvex

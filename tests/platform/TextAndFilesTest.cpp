@@ -1,0 +1,238 @@
+#include "platform/AtomicFile.h"
+#include "platform/Codec.h"
+#include "platform/LineFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace tarvex;
+
+namespace {
+
+using Lines = std::vector<QByteArray>;
+
+class FilesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    void put(const QString& name, const QByteArray& content) const
+    {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(content), content.size());
+    }
+
+    QByteArray get(const QString& name) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    QTemporaryDir dir;
+};
+
+// Lets the process write no file beyond a size, so that a write fails even for root.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+// --- codec
+
+TEST(Codec, EveryByteRoundTripsThroughItsOwnCharacter)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(static_cast<char>(b));
+    const QString text = fromCp1252(all);
+    ASSERT_EQ(text.size(), 256);
+    EXPECT_EQ(QSet<QChar>(text.begin(), text.end()).size(), 256);
+    EXPECT_EQ(toCp1252(text), all);
+}
+
+TEST(Codec, KnownMappings)
+{
+    const std::pair<unsigned char, char16_t> cases[] = {
+        {0x00, 0x0000}, {0x41, u'A'},   {0x7F, 0x007F}, {0x80, 0x20AC}, {0x81, 0x0081},
+        {0x8A, 0x0160}, {0x8D, 0x008D}, {0x8F, 0x008F}, {0x90, 0x0090}, {0x92, 0x2019},
+        {0x99, 0x2122}, {0x9D, 0x009D}, {0x9F, 0x0178}, {0xA0, 0x00A0}, {0xE9, 0x00E9},
+        {0xFF, 0x00FF},
+    };
+    for (const auto& [byte, unit] : cases) {
+        const QByteArray bytes(1, static_cast<char>(byte));
+        EXPECT_EQ(fromCp1252(bytes), QString(QChar(unit))) << int(byte);
+        EXPECT_EQ(toCp1252(QString(QChar(unit))), bytes) << int(byte);
+    }
+}
+
+TEST(Codec, CharactersOutsideTheCodePageBecomeQuestionMarks)
+{
+    const std::pair<QString, QByteArray> cases[] = {
+        {QString::fromUtf8("a\xe4\xb8\xad" "b"), "a?b"},         // CJK
+        {QString(QChar(0x0080)), "?"},                            // C1 control that 80h does not stand for
+        {QString(QChar(0x0100)), "?"},                            // just past Latin-1
+        {QString::fromUtf8("x\xf0\x9f\x8e\xb5y"), "x?y"},         // beyond the BMP: one '?', not two
+        {QString(QChar(0xD800)) + 'z', "?z"},                     // lone surrogate
+        {QString::fromUtf8("\xe2\x82\xac 5"), "\x80 5"},
+    };
+    for (const auto& [text, bytes] : cases)
+        EXPECT_EQ(toCp1252(text), bytes) << text.toStdString();
+}
+
+// --- line files
+
+TEST_F(FilesTest, ReaderSplitsCrLfAndLfFiles)
+{
+    const std::pair<QByteArray, Lines> cases[] = {
+        {"", {}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\r\nlast", {"a", "last"}},
+        {"a\n\n", {"a", ""}},
+        {"\r\n", {""}},
+        {"in\rside\r\r\n", {"in\rside\r"}},
+    };
+    for (const auto& [content, lines] : cases) {
+        put("f.txt", content);
+        QString error;
+        const auto read = readLines(path("f.txt"), &error);
+        ASSERT_TRUE(read) << error.toStdString();
+        EXPECT_EQ(*read, lines) << content.toStdString();
+    }
+}
+
+TEST_F(FilesTest, ReaderReportsMissingFile)
+{
+    QString error;
+    EXPECT_FALSE(readLines(path("none.txt"), &error));
+    EXPECT_TRUE(error.contains("none.txt")) << error.toStdString();
+}
+
+TEST_F(FilesTest, WriterKeepsEachValueOnOneLine)
+{
+    LineWriter w;
+    w.line("Title\r\nwith break");
+    w.line(QByteArray("nul\0tab\tend", 11));
+    w.line("\xe9\x7f kept");
+    w.line("");
+    w.number(12);
+    w.plain(-3);
+    EXPECT_EQ(w.content(), QByteArray("Title  with break\r\n"
+                                      "nul tab end\r\n"
+                                      "\xe9\x7f kept\r\n"
+                                      "\r\n"
+                                      " 12 \r\n"
+                                      "-3\r\n"));
+
+    ASSERT_TRUE(writeLinesAtomic(path("w.txt"), w));
+    EXPECT_EQ(readLines(path("w.txt")), (Lines{"Title  with break", "nul tab end", "\xe9\x7f kept", "", " 12 ", "-3"}));
+}
+
+TEST(LineNumbers, PrintedAndPlainForms)
+{
+    const std::tuple<int, const char*, const char*> cases[] = {
+        {12, " 12 ", "12"}, {-3, "-3 ", "-3"}, {0, " 0 ", "0"},
+        {INT_MAX, " 2147483647 ", "2147483647"}, {INT_MIN, "-2147483648 ", "-2147483648"},
+    };
+    for (const auto& [n, printed, plain] : cases) {
+        EXPECT_EQ(printedNumber(n), QByteArray(printed));
+        EXPECT_EQ(plainNumber(n), QByteArray(plain));
+        EXPECT_EQ(parseNumber(printedNumber(n)), n);
+    }
+}
+
+TEST(LineNumbers, ParseAcceptsOnlyOneNumberWithBlanks)
+{
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {" 12 ", 12},          {"-3 ", -3},           {"+7", 7},          {"0", 0},
+        {"  007", 7},          {"2147483647", INT_MAX}, {"-2147483648", INT_MIN},
+        {"2147483648", {}},    {"-2147483649", {}},   {"99999999999999999999", {}},
+        {"", {}},              {"   ", {}},            {"-", {}},           {"- 3", {}},
+        {"1 2", {}},           {"12a", {}},           {"abc", {}},         {"1.5", {}},
+        {"--1", {}},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(parseNumber(text), value) << '"' << text << '"';
+}
+
+TEST_F(FilesTest, AppendAddsLinesAndReportsFailure)
+{
+    LineWriter first;
+    first.line("one");
+    LineWriter second;
+    second.line("two\nlines");
+    ASSERT_TRUE(appendLines(path("log.txt"), first));
+    ASSERT_TRUE(appendLines(path("log.txt"), second));
+    EXPECT_EQ(get("log.txt"), QByteArray("one\r\ntwo lines\r\n"));
+
+    put("plain", "x");
+    QString error;
+    EXPECT_FALSE(appendLines(path("plain/log.txt"), first, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// --- atomic replace
+
+TEST_F(FilesTest, AtomicWriteReplacesWholeFile)
+{
+    put("data.txt", "old content that is longer");
+    QString error;
+    ASSERT_TRUE(writeFileAtomic(path("data.txt"), "new", &error)) << error.toStdString();
+    EXPECT_EQ(get("data.txt"), QByteArray("new"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"data.txt"});
+}
+
+TEST_F(FilesTest, AtomicWriteFailsWhereNoFileCanBe)
+{
+    put("plain", "x");
+    for (const QString& target : {path("plain/data.txt"), path("missing/data.txt")}) {
+        QString error;
+        EXPECT_FALSE(writeFileAtomic(target, "new", &error)) << target.toStdString();
+        EXPECT_TRUE(error.contains("data.txt")) << error.toStdString();
+    }
+    EXPECT_EQ(get("plain"), QByteArray("x"));
+}
+
+TEST_F(FilesTest, FailedAtomicWriteLeavesOldFileIntact)
+{
+    put("data.txt", "old");
+    QString error;
+    bool written = true;
+    {
+        FileSizeLimit limit(4096);
+        written = writeFileAtomic(path("data.txt"), QByteArray(64 * 1024, 'n'), &error);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(get("data.txt"), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"data.txt"});
+}
