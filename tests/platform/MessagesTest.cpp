@@ -34,3 +34,12 @@ TEST(MessageTable, UnknownNumberGivesEmptyText)
     // The lookup must reach the table compiled into the program, not find nothing.
     EXPECT_TRUE(QFile::exists(":/messages.tsv"));
 }
+
+TEST(MessageTable, RealTextsKeepTheirExactForm)
+{
+    EXPECT_EQ(tarvex::messageText(368), QString("COM PORT ERROR"));
+    EXPECT_EQ(tarvex::messageText(907), QString("You are loading the data from disc No  ").replace("loading", "reloading"));
+    EXPECT_EQ(tarvex::messageText(360), QString("READ DISC Number : "));
+    EXPECT_TRUE(tarvex::messageText(460).contains("\"Options\""));
+    EXPECT_TRUE(tarvex::messageText(305).isEmpty());
+}
