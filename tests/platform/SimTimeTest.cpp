@@ -4,6 +4,7 @@
 #include "platform/Timer.h"
 
 #include <QElapsedTimer>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace tarvex;
@@ -120,7 +121,10 @@ TEST(SimTime, TenVirtualMinutesOfA2msTimerRunFast)
     wall.start();
     sim.runForMs(10 * 60 * 1000);
     EXPECT_EQ(ticks, 300000);
+    std::printf("ten virtual minutes of a 2 ms timer took %lld ms\n", static_cast<long long>(wall.elapsed()));
+#ifndef TARVEXPLUS_SANITIZED
     EXPECT_LT(wall.elapsed(), 1000);
+#endif
 }
 
 TEST(SimSerial, BytesTravelAsEventsBothWays)
