@@ -200,15 +200,18 @@ TEST_F(FilesTest, AtomicWriteFailsWhereNoFileCanBe)
 
 TEST_F(FilesTest, FailedAtomicWriteLeavesOldFileIntact)
 {
-    put("data.txt", "old");
-    QString error;
-    bool written = true;
-    {
-        FileSizeLimit limit(4096);
-        written = writeFileAtomic(path("data.txt"), QByteArray(64 * 1024, 'n'), &error);
+    // A large write fails at once; a small one sits in the write buffer until the end.
+    for (const int size : {64 * 1024, 6000}) {
+        put("data.txt", "old");
+        QString error;
+        bool written = true;
+        {
+            FileSizeLimit limit(4096);
+            written = writeFileAtomic(path("data.txt"), QByteArray(size, 'n'), &error);
+        }
+        EXPECT_FALSE(written) << size;
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(get("data.txt"), QByteArray("old"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"data.txt"});
     }
-    EXPECT_FALSE(written);
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(get("data.txt"), QByteArray("old"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"data.txt"});
 }
