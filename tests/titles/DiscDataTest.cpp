@@ -4,7 +4,7 @@
 #include "platform/Messages.h"
 #include "support/FileSizeLimit.h"
 
-#include "DataFolderFixture.h"
+#include "TitleStoreFixture.h"
 
 using namespace tarvex;
 
@@ -34,22 +34,6 @@ public:
     void Change_Data_Folder(int) override {}
     void terminate() override {}
 };
-
-TocTable cd(std::initializer_list<TocRow> rows)
-{
-    TocTable toc;
-    toc.rows = rows;
-    return toc;
-}
-
-const TocTable kTwoTracks = cd({{10, 0, 0}, {0, 2, 0}, {4, 30, 10}});
-
-DiscIdRecord idOf(int discNo, std::array<int16_t, 4> values)
-{
-    DiscIdRecord id;
-    id.values = {int16_t(discNo), values[0], values[1], values[2], values[3]};
-    return id;
-}
 
 // The block of a two-track CD without text, user file byte 5, music type 0.
 QByteArray twoTrackBlock(int k)

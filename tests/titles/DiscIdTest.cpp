@@ -1,23 +1,8 @@
 #include "titles/DiscId.h"
 
-#include <gtest/gtest.h>
+#include "TitleStoreFixture.h"
 
 using namespace tarvex;
-
-namespace {
-
-// Rows as minutes, seconds, frames; the first row is the lead-out.
-TocTable cd(std::initializer_list<TocRow> rows)
-{
-    TocTable toc;
-    toc.rows = rows;
-    return toc;
-}
-
-// Lead-out 10:00:00, track 1 at 00:02:00, track 2 at 04:30:10.
-const TocTable kTwoTracks = cd({{10, 0, 0}, {0, 2, 0}, {4, 30, 10}});
-
-} // namespace
 
 TEST(DiscId, WorkedExampleGivesItsIdAndTocString)
 {
@@ -50,7 +35,7 @@ TEST(DiscId, ShortDiscsAndSmallValuesKeepEightDigits)
 {
     // One track of 3:20 from 00:00:32: 200 s in all, so value 3 is 0; the track's start
     // second 0 adds nothing to the digit sum.
-    const TocTable oneTrack = cd({{3, 20, 40}, {0, 0, 32}});
+    const TocTable oneTrack = tocOf({{3, 20, 40}, {0, 0, 32}});
     DiscIdRecord id;
     ASSERT_TRUE(Make_DISC_ID(oneTrack, id, 0x20));
     EXPECT_EQ(id.values, (std::array<int16_t, 5>{0, 0, 0, 200, 2}));
@@ -84,9 +69,9 @@ TEST(DiscId, TablesThatCannotGiveAnIdFailAndLeaveTheRecord)
     tooMany.rows.assign(256, TocRow{1, 0, 0});
     tooMany.row(1) = {70, 0, 0};
     const TocTable cases[] = {
-        cd({}),
-        cd({{10, 0, 0}}),
-        cd({{0, 1, 0}, {0, 2, 0}}), // lead-out before track 1
+        tocOf({}),
+        tocOf({{10, 0, 0}}),
+        tocOf({{0, 1, 0}, {0, 2, 0}}), // lead-out before track 1
         tooMany,
     };
     for (const TocTable& toc : cases) {
@@ -102,7 +87,7 @@ TEST(DiscId, TocStringNeedsARowForEveryTrack)
     const DiscIdRecord id;
     EXPECT_EQ(Make_TOC_String(id, kTwoTracks, 1, 3), "");
     EXPECT_EQ(Make_TOC_String(id, kTwoTracks, 1, 0), "");
-    EXPECT_EQ(Make_TOC_String(id, cd({}), 1, 1), "");
+    EXPECT_EQ(Make_TOC_String(id, tocOf({}), 1, 1), "");
     EXPECT_EQ(Make_TOC_String(id, kTwoTracks, 1, 1), "150 45000"); // fewer tracks than rows
 }
 

@@ -1,20 +1,13 @@
 #include "titles/DiscId.h"
 #include "titles/TitleFiles.h"
 
-#include "DataFolderFixture.h"
+#include "TitleStoreFixture.h"
 
 #include <QDir>
 
 using namespace tarvex;
 
 namespace {
-
-DiscIdRecord idOf(int discNo, std::array<int16_t, 4> values)
-{
-    DiscIdRecord id;
-    id.values = {int16_t(discNo), values[0], values[1], values[2], values[3]};
-    return id;
-}
 
 // 0b025603, the worked example's disc.
 DiscIdRecord exampleId(int discNo)
