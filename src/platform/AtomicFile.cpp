@@ -13,7 +13,9 @@ bool writeFileAtomic(const QString& path, const QByteArray& content, QString* er
     // No fallback to writing in place: a half-written file is worse than none.
     // An uncommitted QSaveFile removes its temporary file when it goes away.
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+    // commit() does not see a buffered write that the disk cut short; flush() does.
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.flush()
+        || !file.commit()) {
         setWriteError(error, path, file);
         return false;
     }

@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Codec.h"
 #include "platform/LineFile.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,8 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace tarvex;
 
@@ -39,29 +38,6 @@ protected:
     }
 
     QTemporaryDir dir;
-};
-
-// Lets the process write no file beyond a size, so that a write fails even for root.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int) = nullptr;
 };
 
 } // namespace
@@ -224,15 +200,18 @@ TEST_F(FilesTest, AtomicWriteFailsWhereNoFileCanBe)
 
 TEST_F(FilesTest, FailedAtomicWriteLeavesOldFileIntact)
 {
-    put("data.txt", "old");
-    QString error;
-    bool written = true;
-    {
-        FileSizeLimit limit(4096);
-        written = writeFileAtomic(path("data.txt"), QByteArray(64 * 1024, 'n'), &error);
+    // A large write fails at once; a small one sits in the write buffer until the end.
+    for (const int size : {64 * 1024, 6000}) {
+        put("data.txt", "old");
+        QString error;
+        bool written = true;
+        {
+            FileSizeLimit limit(4096);
+            written = writeFileAtomic(path("data.txt"), QByteArray(size, 'n'), &error);
+        }
+        EXPECT_FALSE(written) << size;
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(get("data.txt"), QByteArray("old"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"data.txt"});
     }
-    EXPECT_FALSE(written);
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(get("data.txt"), QByteArray("old"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"data.txt"});
 }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "link/DiscTypes.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace tarvex {
+
+class LinkUi;
+
+// Replaces the block of disc K (value 1 of the record) in the data folder's
+// "discdata.txt" by a new one built from the arguments, written at the end of the file;
+// creates the file when it is missing. The rewrite is atomic: on false (*error says why)
+// the old file is as it was.
+[[nodiscard]] bool Write_DISCDATA(const QString& dataDir, const DiscIdRecord& id, const TocTable& toc, int minTno,
+                                  int maxTno, int userFileByte, int musicType, int mediaKind,
+                                  QString* error = nullptr);
+
+// Reads the block of the disc whose number is value 1 of the record from the disc data
+// file at path: values 2 to 5, the track range, the media kind and, for an audio CD, a
+// new table of contents. Sets value 1 to 0 when the block is missing or incomplete (also
+// when a value is not a number, an id value lies outside 0 to 255, the track range
+// outside 0 to 99, or a TRACK line does not hold three numbers between bars). Outputs
+// whose section was not read keep the values they had; once a key is missing, the
+// sections after it are not read either.
+void Get_DISCDATA_Record(const QString& path, DiscIdRecord& id, TocTable& toc, int16_t& minTno, int16_t& maxTno,
+                         int16_t& mediaKind);
+
+// The Edit tab's save: writes the user-file byte and the music-type code of the disc into
+// its block of "discdata.txt", and its disc title into its line of the disc list file
+// "tempdisc.txt". A missing disc data file is told with message 409, a block without its
+// "UFILE_" and "MTYPE_" keys with message 408 (information box, caption " ", OK); then
+// the disc data file is left as it was and the disc list is still updated. A missing disc
+// list is left missing. False, with *error, when a file could not be read or written; that
+// file is then as it was.
+[[nodiscard]] bool Update_DISCDATA_TMPFile_DISC(const QString& dataDir, int discNo, int userFileByte, int musicType,
+                                                const QByteArray& discTitle, LinkUi& ui, QString* error = nullptr);
+
+} // namespace tarvex

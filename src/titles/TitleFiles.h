@@ -1,0 +1,85 @@
+#pragma once
+
+#include "link/DiscTypes.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace tarvex {
+
+// The highest slot number of any changer; only numbers from 1 to this go into file names.
+constexpr int kMaxSlotNo = 400;
+constexpr bool isSlotNumber(int n)
+{
+    return n >= 1 && n <= kMaxSlotNo;
+}
+
+// File names in the data folder (dataDir ends in "/"). Each is empty when its number is
+// not a slot number or its id is not 8 hexadecimal digits, so nothing else ever becomes
+// part of a path.
+QString titleFilePath(const QString& dataDir, int discNo);     // "DISC12.txt"
+QString setAsideFilePath(const QString& dataDir, int discNo);  // "DISC12.tmp"
+QString stashFilePath(const QString& dataDir, const QByteArray& idText); // "t0b025603._xt"
+
+// Keys of a title file, compared as whole lines with case.
+inline constexpr char kKeyDiscId[] = "DISC ID =";
+inline constexpr char kKeyDiscNo[] = "DISC NO =";
+inline constexpr char kKeyMinTno[] = "MIN TNO =";
+inline constexpr char kKeyMaxTno[] = "MAX TNO =";
+inline constexpr char kKeyMaxDir[] = "MAX DIR =";
+inline constexpr char kKeyDiscTitle[] = "Disc Title =";
+inline constexpr char kKeyTrackTitle[] = "Track Title =";
+inline constexpr char kKeyTitleTitle[] = "Title Title =";
+inline constexpr char kKeyArtist[] = "Artist =";
+
+// What a title file holds. The id stands as its writer cases it.
+struct DiscTitleFile {
+    QByteArray discId;
+    int discNo = 0;
+    bool dvd = false;   // "MAX DIR =" with titleCount instead of the track range,
+                        // "Title Title =" instead of "Track Title ="
+    int minTno = 1;
+    int maxTno = 1;
+    int titleCount = 0;
+    QByteArray discTitle;
+    std::vector<QByteArray> titles;
+    QByteArray artist;
+};
+
+// Track range and title count as " 1 " (printed, the Edit tab and the CDDB writer) or
+// "1" (plain, the disc-text readers). The slot number is always plain.
+enum class NumberForm { Printed, Plain };
+
+// The file's bytes: CR LF after every line, control bytes inside a value turned to blanks.
+QByteArray titleFileContent(const DiscTitleFile& file, NumberForm form);
+
+// 1 when there is no file at path, 5 when the file carries the record's id (in either
+// case), 0 otherwise (also when the file cannot be read).
+int Check_DISC_File_ID(const QString& path, const DiscIdRecord& id);
+
+// Moves the title file at path into the stash of the data folder under the id it carries,
+// replacing an older stash of that id. A file without a valid id is set aside as
+// "tnoid" + number + "._xt" in the data folder instead. No file at path: nothing to do.
+// False, with the file left where it was, when it cannot be read or moved.
+[[nodiscard]] bool Stash_DISC_File(const QString& dataDir, const QString& path, QString* error = nullptr);
+
+// Brings the stash of the record's id back as the title file of slot value 1, with that
+// slot number after "DISC NO =" and every other byte as stashed; the stash is then
+// removed. A title file already in the slot that carries another id is stashed first.
+// Returns 0 when restored (with *error set if the stash could not be removed), 255 when
+// not: the stash holds nothing for the id, or a file could not be read or written (then
+// *error says why and no titles are lost).
+int Restore_DISC_File(const QString& dataDir, const DiscIdRecord& id, QString* error = nullptr);
+
+// Turns the set-aside title file at path into the title file of slot value 1: the values
+// after "DISC ID =", "MIN TNO =" and "MAX TNO =" become the record's id in lower case and
+// minTno and maxTno as digits (a DVD file has no track range and keeps its title count);
+// the rest is copied as it is. Any title file of the slot is replaced and the set-aside
+// file removed. No file at path: nothing to do. False, with *error, when a file cannot be
+// read, written or removed.
+[[nodiscard]] bool Convert_DISC_File(const QString& dataDir, const QString& path, const DiscIdRecord& id,
+                                     int minTno, int maxTno, QString* error = nullptr);
+
+} // namespace tarvex

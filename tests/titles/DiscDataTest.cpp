@@ -1,0 +1,242 @@
+#include "titles/DiscData.h"
+
+#include "link/LinkUi.h"
+#include "platform/Messages.h"
+#include "support/FileSizeLimit.h"
+
+#include "TitleStoreFixture.h"
+
+using namespace tarvex;
+
+namespace {
+
+// Records the information boxes and answers OK.
+class RecordingUi : public LinkUi
+{
+public:
+    struct Box {
+        QString message, caption;
+        int style;
+    };
+    std::vector<Box> infoBoxes;
+
+    void Show_Error_Dialog(const QString&, const QString&, int) override {}
+    int Show_Info_Dialog(const QString& message, const QString& caption, int style) override
+    {
+        infoBoxes.push_back({message, caption, style});
+        return 1;
+    }
+    void Show_Progress_Dialog(const QString&, const QString&, int, int) override {}
+    void setProgressValue(int) override {}
+    void Close_Progress_Dialog() override {}
+    void showPlatformMessage(const QString&, const QString&, Icon) override {}
+    void setBusyPointer(bool) override {}
+    void Change_Data_Folder(int) override {}
+    void terminate() override {}
+};
+
+// The block of a two-track CD without text, user file byte 5, music type 0.
+QByteArray twoTrackBlock(int k)
+{
+    const QByteArray n = QByteArray::number(k);
+    return crlf({"_!_" + n, "TOC_" + n, "TRACK1 = |10|0|0", "TRACK2 = |0|2|0", "TRACK3 = |4|30|10",
+                 "DISCID" + n, "11", "2", "86", "3", "MINMAXTNO_" + n, " 1 ", " 2 ", "INFO_" + n, "32",
+                 "UFILE_" + n, "5", "MTYPE_" + n, "0"});
+}
+
+// What a read hands back.
+struct ReadBack {
+    DiscIdRecord id;
+    TocTable toc;
+    int16_t min = -1, max = -1, kind = -1;
+};
+
+class DiscDataTest : public DataFolderTest
+{
+protected:
+    ReadBack read(int discNo, int16_t kindOnEntry = -1)
+    {
+        ReadBack r;
+        r.id.value(1) = int16_t(discNo);
+        r.kind = kindOnEntry;
+        Get_DISCDATA_Record(path("discdata.txt"), r.id, r.toc, r.min, r.max, r.kind);
+        return r;
+    }
+
+    RecordingUi ui;
+};
+
+} // namespace
+
+TEST_F(DiscDataTest, BlockOfATwoTrackCdByteForByte)
+{
+    ASSERT_TRUE(Write_DISCDATA(dataDir, idOf(7, {11, 2, 86, 3}), kTwoTracks, 1, 2, 5, 0, 32));
+    const QByteArray block = get("discdata.txt");
+    EXPECT_EQ(block, twoTrackBlock(7));
+    EXPECT_EQ(block.count("\r\n"), 19);
+}
+
+TEST_F(DiscDataTest, RewrittenBlockMovesToTheEndAndLeavesTheOthers)
+{
+    for (int k : {1, 10, 11})
+        ASSERT_TRUE(Write_DISCDATA(dataDir, idOf(k, {11, 2, 86, 3}), kTwoTracks, 1, 2, 5, 0, 32));
+    DiscIdRecord dvd = idOf(1, {7, 12, 34, 56});
+    ASSERT_TRUE(Write_DISCDATA(dataDir, dvd, TocTable{}, 1, 3, 0, 2, 0x11));
+
+    const QByteArray dvdBlock = crlf({"_!_1", "TOC_1", "NOT CD", "DISCID1", "7", "12", "34", "56", "MINMAXTNO_1",
+                                      " 1 ", " 3 ", "INFO_1", "17", "UFILE_1", "0", "MTYPE_1", "2"});
+    EXPECT_EQ(get("discdata.txt"), twoTrackBlock(10) + twoTrackBlock(11) + dvdBlock);
+}
+
+TEST_F(DiscDataTest, ReadsACompleteCdAndADvdBack)
+{
+    put("discdata.txt", twoTrackBlock(7) + crlf({"_!_9", "TOC_9", "NOT CD", "DISCID9", "7", "12", "34", "56",
+                                                 "MINMAXTNO_9", "1", "12", "INFO_9", "145", "UFILE_9", "0",
+                                                 "MTYPE_9", "0"}));
+    const ReadBack cdRead = read(7);
+    EXPECT_EQ(cdRead.id.values, (std::array<int16_t, 5>{7, 11, 2, 86, 3}));
+    EXPECT_EQ(cdRead.toc, kTwoTracks);
+    EXPECT_EQ(cdRead.min, 1);
+    EXPECT_EQ(cdRead.max, 2);
+    EXPECT_EQ(cdRead.kind, 32);
+
+    const ReadBack dvdRead = read(9);
+    EXPECT_EQ(dvdRead.id.values, (std::array<int16_t, 5>{9, 7, 12, 34, 56}));
+    EXPECT_TRUE(dvdRead.toc.rows.empty());
+    EXPECT_EQ(dvdRead.min, 1); // plain numbers read as well as printed ones
+    EXPECT_EQ(dvdRead.max, 12);
+    EXPECT_EQ(dvdRead.kind, 145);
+
+    EXPECT_EQ(read(70).id.value(1), 0); // "DISCID70" is not "DISCID7"
+    QFile::remove(path("discdata.txt"));
+    EXPECT_EQ(read(7).id.value(1), 0);
+}
+
+TEST_F(DiscDataTest, IncompleteBlocksReadAsDiscZero)
+{
+    const QByteArray good = twoTrackBlock(7);
+    auto without = [&good](const char* from, const char* to) {
+        QByteArray b = good;
+        const qsizetype at = b.indexOf(from);
+        return b.remove(at, b.indexOf(to, at) - at);
+    };
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"no TOC section", without("TOC_7", "DISCID7")},
+        {"TRACK line with two numbers", QByteArray(good).replace("|0|2|0", "|0|2")},
+        {"TRACK line with four numbers", QByteArray(good).replace("|0|2|0", "|0|2|0|1")},
+        {"TRACK line without bars", QByteArray(good).replace("= |0|2|0", "= 0 2 0")},
+        {"TRACK value beyond a byte", QByteArray(good).replace("|0|2|0", "|0|2|300")},
+        {"TRACK value not a number", QByteArray(good).replace("|0|2|0", "|0|x|0")},
+        {"fewer TRACK lines than tracks", QByteArray(good).replace(" 2 \r\n", " 3 \r\n")},
+        {"MAX beyond 99 tracks", QByteArray(good).replace(" 2 \r\n", " 30000 \r\n")},
+        {"MAX not a number", QByteArray(good).replace(" 2 \r\n", "two\r\n")},
+        {"id value not a number", QByteArray(good).replace("86\r\n", "8x\r\n")},
+        {"id value beyond a byte", QByteArray(good).replace("86\r\n", "860\r\n")},
+        {"kind not a number", QByteArray(good).replace("\r\n32\r\n", "\r\nCD\r\n")},
+        {"file ends inside the id values", good.left(good.indexOf("86\r\n"))},
+    };
+    for (const auto& [what, content] : cases) {
+        put("discdata.txt", content);
+        EXPECT_EQ(read(7).id.value(1), 0) << what;
+    }
+}
+
+TEST_F(DiscDataTest, AMissingKeyStopsTheSearchesAfterIt)
+{
+    // No DISCID section: the search runs off the end and the later ones are not made.
+    put("discdata.txt", QByteArray(twoTrackBlock(7)).replace("DISCID7", "DISCIDX"));
+    ReadBack r = read(7, 0x11);
+    EXPECT_EQ(r.id.values, (std::array<int16_t, 5>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(r.min, -1);
+    EXPECT_EQ(r.kind, 0x11); // as on entry
+
+    // No TOC section: everything before it has been read.
+    put("discdata.txt", QByteArray(twoTrackBlock(7)).replace("TOC_7", "TOC_X"));
+    r = read(7);
+    EXPECT_EQ(r.id.values, (std::array<int16_t, 5>{0, 11, 2, 86, 3}));
+    EXPECT_EQ(r.max, 2);
+    EXPECT_EQ(r.kind, 32);
+    EXPECT_TRUE(r.toc.rows.empty());
+}
+
+TEST_F(DiscDataTest, FailedRewriteLeavesTheOldFile)
+{
+    ASSERT_TRUE(Write_DISCDATA(dataDir, idOf(1, {11, 2, 86, 3}), kTwoTracks, 1, 2, 5, 0, 32));
+    const QByteArray before = get("discdata.txt");
+    QString error;
+    {
+        FileSizeLimit limit(before.size() + 10);
+        EXPECT_FALSE(Write_DISCDATA(dataDir, idOf(2, {11, 2, 86, 3}), kTwoTracks, 1, 2, 5, 0, 32, &error));
+    }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(get("discdata.txt"), before);
+    EXPECT_EQ(files(), QStringList{"discdata.txt"});
+
+    // A disc data file that cannot be read is not replaced by a file of one block.
+    QFile::remove(path("discdata.txt"));
+    ASSERT_TRUE(QDir(dataDir).mkdir("discdata.txt"));
+    error.clear();
+    EXPECT_FALSE(Write_DISCDATA(dataDir, idOf(2, {11, 2, 86, 3}), kTwoTracks, 1, 2, 5, 0, 32, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(DiscDataTest, SavePatchesUserFileMusicTypeAndTheDiscListLine)
+{
+    put("discdata.txt", twoTrackBlock(1) + twoTrackBlock(12) + twoTrackBlock(112));
+    const QByteArray list = crlf({"[  1] First", "32", "0", "0", "1", "1", "99", "[ 12] Old title", "32", "5", "0",
+                                  "1", "1", "2", "[112] Other", "32", "0", "0", "1", "1", "99"});
+    put("tempdisc.txt", list);
+
+    QString error;
+    ASSERT_TRUE(Update_DISCDATA_TMPFile_DISC(dataDir, 12, 9, 3, "New \xE9 title", ui, &error)) << qPrintable(error);
+    EXPECT_TRUE(ui.infoBoxes.empty());
+    EXPECT_EQ(get("discdata.txt"), twoTrackBlock(1)
+                                       + QByteArray(twoTrackBlock(12))
+                                             .replace("UFILE_12\r\n5\r\n", "UFILE_12\r\n 9 \r\n")
+                                             .replace("MTYPE_12\r\n0\r\n", "MTYPE_12\r\n 3 \r\n")
+                                       + twoTrackBlock(112));
+    EXPECT_EQ(get("tempdisc.txt"), QByteArray(list).replace("[ 12] Old title", "[ 12] New \xE9 title"));
+
+    // The patched block reads back complete.
+    EXPECT_EQ(read(12).id.value(1), 12);
+}
+
+TEST_F(DiscDataTest, SaveWithoutDiscDataTellsTheUserAndStillUpdatesTheList)
+{
+    put("tempdisc.txt", crlf({"[  5] Old", "32", "0", "0", "1", "1", "99"}));
+    ASSERT_TRUE(Update_DISCDATA_TMPFile_DISC(dataDir, 5, 1, 0, "New", ui));
+    ASSERT_EQ(ui.infoBoxes.size(), 1u);
+    EXPECT_EQ(ui.infoBoxes[0].message, messageText(409));
+    EXPECT_EQ(ui.infoBoxes[0].caption, " ");
+    EXPECT_EQ(ui.infoBoxes[0].style, 0);
+    EXPECT_FALSE(exists("discdata.txt"));
+    EXPECT_EQ(get("tempdisc.txt"), crlf({"[  5] New", "32", "0", "0", "1", "1", "99"}));
+}
+
+TEST_F(DiscDataTest, SaveOfABlockWithoutItsKeysLeavesTheFile)
+{
+    const QByteArray noMtype = QByteArray(twoTrackBlock(5)).replace("MTYPE_5", "MTYPE_6");
+    const QByteArray keysTouching = QByteArray(twoTrackBlock(5)).replace("UFILE_5\r\n5\r\n", "UFILE_5\r\n");
+    for (const QByteArray& content : {noMtype, keysTouching, twoTrackBlock(50)}) {
+        ui.infoBoxes.clear();
+        put("discdata.txt", content);
+        ASSERT_TRUE(Update_DISCDATA_TMPFile_DISC(dataDir, 5, 1, 0, "New", ui));
+        ASSERT_EQ(ui.infoBoxes.size(), 1u);
+        EXPECT_EQ(ui.infoBoxes[0].message, messageText(408));
+        EXPECT_EQ(ui.infoBoxes[0].caption, " ");
+        EXPECT_EQ(get("discdata.txt"), content);
+    }
+    EXPECT_FALSE(exists("tempdisc.txt")); // a missing disc list stays missing
+    EXPECT_EQ(files(), QStringList{"discdata.txt"});
+}
+
+TEST_F(DiscDataTest, SaveReportsAFileItCannotRead)
+{
+    ASSERT_TRUE(QDir(dataDir).mkdir("discdata.txt"));
+    put("tempdisc.txt", crlf({"[  5] Old"}));
+    QString error;
+    EXPECT_FALSE(Update_DISCDATA_TMPFile_DISC(dataDir, 5, 1, 0, "New", ui, &error));
+    EXPECT_TRUE(error.contains("discdata.txt")) << qPrintable(error);
+    EXPECT_TRUE(ui.infoBoxes.empty());
+    EXPECT_EQ(get("tempdisc.txt"), crlf({"[  5] New"}));
+}
