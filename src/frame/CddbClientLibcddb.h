@@ -1,0 +1,42 @@
+#pragma once
+
+#include "frame/CddbClient.h"
+
+#include <memory>
+#include <optional>
+
+struct cddb_conn_s;
+
+namespace tarvex {
+
+class CddbProxySettings;
+
+// The CDDB client on libcddb: HTTP only, no local cache, a bounded time-out, the proxy from
+// the lookup options. The service knows no registration, so every user counts as registered.
+class CddbClientLibcddb : public CddbClient {
+public:
+    // The proxy settings are read from `kept` when first asked for and written back when set.
+    explicit CddbClientLibcddb(CddbProxySettings& kept);
+    ~CddbClientLibcddb() override;
+
+    void setClientIdentity(const CddbIdentity& identity) override;
+    void setServer(const CddbServer& server) override;
+    CddbLookupOptions lookupOptions() override;
+    void setLookupOptions(const CddbLookupOptions& options) override;
+    int userRegistration(int prompt) override;
+
+    struct ConnectionDeleter {
+        void operator()(cddb_conn_s* connection) const;
+    };
+    using Connection = std::unique_ptr<cddb_conn_s, ConnectionDeleter>;
+    // A connection set up for one exchange with the server; null when libcddb cannot make one.
+    Connection openConnection();
+
+private:
+    CddbProxySettings& kept_;
+    CddbIdentity identity_;
+    CddbServer server_;
+    std::optional<CddbLookupOptions> options_;
+};
+
+} // namespace tarvex
