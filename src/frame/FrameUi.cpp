@@ -38,6 +38,11 @@ void FrameUi::setProgressValue(int value)
     boxes_.setProgressValue(value);
 }
 
+void FrameUi::setProgressMaximum(int maximum)
+{
+    boxes_.setProgressMaximum(maximum);
+}
+
 void FrameUi::Close_Progress_Dialog()
 {
     boxes_.Close_Progress_Dialog();

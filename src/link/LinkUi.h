@@ -18,6 +18,7 @@ public:
     virtual void Show_Progress_Dialog(const QString& text, const QString& caption, int maximum, int value) = 0;
     // The progress bar's value; ignored when no progress box is open.
     virtual void setProgressValue(int value) = 0;
+    virtual void setProgressMaximum(int maximum) = 0;
     virtual void Close_Progress_Dialog() = 0;
 
     enum class Icon { None, Information };
