@@ -28,6 +28,7 @@ public:
     }
     void Show_Progress_Dialog(const QString&, const QString&, int, int) override {}
     void setProgressValue(int) override {}
+    void setProgressMaximum(int) override {}
     void Close_Progress_Dialog() override {}
     void showPlatformMessage(const QString&, const QString&, Icon) override {}
     void setBusyPointer(bool) override {}
