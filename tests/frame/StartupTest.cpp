@@ -9,7 +9,11 @@
 #include "platform/Messages.h"
 #include "platform/SimPlatform.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -294,4 +298,26 @@ TEST_F(StartupTest, ALockLeftByADeadCopyIsTakenOver)
 TEST(ProgramTitle, CaptionOfTheSecondCopyMessage)
 {
     EXPECT_EQ(programTitleWithVersion(), "tarvexplus ver0.1.0");
+}
+
+TEST(PlatformMessageBox, ShowsLinesAndAnswers)
+{
+    struct Case {
+        StartupUi::Buttons buttons;
+        QMessageBox::StandardButton press;
+        int answer;
+    };
+    for (const Case& c : {Case{Buttons::YesNo, QMessageBox::Yes, StartupUi::AnswerYes},
+                          Case{Buttons::YesNo, QMessageBox::No, StartupUi::AnswerNo},
+                          Case{Buttons::Ok, QMessageBox::Ok, StartupUi::AnswerOk}}) {
+        QString shownText;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shownText = box->text();
+            box->button(c.press)->click();
+        });
+        EXPECT_EQ(showPlatformMessageBox("one\rtwo", "Caption", Icon::Exclamation, c.buttons), c.answer);
+        EXPECT_EQ(shownText, "one\ntwo");
+    }
 }
