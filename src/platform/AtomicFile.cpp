@@ -7,19 +7,33 @@
 
 namespace tarvex {
 
-bool writeFileAtomic(const QString& path, const QByteArray& content, QString* error)
+namespace {
+
+bool replaceFile(const QString& path, const QByteArray& content, bool ownerOnly, QString* error)
 {
     QSaveFile file(path);
     // No fallback to writing in place: a half-written file is worse than none.
     // An uncommitted QSaveFile removes its temporary file when it goes away.
     file.setDirectWriteFallback(false);
     // commit() does not see a buffered write that the disk cut short; flush() does.
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.flush()
-        || !file.commit()) {
+    const bool ok = file.open(QIODevice::WriteOnly)
+        && (!ownerOnly || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        && file.write(content) == content.size() && file.flush() && file.commit();
+    if (!ok)
         setWriteError(error, path, file);
-        return false;
-    }
-    return true;
+    return ok;
+}
+
+} // namespace
+
+bool writeFileAtomic(const QString& path, const QByteArray& content, QString* error)
+{
+    return replaceFile(path, content, false, error);
+}
+
+bool writeOwnerOnlyFileAtomic(const QString& path, const QByteArray& content, QString* error)
+{
+    return replaceFile(path, content, true, error);
 }
 
 bool writeLinesAtomic(const QString& path, const LineWriter& lines, QString* error)

@@ -14,4 +14,8 @@ bool writeFileAtomic(const QString& path, const QByteArray& content, QString* er
 
 bool writeLinesAtomic(const QString& path, const LineWriter& lines, QString* error = nullptr);
 
+// The same for a file that holds a secret: the new file is readable and writable
+// by its owner only (0600), from before its first byte is written.
+bool writeOwnerOnlyFileAtomic(const QString& path, const QByteArray& content, QString* error = nullptr);
+
 } // namespace tarvex

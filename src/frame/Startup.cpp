@@ -1,0 +1,107 @@
+#include "frame/Startup.h"
+
+#include "frame/FrmSetProxy.h"
+#include "frame/FrmSplash.h"
+#include "frame/ProgramTitle.h"
+#include "frame/StartupUi.h"
+#include "platform/Messages.h"
+
+#include <QDebug>
+
+namespace tarvex {
+
+Startup::Startup(QString programFolder, Platform& platform, StartupUi& ui)
+    : initTM(platform, QStringLiteral("initTM"), 3000, true)
+    , m_ui(ui)
+    , m_config(programFolder)
+    , m_singleCopy(programFolder)
+{
+    initTM.onTick = [this] { initTM_Timer(); };
+}
+
+Startup::~Startup() = default;
+
+bool Startup::Main()
+{
+    // The lock and the configuration live in the program folder; a first start makes it.
+    QString error;
+    if (!makeFolder(m_config.programFolder(), &error))
+        qWarning().noquote() << error;
+
+    switch (m_singleCopy.acquire()) {
+    case SingleCopy::Result::OtherCopyRunning:
+        m_ui.platformMessage(messageText(302), programTitleWithVersion(), StartupUi::Icon::Exclamation,
+                             StartupUi::Buttons::Ok);
+        m_ui.terminate();
+        return false;
+    case SingleCopy::Result::Unavailable:
+        // Without a writable program folder the program still runs; the configuration
+        // load tells the user what it could not write.
+        qWarning().noquote() << m_singleCopy.errorString();
+        break;
+    case SingleCopy::Result::Acquired:
+        break;
+    }
+    frmSplash_Load();
+    return true;
+}
+
+void Startup::frmSplash_Load()
+{
+    m_splash = std::make_unique<frmSplash>();
+    m_splash->setCursor(Qt::WaitCursor);
+    // The desktop's proportional sans-serif face.
+    m_config.FontName = QStringLiteral("Sans Serif");
+    m_splash->show();
+
+    QString error;
+    if (!m_config.LOAD_CONFIG(&error))
+        showError(error);
+
+    if (m_config.needsFirstUseNotice())
+        m_ui.platformMessage(firstUseNotice(), programTitle(), StartupUi::Icon::None, StartupUi::Buttons::Ok);
+
+    initTM.start();
+}
+
+void Startup::initTM_Timer()
+{
+    initTM.stop();
+    if (m_config.settings.ProxySet != 0) {
+        m_ui.showMainWindow();
+    } else if (m_ui.platformMessage(QStringLiteral("Are you connecting to the internet through a proxy ?"),
+                                    QStringLiteral("First Setting"), StartupUi::Icon::None,
+                                    StartupUi::Buttons::YesNo)
+               == StartupUi::AnswerYes) {
+        showProxyDialog();
+    } else {
+        m_config.settings.ProxySet = 1;
+        QString error;
+        if (!m_config.rewriteProxySet(&error))
+            showError(error);
+        m_ui.showMainWindow();
+    }
+    if (m_splash) {
+        m_splash->unsetCursor();
+        m_splash.reset();
+    }
+}
+
+void Startup::showProxyDialog()
+{
+    m_proxy = std::make_unique<frmSetProxy>(m_config, m_ui);
+    QObject::connect(m_proxy.get(), &frmSetProxy::stored, m_proxy.get(), [this] {
+        // Called from the dialog's own button: it goes once the click is over.
+        m_proxy.release()->deleteLater();
+        m_ui.showMainWindow();
+    });
+    QObject::connect(m_proxy.get(), &frmSetProxy::cancelled, m_proxy.get(), [this] { m_ui.terminate(); });
+    m_proxy->show();
+}
+
+void Startup::showError(const QString& text)
+{
+    m_ui.platformMessage(text, programTitle(), StartupUi::Icon::Exclamation, StartupUi::Buttons::Ok);
+}
+
+} // namespace tarvex

@@ -1,0 +1,323 @@
+#include "RecordingStartupUi.h"
+
+#include "frame/FrmSetProxy.h"
+#include "frame/FrmSplash.h"
+#include "frame/ProgramTitle.h"
+#include "frame/ProxyFile.h"
+#include "frame/SingleCopy.h"
+#include "frame/Startup.h"
+#include "platform/Messages.h"
+#include "platform/SimPlatform.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+using namespace tarvex;
+using tarvex::test::RecordingStartupUi;
+
+namespace {
+
+using Icon = StartupUi::Icon;
+using Buttons = StartupUi::Buttons;
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QByteArray get(const QString& name) const
+    {
+        QFile file(folder + u'/' + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    void put(const QString& name, const QByteArray& content) const
+    {
+        QFile file(folder + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(content), content.size());
+    }
+    void putConfig(int initMode, int proxySet) const
+    {
+        put("config.AMB", "DATA DIR =\r\n" + QFile::encodeName(folder) + "/data/\r\nCOM No =\r\n 1 \r\nSILENT =\r\n 0 \r\n"
+                          "INIT =\r\n " + QByteArray::number(initMode) + " \r\nWEB =\r\n 0 \r\n 0 \r\nProxy set =\r\n "
+                          + QByteArray::number(proxySet) + " \r\n");
+    }
+    bool isQuestion(const RecordingStartupUi::Message& m) const
+    {
+        return m.text == "Are you connecting to the internet through a proxy ?" && m.caption == "First Setting"
+            && m.icon == Icon::None && m.buttons == Buttons::YesNo;
+    }
+
+    QTemporaryDir dir;
+    QString folder = dir.path() + "/home"; // made by the start
+    SimPlatform platform;
+    RecordingStartupUi ui;
+};
+
+} // namespace
+
+TEST_F(StartupTest, FirstRunNoticeThenProxyQuestionAfterThreeSecondsAnsweredNo)
+{
+    Startup startup(folder, platform, ui);
+    bool splashDuringLoad = false;
+    ui.onMainWindow = [&] { splashDuringLoad = startup.splash() && startup.splash()->isVisible(); };
+
+    ASSERT_TRUE(startup.Main());
+    const Configuration& config = startup.config();
+    EXPECT_TRUE(config.FirstRun);
+    EXPECT_EQ(config.settings, config.defaults());
+    EXPECT_TRUE(QDir(folder + "/data").exists());
+    EXPECT_FALSE(config.FontName.isEmpty());
+    ASSERT_NE(startup.splash(), nullptr);
+    EXPECT_TRUE(startup.splash()->isVisible());
+    EXPECT_EQ(startup.splash()->cursor().shape(), Qt::WaitCursor);
+
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, messageText(303) + "\r" + messageText(304));
+    EXPECT_EQ(ui.messages[0].caption, programTitle());
+    EXPECT_EQ(ui.messages[0].icon, Icon::None);
+    EXPECT_EQ(ui.messages[0].buttons, Buttons::Ok);
+
+    platform.runForMs(2999);
+    EXPECT_EQ(ui.messages.size(), 1u);
+    ui.yesNoAnswer = StartupUi::AnswerNo;
+    platform.runForMs(1);
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_TRUE(isQuestion(ui.messages[1]));
+
+    EXPECT_EQ(startup.config().settings.ProxySet, 1);
+    EXPECT_TRUE(get("config.AMB").endsWith("Proxy set =\r\n 1 \r\n"));
+    EXPECT_EQ(ui.mainWindowShown, 1);
+    EXPECT_TRUE(splashDuringLoad); // the splash stays up until the load has finished
+    EXPECT_EQ(startup.splash(), nullptr);
+
+    platform.runForMs(10000); // initTM acts once
+    EXPECT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.mainWindowShown, 1);
+    EXPECT_EQ(ui.terminated, 0);
+}
+
+TEST_F(StartupTest, ProxyQuestionAnsweredYesOpensTheDialogWhoseOkOpensTheMainWindow)
+{
+    Startup startup(folder, platform, ui);
+    ui.yesNoAnswer = StartupUi::AnswerYes;
+    ASSERT_TRUE(startup.Main());
+    platform.runForMs(3000);
+
+    frmSetProxy* dialog = startup.proxyDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(startup.splash(), nullptr);
+    EXPECT_EQ(ui.mainWindowShown, 0);
+    EXPECT_EQ(startup.config().settings.ProxySet, 0);
+
+    dialog->txtProxyName->setText("proxy.example");
+    dialog->txtProxyPort->setText("3128");
+    dialog->txtClientName->setText("me");
+    dialog->cmdOK->click();
+    EXPECT_EQ(ui.mainWindowShown, 1);
+    EXPECT_EQ(startup.proxyDialog(), nullptr);
+    EXPECT_EQ(startup.config().settings.ProxySet, 1);
+    EXPECT_EQ(get("proxy.dt"), "proxy.example\r\n\r\n3128\r\nme\r\n");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(StartupTest, ProxyDialogCancelEndsTheProgramWithoutTheMainWindow)
+{
+    Startup startup(folder, platform, ui);
+    ui.yesNoAnswer = StartupUi::AnswerYes;
+    ASSERT_TRUE(startup.Main());
+    platform.runForMs(3000);
+    ASSERT_NE(startup.proxyDialog(), nullptr);
+    startup.proxyDialog()->cmdCancel->click();
+    EXPECT_EQ(ui.terminated, 1);
+    EXPECT_EQ(ui.mainWindowShown, 0);
+    EXPECT_TRUE(get("config.AMB").endsWith("Proxy set =\r\n 0 \r\n"));
+}
+
+TEST_F(StartupTest, AnsweredBeforeAndNoNoticeWanted)
+{
+    // Each case: the main window 3 s after the load, with no box before it.
+    const struct {
+        const char* name;
+        int initMode;
+        bool discData;
+    } cases[] = {{"notice turned off", 1, false}, {"disc data present", 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir caseDir;
+        folder = caseDir.path();
+        ui = RecordingStartupUi();
+        ASSERT_TRUE(QDir(folder).mkdir("data"));
+        putConfig(c.initMode, 1);
+        if (c.discData)
+            put("data/discdata.txt", "x");
+        Startup startup(folder, platform, ui);
+        ASSERT_TRUE(startup.Main());
+        EXPECT_FALSE(startup.config().FirstRun);
+        platform.runForMs(2999);
+        EXPECT_EQ(ui.mainWindowShown, 0);
+        platform.runForMs(1);
+        EXPECT_EQ(ui.mainWindowShown, 1);
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_EQ(startup.splash(), nullptr);
+    }
+}
+
+TEST_F(StartupTest, AConfigurationThatCannotBeWrittenIsShownAndTheStartGoesOn)
+{
+    // A file where the program folder should be: nothing can be created in it.
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Startup startup(folder, platform, ui);
+    ASSERT_TRUE(startup.Main());
+    ASSERT_GE(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].icon, Icon::Exclamation);
+    EXPECT_TRUE(ui.messages[0].text.contains("config.AMB")) << ui.messages[0].text.toStdString();
+    EXPECT_EQ(ui.messages[1].text, messageText(303) + "\r" + messageText(304));
+    platform.runForMs(3000); // answered No: the rewrite fails and says so
+    EXPECT_EQ(ui.mainWindowShown, 1);
+    EXPECT_EQ(ui.messages.back().icon, Icon::Exclamation);
+}
+
+namespace {
+
+// A child process that takes the program's lock. It reports the result through a pipe,
+// then either dies at once holding it, or holds it until the parent closes `release`.
+class LockHolder {
+public:
+    LockHolder(const QString& folder, bool dieHolding)
+    {
+        int report[2];
+        int hold[2];
+        if (::pipe(report) != 0 || ::pipe(hold) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(report[0]);
+            ::close(hold[1]);
+            SingleCopy lock(folder);
+            const char taken = lock.acquire() == SingleCopy::Result::Acquired ? 'y' : 'n';
+            (void)!::write(report[1], &taken, 1);
+            char c;
+            if (!dieHolding)
+                while (::read(hold[0], &c, 1) > 0) {
+                }
+            ::_exit(0); // no unlock: the lock file stays behind
+        }
+        ::close(report[1]);
+        ::close(hold[0]);
+        m_release = hold[1];
+        char taken = 0;
+        m_locked = ::read(report[0], &taken, 1) == 1 && taken == 'y';
+        ::close(report[0]);
+        if (dieHolding)
+            reap();
+    }
+    ~LockHolder() { reap(); }
+
+    bool locked() const { return m_locked; }
+    void reap()
+    {
+        if (m_release >= 0)
+            ::close(m_release);
+        m_release = -1;
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_release = -1;
+    bool m_locked = false;
+};
+
+} // namespace
+
+TEST_F(StartupTest, ASecondCopyEndsWithMessage302)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    LockHolder running(folder, false);
+    ASSERT_TRUE(running.locked());
+    // However long the first copy has run, its lock holds.
+    const QByteArray lock = QFile::encodeName(SingleCopy::lockPath(folder));
+    utimbuf longAgo{::time(nullptr) - 3600, ::time(nullptr) - 3600};
+    ASSERT_EQ(::utime(lock.constData(), &longAgo), 0);
+
+    Startup second(folder, platform, ui);
+    EXPECT_FALSE(second.Main());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, messageText(302));
+    EXPECT_EQ(ui.messages[0].caption, programTitleWithVersion());
+    EXPECT_EQ(ui.messages[0].icon, Icon::Exclamation);
+    EXPECT_EQ(ui.messages[0].buttons, Buttons::Ok);
+    EXPECT_EQ(ui.terminated, 1);
+    EXPECT_EQ(second.splash(), nullptr);
+    EXPECT_FALSE(QFile::exists(folder + "/config.AMB")); // nothing of the start ran
+    platform.runForMs(5000);
+    EXPECT_EQ(ui.mainWindowShown, 0);
+}
+
+TEST_F(StartupTest, ALockLeftByADeadCopyIsTakenOver)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    LockHolder crashed(folder, true);
+    ASSERT_TRUE(crashed.locked());
+    ASSERT_TRUE(QFile::exists(SingleCopy::lockPath(folder)));
+
+    Startup startup(folder, platform, ui);
+    EXPECT_TRUE(startup.Main());
+    EXPECT_EQ(ui.terminated, 0);
+    qint64 pid = 0;
+    QString host, app;
+    ASSERT_TRUE(QLockFile(SingleCopy::lockPath(folder)).getLockInfo(&pid, &host, &app));
+    EXPECT_EQ(pid, QCoreApplication::applicationPid());
+
+    // And a copy started now is the second one.
+    RecordingStartupUi secondUi;
+    Startup second(folder, platform, secondUi);
+    EXPECT_FALSE(second.Main());
+    EXPECT_EQ(secondUi.terminated, 1);
+}
+
+TEST(ProgramTitle, CaptionOfTheSecondCopyMessage)
+{
+    EXPECT_EQ(programTitleWithVersion(), "tarvexplus ver0.1.0");
+}
+
+TEST(PlatformMessageBox, ShowsLinesAndAnswers)
+{
+    struct Case {
+        StartupUi::Buttons buttons;
+        QMessageBox::StandardButton press;
+        int answer;
+    };
+    for (const Case& c : {Case{Buttons::YesNo, QMessageBox::Yes, StartupUi::AnswerYes},
+                          Case{Buttons::YesNo, QMessageBox::No, StartupUi::AnswerNo},
+                          Case{Buttons::Ok, QMessageBox::Ok, StartupUi::AnswerOk}}) {
+        QString shownText;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shownText = box->text();
+            box->button(c.press)->click();
+        });
+        EXPECT_EQ(showPlatformMessageBox("one\rtwo", "Caption", Icon::Exclamation, c.buttons), c.answer);
+        EXPECT_EQ(shownText, "one\ntwo");
+    }
+}
