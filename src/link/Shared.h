@@ -14,6 +14,14 @@ enum TarminalStateValue : int16_t {
     TARMINAL_OFFLINE = 4, // no changer
 };
 
+// Bits of Shared::PanelFlags.
+enum PanelFlag : int16_t {
+    PANEL_EDIT_READY = 1,     // the Edit tab has been set up
+    PANEL_CONTROL_READY = 2,  // the Control tab has been set up
+    PANEL_UFEDIT_OPEN = 16,   // the user-file-name editor is open
+    PANEL_PGM_OPEN = 32,      // the program panel is open
+};
+
 // The changer's state as its reports tell it.
 struct ChangerStatus {
     int16_t unit = 255;
@@ -47,6 +55,13 @@ struct Shared {
     bool LinkEstablished = false;
     bool FirstRefreshPending = false;
     bool FormBusy = false;
+
+    // Which parts of the main window are set up or open (PANEL_* bits).
+    int16_t PanelFlags = 0;
+    // The Edit tab holds edits that were neither saved nor dropped.
+    bool TextChanged = false;
+    // The disc loaded on the Edit tab, 0 before the first load.
+    int16_t EditDiscNo = 0;
 };
 
 } // namespace tarvex
