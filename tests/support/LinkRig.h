@@ -24,6 +24,7 @@ struct LinkRig {
     ChangerLink link{sim, shared, ui};
 
     sim::ChangerPeer& peer() { return changer.peer; }
+    const sim::ChangerPeer& peer() const { return changer.peer; }
     sim::ChangerModel& model() { return changer.model; }
 
     // Opens COM1 and runs the link start; true when linked.
