@@ -64,6 +64,10 @@ public:
     void Send_ACK(); // arms 200 ms
     void Send_NAK(); // arms NakReplyMs
     void Send_EOT(); // arms 200 ms
+    // The port's events: bytes received, a modem line changed or the device went away,
+    // a port error.
+    enum class CommEvent { Receive, LineState, Error };
+    void RS232C_OnComm(CommEvent event, SerialError error = SerialError::Other);
     void TmWait_Timer();
 
     ReceiveAssembly rx;

@@ -19,9 +19,9 @@ ChangerLink::ChangerLink(Platform& platform, Shared& shared, LinkUi& ui)
       ui_(ui),
       port_(platform.createSerialPort())
 {
-    port_->onReceive = [this] { receiveEvent(); };
-    port_->onLineState = [this] { lineStateEvent(); };
-    port_->onError = [this](SerialError e) { fatalPortError(e); };
+    port_->onReceive = [this] { RS232C_OnComm(CommEvent::Receive); };
+    port_->onLineState = [this] { RS232C_OnComm(CommEvent::LineState); };
+    port_->onError = [this](SerialError e) { RS232C_OnComm(CommEvent::Error, e); };
     TmWait.onTick = [this] { TmWait_Timer(); };
     ErrTM.onTick = [this] { ErrTM_Timer(); };
     tmReConnect.onTick = [this] { tmReConnect_Timer(); };
@@ -117,6 +117,21 @@ void ChangerLink::Send_NAK()
 void ChangerLink::Send_EOT()
 {
     sendControl(EOT, 200);
+}
+
+void ChangerLink::RS232C_OnComm(CommEvent event, SerialError error)
+{
+    switch (event) {
+    case CommEvent::Receive:
+        receiveEvent();
+        return;
+    case CommEvent::LineState:
+        lineStateEvent();
+        return;
+    case CommEvent::Error:
+        fatalPortError(error);
+        return;
+    }
 }
 
 void ChangerLink::receiveEvent()

@@ -265,3 +265,37 @@ TEST(Exchange, TheNextRequestAfterAFailureWorks)
     EXPECT_EQ(rig.shared.CommResult, 0);
     EXPECT_EQ(allowed, 1);
 }
+
+// The changer starts a report just as the PC sends ENQ: the changer gives way, the PC's
+// exchange runs, and the report follows.
+TEST(Exchange, AReportCrossingThePcsEnqFollowsTheExchange)
+{
+    ExchangeRig rig;
+    rig.model().track = 9;
+    rig.peer().sendStatusReport();
+    rig.link.Set_Tarminal_AUDIO();
+    EXPECT_EQ(rig.link.Key_Code_Output(1, KEY_GROUP, KEY_STOP), 0);
+    rig.link.Clear_Tarminal_AUDIO();
+    rig.sim.runForMs(10);
+    const QStringList w = rig.wire();
+    EXPECT_EQ(w.mid(0, 3), QStringList({"0 CH 05", "0 PC 05", "0 CH 06"}));
+    EXPECT_TRUE(w.contains("0 PC 02 0A 03 00 01 0C 11 D5"));
+    EXPECT_EQ(rig.shared.status.CurTrackNo, 9);
+    EXPECT_TRUE(rig.ui.boxes.empty());
+}
+
+// The failure report ends the exchange before its box: a report that comes while the
+// box is open is answered when the line is free.
+TEST(Exchange, ReportsAreAnsweredWhileAnErrorBoxIsOpen)
+{
+    ExchangeRig rig;
+    rig.ui.errorBoxesTakeTheirTime = true;
+    rig.peer().faults.eotForEnq = 1;
+    rig.model().track = 17;
+    rig.sim.scheduleMs(1000, [&] { rig.peer().sendStatusReport(); });
+    int16_t allowed = 0;
+    rig.link.Check_Title_Input(allowed); // a second exchange under one bracket runs with the line free
+    EXPECT_EQ(rig.shared.CommResult, 255);
+    EXPECT_EQ(rig.sim.nowMs() - rig.start, 3000);
+    EXPECT_EQ(rig.shared.status.CurTrackNo, 17);
+}

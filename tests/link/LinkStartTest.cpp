@@ -224,3 +224,20 @@ TEST(LineOwnership, TheDiscWatchdogOnlyStopsItself)
     rig.sim.runForMs(1);
     EXPECT_FALSE(rig.link.tmTocOK.enabled());
 }
+
+TEST(LinkStart, AReconnectionDueWhileTheLineIsOwnedIsPostponed)
+{
+    test::LinkRig rig;
+    ASSERT_TRUE(rig.connect());
+    rig.sim.line().raiseLineState(); // not established: a link made from the options dialog
+    rig.sim.runForMs(1);
+    rig.link.Set_Tarminal_AUDIO();
+    rig.peer().clearWire();
+    rig.sim.runForMs(13000);
+    EXPECT_TRUE(rig.peer().wire().empty());
+    EXPECT_TRUE(rig.link.tmReConnect.enabled());
+    rig.link.Clear_Tarminal_AUDIO();
+    rig.sim.runForMs(13000);
+    EXPECT_FALSE(rig.peer().wire().empty());
+    EXPECT_TRUE(rig.shared.LinkEstablished);
+}

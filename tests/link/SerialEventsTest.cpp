@@ -91,3 +91,60 @@ TEST(SerialEvents, FatalPortErrorsShowTheirMessageOnceAndEnd)
         EXPECT_EQ(rig.ui.terminated, 1);
     }
 }
+
+namespace {
+
+// A port whose output never drains.
+class StuckPort : public SerialPort {
+public:
+    explicit StuckPort(std::vector<int>& drains, QByteArray& written) : drains_(drains), written_(written) {}
+    bool open(int, QString*) override { return open_ = true; }
+    void close() override { open_ = false; }
+    bool isOpen() const override { return open_; }
+    bool write(const QByteArray& bytes) override
+    {
+        written_ += bytes;
+        return true;
+    }
+    QByteArray readAll() override { return {}; }
+    qint64 bytesAvailable() const override { return 0; }
+    qint64 outBufferCount() const override { return 7; }
+    bool drain(int maxMs) override
+    {
+        drains_.push_back(maxMs);
+        return false;
+    }
+
+private:
+    bool open_ = false;
+    std::vector<int>& drains_;
+    QByteArray& written_;
+};
+
+class StuckPlatform : public SimPlatform {
+public:
+    std::unique_ptr<SerialPort> createSerialPort() override { return std::make_unique<StuckPort>(drains, written); }
+    std::vector<int> drains;
+    QByteArray written;
+};
+
+} // namespace
+
+TEST(SerialEvents, AStuckOutputBufferIsWaitedForOnlySoLong)
+{
+    StuckPlatform platform;
+    Shared shared;
+    test::RecordingLinkUi ui(&platform);
+    ChangerLink link(platform, shared, ui);
+    ASSERT_EQ(link.Rs232cINIT(1), 0);
+    EXPECT_EQ(link.Send_RS232C_Data(QByteArray("\x05")), 2550);
+    EXPECT_TRUE(platform.written.isEmpty());
+
+    link.Set_Tarminal_AUDIO();
+    EXPECT_EQ(link.Key_Code_Output(1, KEY_GROUP, KEY_STOP), 255);
+    // Four ENQs and the EOT each waited a bounded time and then went out anyway.
+    EXPECT_EQ(platform.drains, std::vector<int>(5, ChangerLink::OutputDrainLimitMs));
+    EXPECT_EQ(platform.written, QByteArray::fromHex("0505050504"));
+    EXPECT_EQ(platform.nowMs(), 600);
+    EXPECT_EQ(ui.count(Kind::Error), 1);
+}
