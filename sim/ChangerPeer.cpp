@@ -4,6 +4,7 @@
 #include "platform/Timer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tarvex::sim {
 
@@ -159,6 +160,7 @@ void ChangerPeer::enter(State s)
 
 void ChangerPeer::toIdle()
 {
+    linking_ = false;
     enter(State::Idle);
     outFrames_.clear();
     outIndex_ = 0;
@@ -230,6 +232,10 @@ void ChangerPeer::handle(const QByteArray& unit)
         return;
     case State::EotAckWait:
         if (b == kACK) {
+            if (std::exchange(linking_, false) && reportsAfterLinkStart) {
+                queueReport(Report::Status);
+                queueReport(Report::Mode);
+            }
             toIdle();
         } else if (b == kENQ) {
             toIdle();
@@ -287,6 +293,7 @@ void ChangerPeer::pcFrame(const QByteArray& frame)
     send(control(kACK));
     switch (byteAt(frame, 2)) {
     case kIdFrame:
+        linking_ = true;
         startStream({makeFrame(kIdFrame, model_.idText)});
         return;
     case kCommandFrame:

@@ -85,6 +85,8 @@ public:
     // A report the PC did not take is offered again this much later, up to reportTries times.
     int reportRetryMs = 1000;
     int reportTries = 3;
+    // After a good link start the changer tells its status and mode.
+    bool reportsAfterLinkStart = true;
 
     void setCommandHandler(uint8_t cmd, uint8_t sub, CommandHandler handler);
     // Frames of the PC other than requests, keys and plays (titles, program list), once
@@ -141,6 +143,7 @@ private:
     size_t outIndex_ = 0;
     std::deque<Report> reports_;
     bool reportInFlight_ = false;
+    bool linking_ = false;
     int reportAttempts_ = 0;
     std::deque<ScriptStep> script_;
     std::vector<WireEntry> wire_;

@@ -181,6 +181,10 @@ public:
     // caller drops its action, since waiting for an owner further down this very call
     // stack could never end.
     bool Tarminal_Base_check();
+    // The guard of a handler started by the user or a timer: the line is free and no wait
+    // runs below it (a request started inside another handler's wait would interleave
+    // with that handler's sequence). A handler that finds it false drops its action.
+    bool lineFreeForHandler() const;
     void Set_Tarminal_TITLE() { takeLine(TARMINAL_TITLE); }
     void Set_Tarminal_AUDIO() { takeLine(TARMINAL_AUDIO); }
     void Set_Tarminal_READ() { takeLine(TARMINAL_READ); }

@@ -149,6 +149,12 @@ bool ChangerLink::Tarminal_Base_check()
     return true;
 }
 
+bool ChangerLink::lineFreeForHandler() const
+{
+    return shared_.TarminalState == TARMINAL_FREE && !exchangeRunning_ && !reportRunning_
+        && platform_.waitDepth() == 0;
+}
+
 void ChangerLink::takeLine(int16_t owner)
 {
     ui_.setBusyPointer(true);

@@ -41,9 +41,15 @@ TEST(LinkStart, AGoodChangerIsLinkedWhileThePumpRuns)
     EXPECT_EQ(rig.shared.status.ChangerMode, 0);
     EXPECT_TRUE(rig.link.TM232c.enabled());
     EXPECT_TRUE(rig.ui.boxes.empty());
-    rig.sim.runForMs(10); // the last ACK reaches the changer
-    EXPECT_EQ(test::sentBy(rig.peer(), true), QStringList({"05", PcId, "06", "06"}));
-    EXPECT_EQ(test::sentBy(rig.peer(), false), QStringList({"06", "06", ChangerId, "04"}));
+    // Then the changer tells its status and mode on its own.
+    rig.sim.runForMs(200);
+    EXPECT_EQ(test::sentBy(rig.peer(), true),
+              QStringList({"05", PcId, "06", "06", "06", "06", "06", "06", "06", "06"}));
+    EXPECT_EQ(test::sentBy(rig.peer(), false).mid(0, 6),
+              QStringList({"06", "06", ChangerId, "04", "05", "02 12 0B 00 01 01 00 00 01 00 00 20 01 00 00 BF"}));
+    EXPECT_EQ(rig.shared.status.CurDiscNo, 1);
+    EXPECT_EQ(rig.shared.status.ChangerMode, 1);
+    EXPECT_TRUE(rig.shared.ModeChangePending);
 }
 
 TEST(LinkStart, AChangerThatNeverAnswersGetsTenEnqsThenTheBox)
@@ -200,6 +206,21 @@ TEST(LineOwnership, TakeAndRelease)
     EXPECT_TRUE(rig.link.Tarminal_Base_check());
 }
 
+TEST(LineOwnership, AHandlerStartedInsideAWaitKeepsOff)
+{
+    test::LinkRig rig;
+    ASSERT_TRUE(rig.connect());
+    EXPECT_TRUE(rig.link.lineFreeForHandler());
+    bool insideWait = true;
+    rig.sim.scheduleMs(5, [&] { insideWait = rig.link.lineFreeForHandler(); });
+    bool done = false;
+    rig.sim.scheduleMs(10, [&] { done = true; });
+    rig.sim.waitUntil([&] { return done; });
+    EXPECT_FALSE(insideWait);
+    rig.link.Set_Tarminal_READ();
+    EXPECT_FALSE(rig.link.lineFreeForHandler());
+}
+
 TEST(LineOwnership, OfflineStaysOfflineThroughBrackets)
 {
     test::LinkRig rig;
@@ -229,6 +250,7 @@ TEST(LinkStart, AReconnectionDueWhileTheLineIsOwnedIsPostponed)
 {
     test::LinkRig rig;
     ASSERT_TRUE(rig.connect());
+    rig.sim.runForMs(100);
     rig.sim.line().raiseLineState(); // not established: a link made from the options dialog
     rig.sim.runForMs(1);
     rig.link.Set_Tarminal_AUDIO();

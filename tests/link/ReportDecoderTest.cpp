@@ -12,6 +12,7 @@ struct ReportRig : test::LinkRig {
         EXPECT_TRUE(connect());
         sim.runForMs(100);
         peer().clearWire();
+        ui.dataFolderUnits.clear();
         shared.CddbLookupStatus = 3;
     }
     // The changer sends ENQ, this frame and EOT, each after the PC's answer.
@@ -208,6 +209,8 @@ TEST(ReportDecoder, ModeChangesAndWhenTheyAreApplied)
 TEST(ReportDecoder, ALeaveOfMode2RestartsTheDelay)
 {
     ReportRig rig;
+    rig.shared.status.ChangerMode = 0;
+    rig.shared.ModeChangePending = false;
     rig.pushReport(sim::makeFrame(0x13, modeData(0x40, 0, 0, 0, 1))); // 0 to 2
     rig.sim.runForMs(5000);
     rig.peer().clearWire();

@@ -72,6 +72,9 @@ TEST_F(SimulatorOnPty, TheLinkStartAndAKeyGoByteForByte)
     link.RS232C_Changer_INIT();
     ASSERT_EQ(shared.TarminalState, TARMINAL_FREE) << ui.boxes.size();
     EXPECT_EQ(shared.MaxDiscNo, 400);
+    // The changer tells its status and mode once linked.
+    ASSERT_TRUE(waitFor(*platform, [&] { return shared.status.ChangerMode == 1; }, 5000));
+    ASSERT_TRUE(waitFor(*platform, [&] { return shared.TarminalState == TARMINAL_FREE; }, 5000));
 
     ASSERT_TRUE(link.Tarminal_Base_check());
     link.Set_Tarminal_AUDIO();
@@ -85,9 +88,11 @@ TEST_F(SimulatorOnPty, TheLinkStartAndAKeyGoByteForByte)
 
     waitFor(*platform, [] { return false; }, 100); // the last ACKs reach the log
     const QStringList units = unitsFromPc();
-    ASSERT_GE(units.size(), 7);
-    EXPECT_EQ(units.mid(0, 7), QStringList({"05", "02 00 06 00 50 43 4C 49 4E 4B 39", "06", "06", "05",
-                                            "02 0A 03 00 01 0C 13 D3", "04"}));
-    // ENQ, the mode report and EOT, each answered.
-    EXPECT_EQ(units.mid(7), QStringList({"06", "06", "06"}));
+    const QStringList acks = {"06", "06", "06", "06", "06", "06"};
+    EXPECT_EQ(units.mid(0, 4), QStringList({"05", "02 00 06 00 50 43 4C 49 4E 4B 39", "06", "06"}));
+    // ENQ, report and EOT of the status and the mode report, each answered.
+    EXPECT_EQ(units.mid(4, 6), acks);
+    EXPECT_EQ(units.mid(10, 3), QStringList({"05", "02 0A 03 00 01 0C 13 D3", "04"}));
+    // The mode report that the key caused.
+    EXPECT_EQ(units.mid(13), acks.mid(0, 3));
 }
