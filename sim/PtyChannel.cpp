@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -85,35 +86,54 @@ void PtyChannel::writeNow(const QByteArray& bytes)
     }
 }
 
+bool PtyChannel::programHasUnread() const
+{
+    int unread = 0;
+    return slaveKeeper_ >= 0 && ioctl(slaveKeeper_, FIONREAD, &unread) == 0 && unread > 0;
+}
+
 void PtyChannel::send(const QByteArray& bytes)
 {
     if (master_ < 0 || bytes.isEmpty())
         return;
-    if (byteTimeNs_ <= 0) {
-        writeNow(bytes);
-        return;
-    }
-    if (paced_.isEmpty())
-        nextDueNs_ = std::max(nextDueNs_, clock_.nsecsElapsed()) + byteTimeNs_;
-    paced_ += bytes;
-    if (!paceTimer_.isActive())
+    units_.push_back(bytes);
+    pace();
+    if (!current_.isEmpty() || !units_.empty())
         paceTimer_.start();
 }
 
 void PtyChannel::pace()
 {
-    // Each byte leaves when its time on the wire is over.
+    constexpr qint64 MaxWaitForReaderNs = 500'000'000;
     const qint64 now = clock_.nsecsElapsed();
-    qsizetype due = 0;
-    while (due < paced_.size() && nextDueNs_ <= now) {
-        ++due;
-        nextDueNs_ += byteTimeNs_;
+    if (current_.isEmpty()) {
+        if (units_.empty()) {
+            paceTimer_.stop();
+            return;
+        }
+        if (waitingSinceNs_ < 0)
+            waitingSinceNs_ = now;
+        if (programHasUnread() && now - waitingSinceNs_ < MaxWaitForReaderNs)
+            return;
+        waitingSinceNs_ = -1;
+        current_ = units_.front();
+        units_.pop_front();
+        nextDueNs_ = std::max(nextDueNs_, now) + byteTimeNs_;
+    }
+    // Each byte leaves when its time on the wire is over.
+    qsizetype due = current_.size();
+    if (byteTimeNs_ > 0) {
+        due = 0;
+        while (due < current_.size() && nextDueNs_ <= now) {
+            ++due;
+            nextDueNs_ += byteTimeNs_;
+        }
     }
     if (due > 0) {
-        writeNow(paced_.left(due));
-        paced_.remove(0, due);
+        writeNow(current_.left(due));
+        current_.remove(0, due);
     }
-    if (paced_.isEmpty())
+    if (current_.isEmpty() && units_.empty())
         paceTimer_.stop();
 }
 
