@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <cstdint>
 
 namespace tarvex {
@@ -22,19 +23,47 @@ enum PanelFlag : int16_t {
     PANEL_PGM_OPEN = 32,      // the program panel is open
 };
 
-// The changer's state as its reports tell it.
+// The changer's state as its reports tell it. Only the report decoder writes it from the
+// reports; the start values are the main window's.
 struct ChangerStatus {
-    int16_t unit = 255;
-    int16_t disc = 0;
-    int16_t group = 0;      // group or DVD title
-    int16_t track = 0;
-    int16_t pgmStep = 0;
-    uint8_t media = 0;      // media kind byte
-    uint8_t discReady = 0;
-    uint8_t playState = 0;
-    uint8_t playMode = 0;
-    uint8_t repeat = 0;
-    int16_t ChangerMode = 0;
+    int16_t UnitNo = 255;
+    int16_t CurDiscNo = 0;
+    int16_t CurTitleNo = 0;     // group or DVD title
+    int16_t CurTrackNo = 0;
+    int16_t CurProgramStep = 0;
+    int16_t DiscKind = 0;       // media kind byte
+    int16_t DiscReady = 0;
+    int16_t PlayMusicType = 0;
+    int16_t StatusByte15 = 0;
+    int16_t PlayState = 0;
+    int16_t PlayMode = 0;
+    int16_t PlayUserFile = 0;
+    int16_t RepeatMode = 0;
+    int16_t ChangerMode = 0;    // 0 none reported yet, 1 PC control, 2 no PC control
+};
+
+// Parameters of the next request frame; callers fill them before a transaction, the
+// frame builders read them.
+struct FrameParams {
+    int16_t FrameUnit = 0;
+    int16_t FrameDiscNo = 0;
+    int16_t FrameGroupNo = 0;
+    int16_t FrameItemNo = 0;
+    int16_t FrameMedia = 0;
+    int16_t FrameUserFile = 0;
+    int16_t FrameMusicType = 0;
+    uint8_t DataKind = 0;
+    uint8_t FrameCmd = 0;
+    uint8_t FrameSub = 0;
+    int16_t ItemTotal = 0;
+    QByteArray TitleText;       // 8-bit text, one byte per character
+};
+
+// The configuration values the link reads: copies the main window keeps equal to the
+// configuration's (frame/Configuration.h, whose ConfigSettings holds the file's values).
+struct LinkConfig {
+    QString DataDir;            // the data folder of the current unit, ending in "/"
+    int16_t DataDirUnit = 255;  // the unit the data folder was chosen for
 };
 
 // Variables every subsystem shares. One object per running system, owned by the main
@@ -42,11 +71,13 @@ struct ChangerStatus {
 // specifies them.
 struct Shared {
     ChangerStatus status;
+    FrameParams frame;
+    LinkConfig config;
 
     int16_t TarminalState = TARMINAL_FREE;
-    uint8_t LinkUp = 0;         // 0 before/during the link start, 1 linked, 255 failed
+    int16_t LinkUp = 0;         // 0 before/during the link start, 1 linked, 255 failed
     int16_t MaxDiscNo = 200;    // 400 after a good link start
-    uint8_t CommResult = 0;     // 0 done, 255 failed
+    int16_t CommResult = 0;     // 0 done, 255 failed
     int16_t Operation = 0;      // code of the running transaction, 0 when idle
     int16_t ProgressShown = 0;  // 0 none, 1 user-file-name read or upload, 2 title read
     bool ModeChangePending = false;
@@ -55,6 +86,10 @@ struct Shared {
     bool LinkEstablished = false;
     bool FirstRefreshPending = false;
     bool FormBusy = false;
+
+    // The program panel's step count and the changer's last permission byte for a program.
+    int16_t PgsStepCount = 0;
+    int16_t PgsReplyByte = 0;
 
     // Which parts of the main window are set up or open (PANEL_* bits).
     int16_t PanelFlags = 0;

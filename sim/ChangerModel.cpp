@@ -1,0 +1,77 @@
+#include "sim/ChangerModel.h"
+
+#include "link/ChangerIds.h"
+
+namespace tarvex::sim {
+
+ChangerModel::ChangerModel() : idText(ChangerIdentText) {}
+
+QByteArray ChangerModel::statusReportData() const
+{
+    QByteArray d;
+    d.append(char(unit));
+    d.append(char(disc & 0xFF));
+    d.append(char(disc >> 8));
+    d.append(char(group));
+    d.append(char(track & 0xFF));
+    d.append(char(track >> 8));
+    d.append(char(programStep));
+    d.append(char(media));
+    d.append(char(access));
+    d.append(char(musicType));
+    d.append(char(byte15));
+    return d;
+}
+
+QByteArray ChangerModel::modeReportData() const
+{
+    QByteArray d;
+    d.append(char(unit));
+    d.append(char(playState));
+    d.append('\0');
+    d.append(char(playMode));
+    d.append(char(userFile));
+    d.append(char(repeat));
+    d.append(char(noPcControl));
+    d.append('\0');
+    return d;
+}
+
+int ChangerModel::applyKey(uint8_t code)
+{
+    switch (code) {
+    case kKeyStop:
+        playState = 0x40;
+        return ModeChanged;
+    case kKeyPause:
+        playState = playState == 0x80 ? 0x70 : 0x80;
+        return ModeChanged;
+    case kKeyPlay:
+        playState = 0x70;
+        return ModeChanged;
+    case kKeySearchBack:
+        playState = 0xA0;
+        return ModeChanged;
+    case kKeySearchForward:
+        playState = 0x90;
+        return ModeChanged;
+    case kKeySkipBack:
+        if (track > 1)
+            --track;
+        return StatusChanged;
+    case kKeySkipForward:
+        if (track < 999)
+            ++track;
+        return StatusChanged;
+    case kKeyRepeat:
+        repeat = repeat ? 0 : 1;
+        return ModeChanged;
+    case kKeyRandom:
+        playMode = playMode == 1 ? 0 : 1;
+        return ModeChanged;
+    default:
+        return None;
+    }
+}
+
+} // namespace tarvex::sim

@@ -1,0 +1,438 @@
+#include "sim/ChangerPeer.h"
+
+#include "platform/Platform.h"
+#include "platform/Timer.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tarvex::sim {
+
+namespace {
+
+// Frame types the changer knows.
+constexpr uint8_t kIdFrame = 0x00;
+constexpr uint8_t kCommandFrame = 0x03;
+constexpr uint8_t kCommandStatusReply = 0x09;
+constexpr uint8_t kKeyFrame = 0x0A;
+constexpr uint8_t kPlayFrame = 0x0B;
+constexpr uint8_t kStatusReport = 0x12;
+constexpr uint8_t kModeReport = 0x13;
+
+int handlerKey(uint8_t cmd, uint8_t sub)
+{
+    return cmd * 256 + sub;
+}
+
+bool take(int& counter)
+{
+    if (counter <= 0)
+        return false;
+    --counter;
+    return true;
+}
+
+} // namespace
+
+std::function<bool(const QByteArray&)> unitIs(uint8_t controlByte)
+{
+    return [controlByte](const QByteArray& u) { return u.size() == 1 && uint8_t(u.at(0)) == controlByte; };
+}
+
+std::function<bool(const QByteArray&)> frameOfType(uint8_t type)
+{
+    return [type](const QByteArray& u) { return u.size() >= 5 && byteAt(u, 1) == kSTX && byteAt(u, 2) == type; };
+}
+
+ChangerPeer::ChangerPeer(Platform& platform, ByteChannel& channel, ChangerModel& model)
+    : platform_(platform),
+      channel_(channel),
+      model_(model),
+      sessionTimer_(std::make_unique<Timer>(platform, QStringLiteral("sim.session"), 0, true)),
+      retryTimer_(std::make_unique<Timer>(platform, QStringLiteral("sim.reportRetry"), 0, true)),
+      loadTimer_(std::make_unique<Timer>(platform, QStringLiteral("sim.load"), 0, true))
+{
+    channel_.onReceive = [this](const QByteArray& bytes) { received(bytes); };
+    sessionTimer_->onTick = [this] { sessionTimedOut(); };
+    retryTimer_->onTick = [this] { startReportIfIdle(); };
+
+    // Permission requests: the reply's byte 6 carries the bit of the write asked for.
+    const auto permission = [this](uint8_t bit) {
+        return [this, bit](const Request&) {
+            QByteArray data;
+            data.append(char(model_.unit));
+            data.append(char(model_.permissions & bit));
+            return std::vector<QByteArray>{makeFrame(kCommandStatusReply, data)};
+        };
+    };
+    setCommandHandler(0x80, 0x00, permission(1));
+    setCommandHandler(0x40, 0x00, permission(2));
+    setCommandHandler(0x20, 0x00, permission(4));
+}
+
+ChangerPeer::~ChangerPeer()
+{
+    channel_.onReceive = nullptr;
+}
+
+void ChangerPeer::setCommandHandler(uint8_t cmd, uint8_t sub, CommandHandler handler)
+{
+    handlers_[handlerKey(cmd, sub)] = std::move(handler);
+}
+
+std::vector<QByteArray> ChangerPeer::unitsFromPc() const
+{
+    std::vector<QByteArray> units;
+    for (const WireEntry& e : wire_)
+        if (e.fromPc)
+            units.push_back(e.unit);
+    return units;
+}
+
+void ChangerPeer::log(bool fromPc, const QByteArray& unit)
+{
+    wire_.push_back({platform_.nowMs(), fromPc, unit});
+    if (onWire)
+        onWire(wire_.back());
+}
+
+void ChangerPeer::send(const QByteArray& unit)
+{
+    log(false, unit);
+    channel_.send(unit);
+}
+
+void ChangerPeer::sendLater(int delayMs, std::vector<QByteArray> units)
+{
+    if (delayMs <= 0) {
+        for (const QByteArray& u : units)
+            send(u);
+        return;
+    }
+    later_.remove_if([](const std::unique_ptr<Timer>& t) { return !t->enabled() && !t->inTick(); });
+    auto timer = std::make_unique<Timer>(platform_, QStringLiteral("sim.later"), delayMs, true);
+    timer->onTick = [this, units] {
+        for (const QByteArray& u : units)
+            send(u);
+    };
+    timer->start();
+    later_.push_back(std::move(timer));
+}
+
+void ChangerPeer::sendUnits(const std::vector<QByteArray>& units, int delayMs)
+{
+    sendLater(delayMs, units);
+}
+
+void ChangerPeer::script(std::vector<ScriptStep> steps)
+{
+    script_.assign(steps.begin(), steps.end());
+    toIdle();
+}
+
+void ChangerPeer::received(const QByteArray& bytes)
+{
+    for (const QByteArray& unit : splitter_.feed(bytes)) {
+        log(true, unit);
+        if (!script_.empty()) {
+            const ScriptStep& step = script_.front();
+            if (!step.when || step.when(unit)) {
+                ScriptStep s = script_.front();
+                script_.pop_front();
+                sendLater(s.delayMs, s.send);
+            }
+            continue;
+        }
+        if (!faults.silent)
+            handle(unit);
+    }
+}
+
+void ChangerPeer::enter(State s)
+{
+    state_ = s;
+    sessionTimer_->stop();
+    if (s != State::Idle) {
+        sessionTimer_->setInterval(sessionTimeoutMs);
+        sessionTimer_->start();
+    }
+}
+
+void ChangerPeer::toIdle()
+{
+    linking_ = false;
+    enter(State::Idle);
+    outFrames_.clear();
+    outIndex_ = 0;
+    if (reportInFlight_) {
+        // The PC did not take the report; it is offered again later.
+        reportInFlight_ = false;
+        if (++reportAttempts_ >= reportTries) {
+            reports_.pop_front();
+            reportAttempts_ = 0;
+        }
+        retryTimer_->setInterval(reportRetryMs);
+        retryTimer_->start();
+        return;
+    }
+    startReportIfIdle();
+}
+
+void ChangerPeer::sessionTimedOut()
+{
+    toIdle();
+}
+
+void ChangerPeer::handle(const QByteArray& unit)
+{
+    const uint8_t b = byteAt(unit, 1);
+    const bool isFrame = b == kSTX;
+    switch (state_) {
+    case State::Idle:
+        idleUnit(unit);
+        return;
+    case State::PcFrameWait:
+        if (isFrame) {
+            pcFrame(unit);
+        } else if (b == kENQ) {
+            send(control(kACK)); // the PC asks again: our ACK went astray
+            enter(State::PcFrameWait);
+        } else if (b == kEOT) {
+            if (!take(faults.noAckForEot))
+                send(control(kACK));
+            toIdle();
+        }
+        return;
+    case State::PcAckWait:
+        if (b == kACK) {
+            startReply();
+        } else if (b == kEOT) {
+            toIdle();
+        } else if (b == kENQ) {
+            toIdle();
+            idleUnit(unit);
+        }
+        return;
+    case State::SendingFrames:
+        if (b == kACK) {
+            ++outIndex_;
+            if (outIndex_ < outFrames_.size())
+                sendCurrentFrame();
+            else
+                finishStream();
+        } else if (b == kNAK) {
+            sendCurrentFrame();
+        } else if (b == kEOT) {
+            reportInFlight_ = false;
+            toIdle();
+        } else if (b == kENQ) {
+            toIdle();
+            idleUnit(unit);
+        }
+        return;
+    case State::EotAckWait:
+        if (b == kACK) {
+            if (std::exchange(linking_, false) && reportsAfterLinkStart) {
+                queueReport(Report::Status);
+                queueReport(Report::Mode);
+            }
+            toIdle();
+        } else if (b == kENQ) {
+            toIdle();
+            idleUnit(unit);
+        }
+        return;
+    case State::ReportEnqWait:
+        if (b == kACK) {
+            const Report r = reports_.front();
+            reports_.pop_front();
+            reportAttempts_ = 0;
+            reportInFlight_ = false;
+            const QByteArray frame = r == Report::Status ? makeFrame(kStatusReport, model_.statusReportData())
+                                                         : makeFrame(kModeReport, model_.modeReportData());
+            startStream({frame});
+        } else if (b == kENQ) {
+            // Both sides started at once: the changer gives way and offers its report later.
+            reportInFlight_ = false;
+            enter(State::Idle);
+            idleUnit(unit);
+        } else if (b == kEOT) {
+            toIdle();
+        }
+        return;
+    }
+}
+
+void ChangerPeer::idleUnit(const QByteArray& unit)
+{
+    if (unit.size() != 1 || byteAt(unit, 1) != kENQ)
+        return;
+    if (take(faults.ignoreEnq))
+        return;
+    if (take(faults.eotForEnq)) {
+        send(control(kEOT));
+        return;
+    }
+    if (take(faults.crossingEnq)) {
+        send(control(kENQ));
+        return;
+    }
+    send(control(kACK));
+    enter(State::PcFrameWait);
+}
+
+void ChangerPeer::pcFrame(const QByteArray& frame)
+{
+    if (take(faults.ignoreFrames))
+        return;
+    if (!frameChecksumOk(frame) || take(faults.nakFrames)) {
+        send(control(kNAK));
+        enter(State::PcFrameWait);
+        return;
+    }
+    send(control(kACK));
+    switch (byteAt(frame, 2)) {
+    case kIdFrame:
+        linking_ = true;
+        startStream({makeFrame(kIdFrame, model_.idText)});
+        return;
+    case kCommandFrame:
+        request_ = Request{byteAt(frame, 5),
+                           byteAt(frame, 6),
+                           byteAt(frame, 7),
+                           byteAt(frame, 8),
+                           uint16_t(byteAt(frame, 9) + 256 * byteAt(frame, 10)),
+                           byteAt(frame, 11),
+                           uint16_t(byteAt(frame, 12) + 256 * byteAt(frame, 13)),
+                           frame};
+        enter(State::PcAckWait);
+        return;
+    case kKeyFrame: {
+        const int changed = byteAt(frame, 6) == 12 ? model_.applyKey(byteAt(frame, 7)) : ChangerModel::None;
+        if (changed & ChangerModel::StatusChanged)
+            queueReport(Report::Status);
+        if (changed & ChangerModel::ModeChanged)
+            queueReport(Report::Mode);
+        break;
+    }
+    case kPlayFrame:
+        play(frame);
+        break;
+    default:
+        if (onPcDataFrame)
+            onPcDataFrame(frame);
+        break;
+    }
+    enter(State::PcFrameWait);
+}
+
+void ChangerPeer::play(const QByteArray& frame)
+{
+    const uint16_t disc = byteAt(frame, 6) + 256 * byteAt(frame, 7);
+    if (disc == 0) {
+        // The program CLEAR: back to normal play.
+        model_.playMode = 0;
+        queueReport(Report::Mode);
+        return;
+    }
+    const bool userChoice = byteAt(frame, 13) == 1;
+    model_.disc = disc;
+    model_.group = byteAt(frame, 8);
+    model_.track = byteAt(frame, 9) + 256 * byteAt(frame, 10);
+    model_.access = 0;
+    model_.playState = 0x60;
+    queueReport(Report::Status);
+    queueReport(Report::Mode);
+    loadTimer_->onTick = [this, userChoice] {
+        model_.access = (model_.media & 0x30) == 0x10 ? 2 : 1;
+        model_.playState = userChoice ? 0x70 : 0x40;
+        queueReport(Report::Status);
+        queueReport(Report::Mode);
+    };
+    loadTimer_->setInterval(std::max(1, model_.loadDelayMs));
+    loadTimer_->restart();
+}
+
+void ChangerPeer::startReply()
+{
+    if (take(faults.eotInsteadOfReply)) {
+        send(control(kEOT));
+        toIdle();
+        return;
+    }
+    const auto it = handlers_.find(handlerKey(request_.cmd, request_.sub));
+    std::vector<QByteArray> frames;
+    if (it != handlers_.end())
+        frames = it->second(request_);
+    if (frames.empty()) {
+        send(control(kEOT));
+        toIdle();
+        return;
+    }
+    QByteArray& first = frames.front();
+    const QByteArray data = first.mid(4, first.size() - 5);
+    if (faults.wrongReplyType >= 0) {
+        first = makeFrame(uint8_t(faults.wrongReplyType), data);
+        faults.wrongReplyType = -1;
+    }
+    if (take(faults.shortReply))
+        first = makeFrame(byteAt(first, 2), data.left(data.size() - 1));
+    startStream(std::move(frames));
+}
+
+void ChangerPeer::startStream(std::vector<QByteArray> frames)
+{
+    outFrames_ = std::move(frames);
+    outIndex_ = 0;
+    sendCurrentFrame();
+}
+
+void ChangerPeer::sendCurrentFrame()
+{
+    QByteArray frame = outFrames_.at(outIndex_);
+    if (take(faults.badChecksums))
+        frame = spoilChecksum(frame);
+    send(frame);
+    enter(State::SendingFrames);
+}
+
+void ChangerPeer::finishStream()
+{
+    reportInFlight_ = false;
+    if (take(faults.missingFinalEot)) {
+        toIdle();
+        return;
+    }
+    sendLater(faults.finalEotDelayMs, {control(kEOT)});
+    enter(State::EotAckWait);
+}
+
+void ChangerPeer::queueReport(Report r)
+{
+    // A report is built when it goes out, so one queued of each kind carries every change.
+    if (std::find(reports_.begin(), reports_.end(), r) != reports_.end())
+        return;
+    reports_.push_back(r);
+    startReportIfIdle();
+}
+
+void ChangerPeer::sendStatusReport()
+{
+    queueReport(Report::Status);
+}
+
+void ChangerPeer::sendModeReport()
+{
+    queueReport(Report::Mode);
+}
+
+void ChangerPeer::startReportIfIdle()
+{
+    if (state_ != State::Idle || reports_.empty() || retryTimer_->enabled() || !script_.empty())
+        return;
+    reportInFlight_ = true;
+    send(control(kENQ));
+    enter(State::ReportEnqWait);
+}
+
+} // namespace tarvex::sim

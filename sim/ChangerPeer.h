@@ -1,0 +1,156 @@
+#pragma once
+
+#include "sim/ByteChannel.h"
+#include "sim/ChangerModel.h"
+#include "sim/SimFrames.h"
+
+#include <QByteArray>
+#include <deque>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace tarvex {
+class Platform;
+class Timer;
+} // namespace tarvex
+
+namespace tarvex::sim {
+
+// One unit on the wire, as the changer saw it.
+struct WireEntry {
+    qint64 atMs;
+    bool fromPc;
+    QByteArray unit;
+};
+
+// Faults the changer can be told to make. Counters apply to the next n occasions.
+struct Faults {
+    bool silent = false;        // answers nothing at all
+    int ignoreEnq = 0;          // the PC's ENQ goes unanswered
+    int eotForEnq = 0;          // the PC's ENQ is answered with EOT
+    int crossingEnq = 0;        // the PC's ENQ is crossed by an ENQ of the changer's own
+    int ignoreFrames = 0;       // a frame of the PC goes unanswered
+    int nakFrames = 0;          // a frame of the PC is answered with NAK
+    int badChecksums = 0;       // a frame the changer sends carries a wrong checksum
+    int eotInsteadOfReply = 0;  // a request is answered with EOT in place of its reply
+    int wrongReplyType = -1;    // the next reply goes out with this frame type
+    int shortReply = 0;         // a reply loses its last data byte
+    int missingFinalEot = 0;    // a transfer of the changer's ends without its EOT
+    int finalEotDelayMs = 0;    // the changer's closing EOT comes this late
+    int noAckForEot = 0;        // the PC's EOT after a one-way frame goes unanswered
+};
+
+// A request frame of the PC, decoded.
+struct Request {
+    uint8_t cmd = 0;
+    uint8_t sub = 0;
+    uint8_t dataKind = 0;
+    uint8_t unit = 0;
+    uint16_t disc = 0;
+    uint8_t group = 0;
+    uint16_t item = 0;
+    QByteArray frame;
+};
+// The reply frames to a request, whole; none means the changer answers EOT.
+using CommandHandler = std::function<std::vector<QByteArray>(const Request&)>;
+
+// A scripted step: when the PC's next unit matches, send these units one after the other
+// (each its own write), delayMs after the match.
+struct ScriptStep {
+    std::function<bool(const QByteArray&)> when; // empty: any unit
+    std::vector<QByteArray> send;
+    int delayMs = 0;
+};
+std::function<bool(const QByteArray&)> unitIs(uint8_t controlByte);
+std::function<bool(const QByteArray&)> frameOfType(uint8_t type);
+
+// The changer's side of the protocol. It answers in lockstep: after each unit it sends
+// it waits for the PC's answer before its next one. It answers the link start, requests
+// (through command handlers), one-way key and play frames and uploads, and starts its own
+// status and mode reports when its state changes or a test asks for one.
+class ChangerPeer {
+public:
+    ChangerPeer(Platform& platform, ByteChannel& channel, ChangerModel& model);
+    ~ChangerPeer();
+    ChangerPeer(const ChangerPeer&) = delete;
+    ChangerPeer& operator=(const ChangerPeer&) = delete;
+
+    ChangerModel& model() { return model_; }
+    Faults faults;
+    // How long the changer waits for the PC's answer before it drops the transfer.
+    int sessionTimeoutMs = 2000;
+    // A report the PC did not take is offered again this much later, up to reportTries times.
+    int reportRetryMs = 1000;
+    int reportTries = 3;
+    // After a good link start the changer tells its status and mode.
+    bool reportsAfterLinkStart = true;
+
+    void setCommandHandler(uint8_t cmd, uint8_t sub, CommandHandler handler);
+    // Frames of the PC other than requests, keys and plays (titles, program list), once
+    // acknowledged.
+    std::function<void(const QByteArray& frame)> onPcDataFrame;
+
+    // Offers a report built from the model when it is sent.
+    void sendStatusReport();
+    void sendModeReport();
+    // Raw units, bypassing the protocol (each its own write).
+    void sendUnits(const std::vector<QByteArray>& units, int delayMs = 0);
+    // While steps remain, every unit of the PC goes to the script instead of the protocol;
+    // an unmatched unit is only logged.
+    void script(std::vector<ScriptStep> steps);
+    bool scriptDone() const { return script_.empty(); }
+
+    const std::vector<WireEntry>& wire() const { return wire_; }
+    void clearWire() { wire_.clear(); }
+    std::vector<QByteArray> unitsFromPc() const;
+    std::function<void(const WireEntry&)> onWire;
+
+    bool idle() const { return state_ == State::Idle; }
+
+private:
+    enum class State { Idle, PcFrameWait, PcAckWait, SendingFrames, EotAckWait, ReportEnqWait };
+    enum class Report { Status, Mode };
+
+    void received(const QByteArray& bytes);
+    void handle(const QByteArray& unit);
+    void idleUnit(const QByteArray& unit);
+    void pcFrame(const QByteArray& frame);
+    void startReply();
+    void startStream(std::vector<QByteArray> frames);
+    void sendCurrentFrame();
+    void finishStream();
+    void enter(State s);
+    void toIdle();
+    void sessionTimedOut();
+    void queueReport(Report r);
+    void startReportIfIdle();
+    void play(const QByteArray& frame);
+    void send(const QByteArray& unit);
+    void sendLater(int delayMs, std::vector<QByteArray> units);
+    void log(bool fromPc, const QByteArray& unit);
+
+    Platform& platform_;
+    ByteChannel& channel_;
+    ChangerModel& model_;
+    UnitSplitter splitter_;
+    State state_ = State::Idle;
+    std::map<int, CommandHandler> handlers_;
+    Request request_;
+    std::vector<QByteArray> outFrames_;
+    size_t outIndex_ = 0;
+    std::deque<Report> reports_;
+    bool reportInFlight_ = false;
+    bool linking_ = false;
+    int reportAttempts_ = 0;
+    std::deque<ScriptStep> script_;
+    std::vector<WireEntry> wire_;
+    std::unique_ptr<Timer> sessionTimer_;
+    std::unique_ptr<Timer> retryTimer_;
+    std::unique_ptr<Timer> loadTimer_;
+    std::list<std::unique_ptr<Timer>> later_;
+};
+
+} // namespace tarvex::sim

@@ -1,0 +1,238 @@
+#pragma once
+
+#include "link/FrameCodec.h"
+#include "link/LinkUi.h"
+#include "link/ReceiveAssembly.h"
+#include "link/Shared.h"
+#include "platform/Platform.h"
+#include "platform/SerialPort.h"
+#include "platform/Timer.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace tarvex {
+
+// One unit that a waiting exchange step took from the message slot, or the time-out of
+// the reply timer armed by the last send.
+struct RxUnit {
+    enum Kind { Timeout, Control, Frame };
+    Kind kind = Timeout;
+    QByteArray bytes;
+
+    bool timedOut() const { return kind == Timeout; }
+    bool is(uint8_t control) const { return kind == Control && uint8_t(bytes.at(0)) == control; }
+    bool isFrame() const { return kind == Frame; }
+    // Byte n of the unit, counted from 1.
+    uint8_t at(int n) const { return unitByte(bytes, n); }
+    uint8_t type() const { return at(2); }
+    bool checksumOk() const { return Check_Sum_Verify(bytes, int(bytes.size())) == 0; }
+};
+
+// The changer link: the serial port, the receive assembly and message slot, the frame
+// senders, the exchanges with their tries and time-outs, the link start, the ownership of
+// the line and the decoder of the changer's own reports.
+//
+// Every wait runs pending events through Platform::waitUntil, so received bytes, timer
+// ticks and clicks are handled meanwhile. One exchange of the PC runs at a time; while it
+// runs the report decoder leaves the message slot alone.
+class ChangerLink {
+public:
+    ChangerLink(Platform& platform, Shared& shared, LinkUi& ui);
+    ~ChangerLink();
+    ChangerLink(const ChangerLink&) = delete;
+    ChangerLink& operator=(const ChangerLink&) = delete;
+
+    Platform& platform() { return platform_; }
+    Shared& shared() { return shared_; }
+    LinkUi& ui() { return ui_; }
+    SerialPort& serialPort() { return *port_; }
+
+    // ---- Serial port and receive assembly --------------------------------------------
+
+    // Opens COM port (closing an open port first); 0 open, 1 failed (after one box).
+    int16_t Rs232cINIT(int port);
+    // Writes the buffer when the output buffer is empty (0), else writes nothing (2550).
+    int16_t Send_RS232C_Data(const QByteArray& buffer);
+    void Put_RS232C_Output(const QByteArray& buffer);
+    // Arms the one-shot reply timer: ReplyTimeout 0 now, -1 once ms have run out.
+    void Start_ErrTM(int ms);
+    void ErrTM_Timer();
+    void Send_ENQ(); // arms 100 ms, CommResult 0
+    void Send_ACK(); // arms 200 ms
+    void Send_NAK(); // arms NakReplyMs
+    void Send_EOT(); // arms 200 ms
+    // The port's events: bytes received, a modem line changed or the device went away,
+    // a port error.
+    enum class CommEvent { Receive, LineState, Error };
+    void RS232C_OnComm(CommEvent event, SerialError error = SerialError::Other);
+    void TmWait_Timer();
+
+    ReceiveAssembly rx;
+    QByteArray TxBuf;
+    int16_t ReplyTimeout = 0;
+
+    // After a NAK the changer sends the whole frame again: at 9600 baud the longest one
+    // takes about 300 ms on the wire, more than a control byte's 200 ms.
+    static constexpr int NakReplyMs = 500;
+    // Bound on waiting for the output buffer to empty before the next send.
+    static constexpr int OutputDrainLimitMs = 1000;
+
+    // ---- Frame senders: fill TxBuf, send it, arm the reply timer ----------------------
+
+    void Send_Command_Frame(uint8_t cmd, uint8_t sub);
+    // Sends TitleText; the two placeholders are sent (and left) empty.
+    void Send_Title_Frame();
+    void Send_Key_Frame(int16_t unit, int16_t group, int16_t code);
+    void Send_Play_Frame(int16_t disc, int16_t group, int16_t track, int16_t mode, int16_t a, int16_t b,
+                         int16_t c);
+    // The steps come from records 1 to steps of the program-play file in the data folder.
+    void Send_PGM_List_Frame(int16_t steps);
+    void Send_PC_ID_Frame();
+    QByteArray PcIdText;
+
+    // ---- Exchange building blocks ----------------------------------------------------
+    //
+    // A transaction of the PC is built from these steps inside an ExchangeScope. A step
+    // that returns false has closed the line towards the changer: with EOT (CommResult
+    // 255, the failure end drains) or, when the changer sent EOT, with ACK (CommResult
+    // still 0, no drain). The caller then runs its failure end.
+
+    // Marks a PC exchange from its first ENQ to its end (drains included).
+    class ExchangeScope {
+    public:
+        explicit ExchangeScope(ChangerLink& link) : link_(link) { link_.exchangeRunning_ = true; }
+        ~ExchangeScope() { link_.exchangeRunning_ = false; }
+        ExchangeScope(const ExchangeScope&) = delete;
+        ExchangeScope& operator=(const ExchangeScope&) = delete;
+
+    private:
+        ChangerLink& link_;
+    };
+    bool exchangeRunning() const { return exchangeRunning_; }
+    bool reportRunning() const { return reportRunning_; }
+
+    // Takes the next unit from the slot, waiting until one arrives or the reply timer
+    // runs out. Units a step does not name are taken too, and ignored by the step.
+    RxUnit Wait_Unit();
+    // ENQ until the changer answers ACK (up to `tries` sends of 100 ms).
+    bool Open_Exchange(int tries = 4);
+    // sendFrame() until the changer answers ACK; a NAK counts as a time-out (4 sends).
+    bool Send_Until_Ack(const std::function<void()>& sendFrame, int tries = 4);
+    // The command frame until ACKed, then ACK and 5000 ms for the reply.
+    bool Send_Request(CommandCode command);
+    // The reply frame of `type`, at least minLength bytes long, into `frame`. A bad
+    // checksum is answered with NAK up to 3 times; control bytes other than EOT are
+    // ignored; anything else fails with EOT.
+    bool Receive_Reply_Frame(uint8_t type, int minLength, QByteArray& frame);
+    // The changer's closing EOT, answered with ACK (up to 4 ACKs 200 ms apart).
+    bool Await_Changer_Eot();
+    // The end of a one-way command: EOT until the changer answers ACK (4 sends).
+    bool Close_With_Eot();
+    // CommResult 0, the line free, Operation 0.
+    void Request_Success_End();
+    // One unit or one time-out, dropped.
+    void Drain();
+    // Drain (when CommResult is 255), the error box, CommResult 255.
+    void Failure_End(int message, int caption);
+    // The same without the box; TarminalState and Operation stay.
+    void Quiet_Failure_End();
+    // The error box for 3 seconds; the line free unless offline; Operation 0.
+    void Comm_Error_Report(const QString& message, const QString& caption);
+
+    // What a request's reply handler makes of a frame of the expected type.
+    enum class ReplyAction {
+        Accept,     // ACK, then the changer's EOT
+        AcceptMore, // ACK, then another frame (5000 ms)
+        Ignore,     // no answer; wait on for the changer's next unit
+        Abort,      // EOT and a silent failure: CommResult 255, the line free, Operation 0
+    };
+    enum class Outcome { Done, Failed, Aborted };
+    // A whole request with reply: ENQ, the command frame, the reply frames, the EOT and
+    // the success end. On Failed the caller runs its failure end.
+    Outcome Request_With_Reply(CommandCode command, uint8_t replyType, int minLength,
+                               const std::function<ReplyAction(const QByteArray&)>& onReply);
+
+    int16_t Retry = 0;
+
+    // ---- Command transactions ----------------------------------------------------------
+
+    // Sends FrameCmd/FrameSub; status = the changer's permission bits, 0 on failure.
+    void Execute_command_reply(int16_t& status);
+    // CMD_SET_TITLE; allowed = the permission's bit value 1 (0 or 1), 0 on failure.
+    void Check_Title_Input(int16_t& allowed);
+    // A track of 0 is sent as 1 and left as 1 in the caller's variable.
+    int16_t Play_Request(int16_t disc, int16_t group, int16_t& track, int16_t mode, int16_t a, int16_t b,
+                         int16_t c);
+    // The track as it is; a failure shows nothing.
+    int16_t Play_Request_Quiet(int16_t disc, int16_t group, int16_t track, int16_t mode, int16_t a, int16_t b,
+                               int16_t c);
+    int16_t Key_Code_Output(int16_t unit, int16_t group, int16_t code);
+
+    // ---- Link start and line ownership -------------------------------------------------
+
+    void RS232C_Changer_INIT();
+    void tmReConnect_Timer();
+    void tmTocOK_Timer();
+    // True when the line is free for the caller (the idle tick is then stopped). False
+    // when the line is owned, an exchange is running below, or there is no changer: the
+    // caller drops its action, since waiting for an owner further down this very call
+    // stack could never end.
+    bool Tarminal_Base_check();
+    // The guard of a handler started by the user or a timer: the line is free and no wait
+    // runs below it (a request started inside another handler's wait would interleave
+    // with that handler's sequence). A handler that finds it false drops its action.
+    bool lineFreeForHandler() const;
+    void Set_Tarminal_TITLE() { takeLine(TARMINAL_TITLE); }
+    void Set_Tarminal_AUDIO() { takeLine(TARMINAL_AUDIO); }
+    void Set_Tarminal_READ() { takeLine(TARMINAL_READ); }
+    void Clear_Tarminal_TITLE() { releaseLine(); }
+    void Clear_Tarminal_AUDIO() { releaseLine(); }
+    void Clear_Tarminal_READ() { releaseLine(); }
+
+    // ---- Report decoder ----------------------------------------------------------------
+
+    // Answers a transfer the changer starts and copies its report into ChangerStatus.
+    void Input_data();
+    void tmDelay2_Timer();
+
+    // ---- Timers --------------------------------------------------------------------------
+
+    Timer TmWait;      // 2 ms receive pump, always on
+    Timer ErrTM;       // one-shot reply timer
+    Timer TM232c;      // 2 ms idle tick; its tick belongs to the Control tab
+    Timer tmReConnect; // 13 s, a new link start after a line-state change
+    Timer tmTocOK;     // watchdog of the disc readers; its tick only stops it
+    Timer tmDelay2;    // 10 s, a changer-mode change applied later
+    Timer tmDelay;     // one-shot settle/debounce; its tick belongs to the play status display
+
+private:
+    void receiveEvent();
+    void lineStateEvent();
+    void fatalPortError(SerialError error);
+    void transmit(const QByteArray& buffer);
+    // Closes the line with EOT: CommResult 255, so the failure end drains.
+    bool giveUp();
+    void sendControl(uint8_t byte, int replyMs);
+    // The failure end of the link start.
+    void Changer_INIT_Error();
+    bool linkStartExchange();
+    void takeLine(int16_t owner);
+    void releaseLine();
+    void decodeStatusReport(const QByteArray& frame);
+    void decodeModeReport(const QByteArray& frame);
+    void followDataFolder();
+    int16_t oneWayCommand(const std::function<void()>& sendFrame);
+
+    Platform& platform_;
+    Shared& shared_;
+    LinkUi& ui_;
+    std::unique_ptr<SerialPort> port_;
+    bool exchangeRunning_ = false;
+    bool reportRunning_ = false;
+    bool ending_ = false; // a fatal box is open or the program is ending
+};
+
+} // namespace tarvex

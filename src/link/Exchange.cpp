@@ -1,0 +1,313 @@
+// The exchange steps of the PC's requests, their failure ends, and the command
+// transactions built on them.
+
+#include "link/ChangerLink.h"
+
+#include "platform/Messages.h"
+
+namespace tarvex {
+
+namespace {
+constexpr int ReplyFrameMs = 5000;
+// Operation codes.
+constexpr int16_t OP_COMMAND = 1;
+} // namespace
+
+bool ChangerLink::giveUp()
+{
+    Send_EOT();
+    shared_.CommResult = 255;
+    return false;
+}
+
+RxUnit ChangerLink::Wait_Unit()
+{
+    platform_.waitUntil([this] {
+        // Inside the report decoder the pump's own tick is held up; the wait stands in
+        // for it, so a parked control byte still reaches the slot.
+        if (TmWait.inTick())
+            rx.movePendingByte();
+        return rx.slotFull() || ReplyTimeout == -1;
+    });
+    RxUnit unit;
+    if (!rx.slotFull())
+        return unit;
+    unit.bytes = rx.take();
+    unit.kind = unit.bytes.size() == 1 ? RxUnit::Control : RxUnit::Frame;
+    return unit;
+}
+
+bool ChangerLink::Open_Exchange(int tries)
+{
+    Send_ENQ();
+    Retry = 1;
+    for (;;) {
+        const RxUnit u = Wait_Unit();
+        if (u.timedOut()) {
+            if (Retry >= tries) {
+                return giveUp();
+            }
+            ++Retry;
+            Send_ENQ();
+        } else if (u.is(ACK)) {
+            return true;
+        } else if (u.is(EOT)) {
+            Send_ACK();
+            return false;
+        }
+    }
+}
+
+bool ChangerLink::Send_Until_Ack(const std::function<void()>& sendFrame, int tries)
+{
+    sendFrame();
+    Retry = 1;
+    for (;;) {
+        const RxUnit u = Wait_Unit();
+        if (u.timedOut() || u.is(NAK)) {
+            if (Retry >= tries) {
+                return giveUp();
+            }
+            ++Retry;
+            sendFrame();
+        } else if (u.is(ACK)) {
+            return true;
+        } else if (u.is(EOT)) {
+            Send_ACK();
+            return false;
+        }
+    }
+}
+
+bool ChangerLink::Send_Request(CommandCode command)
+{
+    if (!Send_Until_Ack([&] { Send_Command_Frame(command.cmd, command.sub); }))
+        return false;
+    Send_ACK();
+    Start_ErrTM(ReplyFrameMs);
+    return true;
+}
+
+bool ChangerLink::Receive_Reply_Frame(uint8_t type, int minLength, QByteArray& frame)
+{
+    Retry = 1;
+    for (;;) {
+        const RxUnit u = Wait_Unit();
+        if (u.timedOut()) {
+            return giveUp();
+        }
+        if (u.is(EOT)) {
+            Send_ACK();
+            return false;
+        }
+        if (!u.isFrame())
+            continue;
+        if (!u.checksumOk()) {
+            if (Retry >= 4) {
+                return giveUp();
+            }
+            ++Retry;
+            Send_NAK();
+            continue;
+        }
+        // A frame shorter than its layout would be read past its end: a wrong frame.
+        if (u.at(1) != STX || u.type() != type || u.bytes.size() < minLength) {
+            return giveUp();
+        }
+        frame = u.bytes;
+        return true;
+    }
+}
+
+bool ChangerLink::Await_Changer_Eot()
+{
+    Retry = 1;
+    for (;;) {
+        const RxUnit u = Wait_Unit();
+        if (u.timedOut()) {
+            if (Retry >= 4) {
+                return giveUp();
+            }
+            ++Retry;
+            Send_ACK();
+        } else if (u.is(EOT)) {
+            Send_ACK();
+            return true;
+        }
+    }
+}
+
+bool ChangerLink::Close_With_Eot()
+{
+    Send_EOT();
+    Retry = 1;
+    for (;;) {
+        const RxUnit u = Wait_Unit();
+        if (u.timedOut()) {
+            if (Retry >= 4) {
+                shared_.CommResult = 255;
+                return false;
+            }
+            ++Retry;
+            Send_EOT();
+        } else if (u.is(ACK)) {
+            return true;
+        }
+    }
+}
+
+void ChangerLink::Request_Success_End()
+{
+    shared_.CommResult = 0;
+    shared_.TarminalState = TARMINAL_FREE;
+    shared_.Operation = 0;
+}
+
+void ChangerLink::Drain()
+{
+    Wait_Unit();
+}
+
+void ChangerLink::Failure_End(int message, int caption)
+{
+    if (shared_.CommResult == 255)
+        Drain();
+    // The exchange with the changer is over; reports may be answered while the box shows.
+    exchangeRunning_ = false;
+    Comm_Error_Report(messageText(message), messageText(caption));
+    shared_.CommResult = 255;
+}
+
+void ChangerLink::Quiet_Failure_End()
+{
+    if (shared_.CommResult == 255)
+        Drain();
+    exchangeRunning_ = false;
+    shared_.CommResult = 255;
+}
+
+void ChangerLink::Comm_Error_Report(const QString& message, const QString& caption)
+{
+    ui_.Show_Error_Dialog(message, caption, 3);
+    if (shared_.TarminalState != TARMINAL_OFFLINE)
+        shared_.TarminalState = TARMINAL_FREE;
+    shared_.Operation = 0;
+}
+
+ChangerLink::Outcome ChangerLink::Request_With_Reply(CommandCode command, uint8_t replyType, int minLength,
+                                                     const std::function<ReplyAction(const QByteArray&)>& onReply)
+{
+    if (!Open_Exchange() || !Send_Request(command))
+        return Outcome::Failed;
+    for (;;) {
+        QByteArray frame;
+        if (!Receive_Reply_Frame(replyType, minLength, frame))
+            return Outcome::Failed;
+        const ReplyAction action = onReply(frame);
+        if (action == ReplyAction::Accept) {
+            Send_ACK();
+            break;
+        }
+        if (action == ReplyAction::AcceptMore) {
+            Send_ACK();
+            // The next block is a whole frame again, not a control byte.
+            Start_ErrTM(ReplyFrameMs);
+        } else if (action == ReplyAction::Abort) {
+            Send_EOT();
+            shared_.CommResult = 255;
+            shared_.TarminalState = TARMINAL_FREE;
+            shared_.Operation = 0;
+            rx.take();
+            return Outcome::Aborted;
+        }
+    }
+    if (!Await_Changer_Eot())
+        return Outcome::Failed;
+    Request_Success_End();
+    return Outcome::Done;
+}
+
+// ---- Command transactions ------------------------------------------------------------
+
+void ChangerLink::Execute_command_reply(int16_t& status)
+{
+    ExchangeScope scope(*this);
+    shared_.Operation = OP_COMMAND;
+    status = 0;
+    const Outcome outcome = Request_With_Reply({shared_.frame.FrameCmd, shared_.frame.FrameSub},
+                                               Command_Status_Reply, 7, [&](const QByteArray& reply) {
+                                                   status = unitByte(reply, 6);
+                                                   return ReplyAction::Accept;
+                                               });
+    if (outcome == Outcome::Done)
+        return;
+    // Command_reply_Error
+    Failure_End(323, 415);
+    status = 0;
+}
+
+void ChangerLink::Check_Title_Input(int16_t& allowed)
+{
+    ExchangeScope scope(*this);
+    shared_.Operation = OP_COMMAND;
+    shared_.frame.FrameCmd = CMD_SET_TITLE.cmd;
+    shared_.frame.FrameSub = CMD_SET_TITLE.sub;
+    allowed = 0;
+    const Outcome outcome =
+        Request_With_Reply(CMD_SET_TITLE, Command_Status_Reply, 7, [&](const QByteArray& reply) {
+            allowed = unitByte(reply, 6) & 1;
+            return ReplyAction::Accept;
+        });
+    if (outcome == Outcome::Done)
+        return;
+    // Check_Title_Input_Error
+    Failure_End(434, 435);
+    allowed = 0;
+}
+
+int16_t ChangerLink::oneWayCommand(const std::function<void()>& sendFrame)
+{
+    if (!Send_Until_Ack(sendFrame) || !Close_With_Eot())
+        return 255;
+    shared_.CommResult = 0;
+    return 0;
+}
+
+int16_t ChangerLink::Play_Request(int16_t disc, int16_t group, int16_t& track, int16_t mode, int16_t a, int16_t b,
+                                  int16_t c)
+{
+    ExchangeScope scope(*this);
+    if (Open_Exchange()) {
+        if (track == 0)
+            track = 1;
+        if (oneWayCommand([&] { Send_Play_Frame(disc, group, track, mode, a, b, c); }) == 0)
+            return shared_.CommResult;
+    }
+    // Play_Request_Error
+    Failure_End(436, 437);
+    return shared_.CommResult;
+}
+
+int16_t ChangerLink::Play_Request_Quiet(int16_t disc, int16_t group, int16_t track, int16_t mode, int16_t a,
+                                        int16_t b, int16_t c)
+{
+    ExchangeScope scope(*this);
+    shared_.Operation = OP_COMMAND;
+    if (Open_Exchange() && oneWayCommand([&] { Send_Play_Frame(disc, group, track, mode, a, b, c); }) == 0)
+        return shared_.CommResult;
+    // Play_Request_Quiet_Error
+    Quiet_Failure_End();
+    return shared_.CommResult;
+}
+
+int16_t ChangerLink::Key_Code_Output(int16_t unit, int16_t group, int16_t code)
+{
+    ExchangeScope scope(*this);
+    if (Open_Exchange() && oneWayCommand([&] { Send_Key_Frame(unit, group, code); }) == 0)
+        return shared_.CommResult;
+    // Key_Code_Output_Error
+    Failure_End(438, 439);
+    return shared_.CommResult;
+}
+
+} // namespace tarvex

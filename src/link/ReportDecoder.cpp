@@ -1,0 +1,165 @@
+// The decoder of the changer's own reports: it answers a transfer the changer starts and
+// copies the report's fields into the shared changer status.
+
+#include "link/ChangerLink.h"
+
+namespace tarvex {
+
+namespace {
+
+constexpr int ModeChangeDelayMs = 10000;
+// A report shorter than its layout is acknowledged and not read.
+constexpr int StatusReportMinLen = 16;
+constexpr int ModeReportMinLen = 13;
+
+struct Flag {
+    explicit Flag(bool& f) : flag(f) { flag = true; }
+    ~Flag() { flag = false; }
+    bool& flag;
+};
+
+} // namespace
+
+void ChangerLink::Input_data()
+{
+    // While an exchange of the PC runs, its units are its own, also with the line free.
+    if (!rx.slotFull() || shared_.TarminalState != TARMINAL_FREE || exchangeRunning_ || reportRunning_)
+        return;
+    Flag running(reportRunning_);
+
+    const QByteArray first = rx.take();
+    if (first.size() != 1 || uint8_t(first.at(0)) != ENQ) {
+        if (first.size() == 1 && uint8_t(first.at(0)) == EOT)
+            Send_ACK();
+        followDataFolder();
+        return;
+    }
+
+    Set_Tarminal_READ();
+    Send_ACK();
+    bool released = false;
+    const auto release = [&] {
+        if (!released)
+            Clear_Tarminal_READ();
+        released = true;
+    };
+
+    for (bool reportDone = false; !reportDone;) {
+        const RxUnit u = Wait_Unit();
+        if (u.timedOut()) {
+            release();
+            return;
+        }
+        if (u.isFrame()) {
+            if (!u.checksumOk() || u.at(1) != STX) {
+                Send_NAK();
+                continue;
+            }
+            if (u.type() == Status_Report)
+                decodeStatusReport(u.bytes);
+            else if (u.type() == Mode_Report)
+                decodeModeReport(u.bytes);
+            Send_ACK();
+            reportDone = true;
+        } else if (u.is(ENQ)) {
+            Send_ACK();
+        } else if (u.is(EOT)) {
+            Send_ACK();
+            release();
+            reportDone = true;
+        }
+    }
+
+    for (;;) {
+        const RxUnit u = Wait_Unit();
+        if (u.timedOut()) {
+            release();
+            return;
+        }
+        if (u.is(EOT))
+            break;
+    }
+    Send_ACK();
+    serialPort().drain(OutputDrainLimitMs);
+    release();
+    followDataFolder();
+}
+
+void ChangerLink::followDataFolder()
+{
+    const int16_t unit = shared_.status.UnitNo;
+    if (shared_.config.DataDirUnit != unit) {
+        ui_.Change_Data_Folder(unit);
+        shared_.config.DataDirUnit = unit;
+    }
+}
+
+void ChangerLink::decodeStatusReport(const QByteArray& f)
+{
+    if (f.size() < StatusReportMinLen)
+        return;
+    ChangerStatus& s = shared_.status;
+    const int track = unitByte(f, 9) + 256 * unitByte(f, 10);
+    if (track > 999)
+        return;
+    s.CurTrackNo = int16_t(track);
+    if (unitByte(f, 5) != s.UnitNo) {
+        shared_.CddbLookupStatus = 1;
+        s.DiscReady = 0;
+        s.UnitNo = unitByte(f, 5);
+    }
+    const auto disc = int16_t(unitByte(f, 6) + 256 * unitByte(f, 7));
+    if (disc != s.CurDiscNo) {
+        shared_.CddbLookupStatus = 1;
+        s.DiscReady = 0;
+        s.CurDiscNo = disc;
+    }
+    s.CurTitleNo = unitByte(f, 8);
+    s.CurProgramStep = unitByte(f, 11);
+    s.DiscKind = unitByte(f, 12);
+    const uint8_t access = unitByte(f, 13);
+    if (access == 2) {
+        // A DVD reports 2 when it can be read; for other discs 2 says nothing new.
+        if ((s.DiscKind & 0x30) == 0x10)
+            s.DiscReady = 1;
+    } else {
+        s.DiscReady = access;
+    }
+    s.PlayMusicType = unitByte(f, 14);
+    s.StatusByte15 = unitByte(f, 15);
+}
+
+void ChangerLink::decodeModeReport(const QByteArray& f)
+{
+    if (f.size() < ModeReportMinLen)
+        return;
+    ChangerStatus& s = shared_.status;
+    s.PlayState = unitByte(f, 6);
+    s.PlayMode = unitByte(f, 8);
+    s.PlayUserFile = unitByte(f, 9);
+    s.RepeatMode = unitByte(f, 10);
+    const int16_t mode = int16_t(unitByte(f, 11) + 1);
+    if (mode == s.ChangerMode)
+        return;
+    if (s.ChangerMode == 0 && mode == 2) {
+        tmDelay2.setInterval(ModeChangeDelayMs);
+        tmDelay2.start();
+    } else if (s.ChangerMode == 2) {
+        tmDelay2.stop();
+        tmDelay2.setInterval(ModeChangeDelayMs);
+        tmDelay2.start();
+    } else {
+        tmDelay2.stop();
+        shared_.ModeChangePending = true;
+    }
+    s.ChangerMode = mode;
+    shared_.AllReadContinue = false;
+}
+
+void ChangerLink::tmDelay2_Timer()
+{
+    tmDelay2.stop();
+    shared_.ModeChangePending = true;
+}
+
+} // namespace tarvex

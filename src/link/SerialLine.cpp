@@ -1,0 +1,181 @@
+// The serial port, the receive assembly, the reply timer and the control-byte senders.
+
+#include "link/ChangerLink.h"
+
+#include "platform/Messages.h"
+
+namespace tarvex {
+
+ChangerLink::ChangerLink(Platform& platform, Shared& shared, LinkUi& ui)
+    : TmWait(platform, QStringLiteral("TmWait"), 2),
+      ErrTM(platform, QStringLiteral("ErrTM"), 0, true),
+      TM232c(platform, QStringLiteral("TM232c"), 2),
+      tmReConnect(platform, QStringLiteral("tmReConnect"), 13000, true),
+      tmTocOK(platform, QStringLiteral("tmTocOK"), 0, true),
+      tmDelay2(platform, QStringLiteral("tmDelay2"), 10000, true),
+      tmDelay(platform, QStringLiteral("tmDelay"), 500, true),
+      platform_(platform),
+      shared_(shared),
+      ui_(ui),
+      port_(platform.createSerialPort())
+{
+    port_->onReceive = [this] { RS232C_OnComm(CommEvent::Receive); };
+    port_->onLineState = [this] { RS232C_OnComm(CommEvent::LineState); };
+    port_->onError = [this](SerialError e) { RS232C_OnComm(CommEvent::Error, e); };
+    TmWait.onTick = [this] { TmWait_Timer(); };
+    ErrTM.onTick = [this] { ErrTM_Timer(); };
+    tmReConnect.onTick = [this] { tmReConnect_Timer(); };
+    tmTocOK.onTick = [this] { tmTocOK_Timer(); };
+    tmDelay2.onTick = [this] { tmDelay2_Timer(); };
+    TmWait.start();
+}
+
+ChangerLink::~ChangerLink()
+{
+    port_->onReceive = nullptr;
+    port_->onLineState = nullptr;
+    port_->onError = nullptr;
+    port_->close();
+}
+
+int16_t ChangerLink::Rs232cINIT(int port)
+{
+    if (port_->isOpen())
+        port_->close();
+    // Nothing half-received on the old port may be taken for the new one.
+    rx.clear();
+    QString reason;
+    if (!port_->open(port, &reason)) {
+        ui_.showPlatformMessage(messageText(366) + QLatin1Char('\r') + messageText(367), messageText(368),
+                                LinkUi::Icon::Information);
+        return 1;
+    }
+    return 0;
+}
+
+int16_t ChangerLink::Send_RS232C_Data(const QByteArray& buffer)
+{
+    if (port_->outBufferCount() != 0)
+        return 2550;
+    Put_RS232C_Output(buffer);
+    return 0;
+}
+
+void ChangerLink::Put_RS232C_Output(const QByteArray& buffer)
+{
+    port_->write(buffer);
+}
+
+void ChangerLink::transmit(const QByteArray& buffer)
+{
+    // Whatever went before leaves first. A port that stays stuck is not waited for
+    // forever: the bytes are queued behind it, and the reply timer ends the step.
+    if (Send_RS232C_Data(buffer) == 2550) {
+        port_->drain(OutputDrainLimitMs);
+        Put_RS232C_Output(buffer);
+    }
+}
+
+void ChangerLink::Start_ErrTM(int ms)
+{
+    ErrTM.stop();
+    ErrTM.setInterval(ms);
+    ReplyTimeout = 0;
+    ErrTM.start();
+}
+
+void ChangerLink::ErrTM_Timer()
+{
+    if (ReplyTimeout == 0)
+        ReplyTimeout = -1;
+    ErrTM.stop();
+}
+
+void ChangerLink::sendControl(uint8_t byte, int replyMs)
+{
+    TxBuf = QByteArray(1, char(byte));
+    transmit(TxBuf);
+    Start_ErrTM(replyMs);
+}
+
+void ChangerLink::Send_ENQ()
+{
+    sendControl(ENQ, 100);
+    shared_.CommResult = 0;
+}
+
+void ChangerLink::Send_ACK()
+{
+    sendControl(ACK, 200);
+}
+
+void ChangerLink::Send_NAK()
+{
+    sendControl(NAK, NakReplyMs);
+}
+
+void ChangerLink::Send_EOT()
+{
+    sendControl(EOT, 200);
+}
+
+void ChangerLink::RS232C_OnComm(CommEvent event, SerialError error)
+{
+    switch (event) {
+    case CommEvent::Receive:
+        receiveEvent();
+        return;
+    case CommEvent::LineState:
+        lineStateEvent();
+        return;
+    case CommEvent::Error:
+        fatalPortError(error);
+        return;
+    }
+}
+
+void ChangerLink::receiveEvent()
+{
+    rx.receive(port_->readAll());
+}
+
+void ChangerLink::lineStateEvent()
+{
+    if (ending_)
+        return;
+    if (shared_.LinkEstablished) {
+        ending_ = true;
+        ui_.showPlatformMessage(messageText(339), messageText(338), LinkUi::Icon::None);
+        ui_.terminate();
+        return;
+    }
+    tmReConnect.start();
+}
+
+void ChangerLink::fatalPortError(SerialError error)
+{
+    // A second event while the box is open (or after it) is not handled again.
+    if (ending_)
+        return;
+    ending_ = true;
+    int message = 348;
+    switch (error) {
+    case SerialError::Break: message = 340; break;
+    case SerialError::Frame: message = 343; break;
+    case SerialError::Overrun: message = 344; break;
+    case SerialError::ReceiveOverflow: message = 345; break;
+    case SerialError::Parity: message = 346; break;
+    case SerialError::TransmitFull: message = 347; break;
+    case SerialError::Other: message = 348; break;
+    }
+    ui_.showPlatformMessage(messageText(message), messageText(338), LinkUi::Icon::None);
+    ui_.terminate();
+}
+
+void ChangerLink::TmWait_Timer()
+{
+    rx.movePendingByte();
+    Input_data();
+}
+
+} // namespace tarvex

@@ -1,0 +1,150 @@
+#include "platform/Messages.h"
+#include "support/LinkRig.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvex;
+using Kind = test::RecordingLinkUi::Kind;
+
+TEST(SerialEvents, APortThatCannotBeOpenedGivesOneBoxAndResultOne)
+{
+    test::LinkRig rig;
+    rig.sim.line().setAvailablePorts({1});
+    EXPECT_EQ(rig.link.Rs232cINIT(3), 1);
+    ASSERT_EQ(rig.ui.boxes.size(), 1u);
+    const auto& box = rig.ui.boxes.front();
+    EXPECT_EQ(box.kind, Kind::PlatformMessage);
+    EXPECT_EQ(box.message, messageText(366) + "\r" + messageText(367));
+    EXPECT_EQ(box.caption, messageText(368));
+    EXPECT_EQ(box.icon, LinkUi::Icon::Information);
+
+    EXPECT_EQ(rig.link.Rs232cINIT(1), 0);
+    EXPECT_EQ(rig.sim.line().openedPort(), 1);
+    EXPECT_EQ(rig.ui.boxes.size(), 1u);
+}
+
+TEST(SerialEvents, ReopeningThePortForgetsWhatWasHalfReceived)
+{
+    test::LinkRig rig;
+    rig.peer().faults.silent = true;
+    rig.shared.TarminalState = TARMINAL_AUDIO;
+    ASSERT_EQ(rig.link.Rs232cINIT(1), 0);
+    rig.sim.line().farWrite(QByteArray::fromHex("02120B00"));
+    rig.sim.runForMs(1);
+    ASSERT_EQ(rig.link.rx.RxAssembly.size(), 4);
+    rig.link.rx.PendingFlag = 1;
+    ASSERT_EQ(rig.link.Rs232cINIT(2), 0);
+    EXPECT_TRUE(rig.link.rx.RxAssembly.isEmpty());
+    EXPECT_EQ(rig.link.rx.PendingFlag, 0);
+    rig.sim.line().farWrite(QByteArray::fromHex("06"));
+    rig.sim.runForMs(1);
+    EXPECT_EQ(rig.link.rx.take(), QByteArray::fromHex("06"));
+}
+
+TEST(SerialEvents, ALineStateChangeRetriesTheLinkStartUntilALinkIsEstablished)
+{
+    test::LinkRig rig;
+    ASSERT_EQ(rig.link.Rs232cINIT(1), 0);
+    rig.sim.line().raiseLineState();
+    rig.sim.runForMs(1);
+    EXPECT_TRUE(rig.link.tmReConnect.enabled());
+    EXPECT_EQ(rig.link.tmReConnect.interval(), 13000);
+    EXPECT_TRUE(rig.ui.boxes.empty());
+    EXPECT_EQ(rig.ui.terminated, 0);
+
+    rig.shared.LinkEstablished = true;
+    rig.link.tmReConnect.stop();
+    rig.sim.line().raiseLineState();
+    rig.sim.runForMs(1);
+    EXPECT_FALSE(rig.link.tmReConnect.enabled());
+    ASSERT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_EQ(rig.ui.boxes[0].message, messageText(339));
+    EXPECT_EQ(rig.ui.boxes[0].caption, messageText(338));
+    EXPECT_EQ(rig.ui.boxes[0].icon, LinkUi::Icon::None);
+    EXPECT_EQ(rig.ui.terminated, 1);
+}
+
+TEST(SerialEvents, FatalPortErrorsShowTheirMessageOnceAndEnd)
+{
+    const std::vector<std::pair<SerialError, int>> cases = {
+        {SerialError::Break, 340},        {SerialError::Frame, 343},
+        {SerialError::Overrun, 344},      {SerialError::ReceiveOverflow, 345},
+        {SerialError::Parity, 346},       {SerialError::TransmitFull, 347},
+        {SerialError::Other, 348},
+    };
+    for (const auto& [error, message] : cases) {
+        SCOPED_TRACE(message);
+        test::LinkRig rig;
+        ASSERT_EQ(rig.link.Rs232cINIT(1), 0);
+        // Further events while the box is open are not handled again.
+        rig.ui.onBox = [&](const auto&) {
+            rig.sim.line().raiseError(SerialError::Parity);
+            rig.sim.line().raiseLineState();
+            rig.sim.runForMs(1);
+        };
+        rig.sim.line().raiseError(error);
+        rig.sim.runForMs(2);
+        ASSERT_EQ(rig.ui.boxes.size(), 1u);
+        EXPECT_EQ(rig.ui.boxes[0].message, messageText(message));
+        EXPECT_FALSE(rig.ui.boxes[0].message.isEmpty());
+        EXPECT_EQ(rig.ui.boxes[0].caption, messageText(338));
+        EXPECT_EQ(rig.ui.terminated, 1);
+    }
+}
+
+namespace {
+
+// A port whose output never drains.
+class StuckPort : public SerialPort {
+public:
+    explicit StuckPort(std::vector<int>& drains, QByteArray& written) : drains_(drains), written_(written) {}
+    bool open(int, QString*) override { return open_ = true; }
+    void close() override { open_ = false; }
+    bool isOpen() const override { return open_; }
+    bool write(const QByteArray& bytes) override
+    {
+        written_ += bytes;
+        return true;
+    }
+    QByteArray readAll() override { return {}; }
+    qint64 bytesAvailable() const override { return 0; }
+    qint64 outBufferCount() const override { return 7; }
+    bool drain(int maxMs) override
+    {
+        drains_.push_back(maxMs);
+        return false;
+    }
+
+private:
+    bool open_ = false;
+    std::vector<int>& drains_;
+    QByteArray& written_;
+};
+
+class StuckPlatform : public SimPlatform {
+public:
+    std::unique_ptr<SerialPort> createSerialPort() override { return std::make_unique<StuckPort>(drains, written); }
+    std::vector<int> drains;
+    QByteArray written;
+};
+
+} // namespace
+
+TEST(SerialEvents, AStuckOutputBufferIsWaitedForOnlySoLong)
+{
+    StuckPlatform platform;
+    Shared shared;
+    test::RecordingLinkUi ui(&platform);
+    ChangerLink link(platform, shared, ui);
+    ASSERT_EQ(link.Rs232cINIT(1), 0);
+    EXPECT_EQ(link.Send_RS232C_Data(QByteArray("\x05")), 2550);
+    EXPECT_TRUE(platform.written.isEmpty());
+
+    link.Set_Tarminal_AUDIO();
+    EXPECT_EQ(link.Key_Code_Output(1, KEY_GROUP, KEY_STOP), 255);
+    // Four ENQs and the EOT each waited a bounded time and then went out anyway.
+    EXPECT_EQ(platform.drains, std::vector<int>(5, ChangerLink::OutputDrainLimitMs));
+    EXPECT_EQ(platform.written, QByteArray::fromHex("0505050504"));
+    EXPECT_EQ(platform.nowMs(), 600);
+    EXPECT_EQ(ui.count(Kind::Error), 1);
+}

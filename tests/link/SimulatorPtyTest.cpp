@@ -1,0 +1,98 @@
+// Real time: the program's link against the standalone changer simulator on a
+// pseudo-terminal, paced at 9600 baud.
+
+#include "link/ChangerLink.h"
+#include "platform/Timer.h"
+#include "support/QtPrinters.h"
+#include "support/RecordingLinkUi.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+using namespace tarvex;
+
+namespace {
+
+class SimulatorOnPty : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        process.setProgram(QStringLiteral(TARVEX_CHANGER_SIM));
+        process.setArguments({QStringLiteral("--paced")});
+        process.start();
+        ASSERT_TRUE(process.waitForStarted(5000)) << qPrintable(process.errorString());
+        ASSERT_TRUE(process.waitForReadyRead(5000));
+        device = QString::fromLocal8Bit(process.readLine()).trimmed();
+        ASSERT_TRUE(device.startsWith("/dev/")) << qPrintable(device);
+        qputenv("TARVEXPLUS_COM1", device.toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        qunsetenv("TARVEXPLUS_COM1");
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    // What the simulator logged as received from the PC, a unit a line.
+    QStringList unitsFromPc()
+    {
+        QStringList units;
+        const QStringList lines = QString::fromLatin1(process.readAllStandardError()).split('\n');
+        for (const QString& line : lines)
+            if (line.startsWith("PC "))
+                units << line.mid(3);
+        return units;
+    }
+    // Waits in real time, running events, for at most ms.
+    bool waitFor(Platform& platform, const std::function<bool()>& done, int ms)
+    {
+        bool late = false;
+        Timer limit(platform, QStringLiteral("test.limit"), ms, true);
+        limit.onTick = [&] { late = true; };
+        limit.start();
+        platform.waitUntil([&] { return done() || late; });
+        return done();
+    }
+
+    QProcess process;
+    QString device;
+};
+
+} // namespace
+
+TEST_F(SimulatorOnPty, TheLinkStartAndAKeyGoByteForByte)
+{
+    std::unique_ptr<Platform> platform = makeRealPlatform();
+    Shared shared;
+    test::RecordingLinkUi ui(platform.get());
+    ChangerLink link(*platform, shared, ui);
+    ASSERT_EQ(link.Rs232cINIT(1), 0);
+
+    // The changer's identification frame arrives byte by byte and is taken as one unit.
+    link.RS232C_Changer_INIT();
+    ASSERT_EQ(shared.TarminalState, TARMINAL_FREE) << ui.boxes.size();
+    EXPECT_EQ(shared.MaxDiscNo, 400);
+    // The changer tells its status and mode once linked.
+    ASSERT_TRUE(waitFor(*platform, [&] { return shared.status.ChangerMode == 1; }, 5000));
+    ASSERT_TRUE(waitFor(*platform, [&] { return shared.TarminalState == TARMINAL_FREE; }, 5000));
+
+    ASSERT_TRUE(link.Tarminal_Base_check());
+    link.Set_Tarminal_AUDIO();
+    EXPECT_EQ(link.Key_Code_Output(1, KEY_GROUP, KEY_PLAY), 0);
+    link.Clear_Tarminal_AUDIO();
+
+    // The changer then reports its new play state on its own.
+    EXPECT_TRUE(waitFor(*platform, [&] { return shared.status.PlayState == 0x70; }, 5000));
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(shared.TarminalState, TARMINAL_FREE);
+
+    waitFor(*platform, [] { return false; }, 100); // the last ACKs reach the log
+    const QStringList units = unitsFromPc();
+    const QStringList acks = {"06", "06", "06", "06", "06", "06"};
+    EXPECT_EQ(units.mid(0, 4), QStringList({"05", "02 00 06 00 50 43 4C 49 4E 4B 39", "06", "06"}));
+    // ENQ, report and EOT of the status and the mode report, each answered.
+    EXPECT_EQ(units.mid(4, 6), acks);
+    EXPECT_EQ(units.mid(10, 3), QStringList({"05", "02 0A 03 00 01 0C 13 D3", "04"}));
+    // The mode report that the key caused.
+    EXPECT_EQ(units.mid(13), acks.mid(0, 3));
+}
