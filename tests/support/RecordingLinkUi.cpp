@@ -67,6 +67,12 @@ void RecordingLinkUi::setProgressValue(int value)
         progressValue = value;
 }
 
+void RecordingLinkUi::setProgressMaximum(int maximum)
+{
+    if (progressOpen)
+        progressMaximum = maximum;
+}
+
 void RecordingLinkUi::Close_Progress_Dialog()
 {
     progressOpen = false;

@@ -53,6 +53,7 @@ public:
     int Show_Info_Dialog(const QString& message, const QString& caption, int style) override;
     void Show_Progress_Dialog(const QString& text, const QString& caption, int maximum, int value) override;
     void setProgressValue(int value) override;
+    void setProgressMaximum(int maximum) override;
     void Close_Progress_Dialog() override;
     void showPlatformMessage(const QString& text, const QString& caption, Icon icon) override;
     void setBusyPointer(bool busy) override;
