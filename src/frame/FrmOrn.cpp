@@ -202,30 +202,22 @@ QScrollBar* frmOrn::VScroll1() const
 
 void frmOrn::Form_Load()
 {
-    // 1. A first start opens over the screen's work area (then narrowed to the content).
+    // A first start opens over the screen's work area (then narrowed to the content).
     if (config_.FirstRun) {
         config_.FirstRun = false;
-        const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-        if (s) {
-            const QRect area = s->availableGeometry();
-            QString error;
-            if (!tarvex::storeWindowPosition(positionStore_,
-                                             {pxToTwips(area.top()), pxToTwips(area.left()), pxToTwips(area.width()),
-                                              pxToTwips(area.height())},
-                                             &error))
-                qWarning().noquote() << error;
-        }
+        if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
+            storeWindowPosition(s->availableGeometry());
     }
 
-    // 2. The layout stands since the window was built; 3. the stored place.
+    // The layout stands since the window was built; now the stored place.
     restoreWindowPosition();
 
-    // 4. Captions.
+    // Captions.
     mnuopt_->setText(messageText(329));
     mnuAllRead_->setText(messageText(449));
     setWindowTitle(mainWindowCaption());
 
-    // 5. Start values.
+    // Start values.
     shared_.TextChanged = false;
     ChangerStatus& s = shared_.status;
     s.UnitNo = 255;
@@ -240,13 +232,10 @@ void frmOrn::Form_Load()
     // The link reads the data folder from the shared variables.
     shared_.config.DataDir = config_.settings.DataDir;
 
-    // 6.
     setUpCddbClient();
-
-    // 7.
     show();
 
-    // 8. The serial port and the link start, or the road without a changer.
+    // The serial port and the link start, or the road without a changer.
     if (link_.Rs232cINIT(config_.settings.ComPort) != 0) {
         shared_.TarminalState = TARMINAL_OFFLINE;
         shared_.MaxDiscNo = 200;
@@ -319,11 +308,12 @@ void frmOrn::restoreWindowPosition()
     move(place.topLeft());
 }
 
-void frmOrn::storeWindowPosition()
+void frmOrn::storeWindowPosition(const QRect& place)
 {
     QString error;
     if (!tarvex::storeWindowPosition(positionStore_,
-                                     {pxToTwips(y()), pxToTwips(x()), pxToTwips(width()), pxToTwips(height())},
+                                     {pxToTwips(place.top()), pxToTwips(place.left()), pxToTwips(place.width()),
+                                      pxToTwips(place.height())},
                                      &error))
         ui_.showPlatformMessage(error, programTitle(), LinkUi::Icon::Information);
 }
@@ -390,7 +380,8 @@ void frmOrn::Form_Unload(bool& cancel)
         cancel = true;
         return;
     }
-    storeWindowPosition();
+    // The frame's place and the inside's size, as the load sets them again.
+    storeWindowPosition(QRect(pos(), size()));
 }
 
 void frmOrn::closeEvent(QCloseEvent* event)

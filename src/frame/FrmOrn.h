@@ -140,7 +140,8 @@ private:
     // The panel of a tab already set up, else the tab's first-visit set-up.
     void showOrSetUpTab(int tab, int16_t readyBit, const std::function<void()>& firstVisit, bool hasOwner);
     void restoreWindowPosition();
-    void storeWindowPosition();
+    // Stores a place in pixels as the window position in twips; a failure is shown.
+    void storeWindowPosition(const QRect& place);
     void setUpCddbClient();
     void runWithoutChanger();
     // The close may not end the program while the serial line is in use below it.
