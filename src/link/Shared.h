@@ -14,19 +14,40 @@ enum TarminalStateValue : int16_t {
     TARMINAL_OFFLINE = 4, // no changer
 };
 
-// The changer's state as its reports tell it.
+// The changer's state as its reports tell it. Only the report decoder writes it from the
+// reports; the start values are the main window's.
 struct ChangerStatus {
-    int16_t unit = 255;
-    int16_t disc = 0;
-    int16_t group = 0;      // group or DVD title
-    int16_t track = 0;
-    int16_t pgmStep = 0;
-    uint8_t media = 0;      // media kind byte
-    uint8_t discReady = 0;
-    uint8_t playState = 0;
-    uint8_t playMode = 0;
-    uint8_t repeat = 0;
-    int16_t ChangerMode = 0;
+    int16_t UnitNo = 255;
+    int16_t CurDiscNo = 0;
+    int16_t CurTitleNo = 0;     // group or DVD title
+    int16_t CurTrackNo = 0;
+    int16_t CurProgramStep = 0;
+    int16_t DiscKind = 0;       // media kind byte
+    int16_t DiscReady = 0;
+    int16_t PlayMusicType = 0;
+    int16_t StatusByte15 = 0;
+    int16_t PlayState = 0;
+    int16_t PlayMode = 0;
+    int16_t PlayUserFile = 0;
+    int16_t RepeatMode = 0;
+    int16_t ChangerMode = 0;    // 0 none reported yet, 1 PC control, 2 no PC control
+};
+
+// Parameters of the next request frame; callers fill them before a transaction, the
+// frame builders read them.
+struct FrameParams {
+    int16_t FrameUnit = 0;
+    int16_t FrameDiscNo = 0;
+    int16_t FrameGroupNo = 0;
+    int16_t FrameItemNo = 0;
+    int16_t FrameMedia = 0;
+    int16_t FrameUserFile = 0;
+    int16_t FrameMusicType = 0;
+    uint8_t DataKind = 0;
+    uint8_t FrameCmd = 0;
+    uint8_t FrameSub = 0;
+    int16_t ItemTotal = 0;
+    QByteArray TitleText;       // 8-bit text, one byte per character
 };
 
 // Variables every subsystem shares. One object per running system, owned by the main
@@ -34,11 +55,12 @@ struct ChangerStatus {
 // specifies them.
 struct Shared {
     ChangerStatus status;
+    FrameParams frame;
 
     int16_t TarminalState = TARMINAL_FREE;
-    uint8_t LinkUp = 0;         // 0 before/during the link start, 1 linked, 255 failed
+    int16_t LinkUp = 0;         // 0 before/during the link start, 1 linked, 255 failed
     int16_t MaxDiscNo = 200;    // 400 after a good link start
-    uint8_t CommResult = 0;     // 0 done, 255 failed
+    int16_t CommResult = 0;     // 0 done, 255 failed
     int16_t Operation = 0;      // code of the running transaction, 0 when idle
     int16_t ProgressShown = 0;  // 0 none, 1 user-file-name read or upload, 2 title read
     bool ModeChangePending = false;
