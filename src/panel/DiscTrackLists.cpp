@@ -53,6 +53,16 @@ std::optional<size_t> valueLine(const std::vector<QByteArray>& lines, const char
     return std::nullopt;
 }
 
+// The first item that begins with the bracketed number, -1 for none.
+int findTag(const ListCombo& list, const QByteArray& key)
+{
+    for (int i = 0; i < list.count(); ++i) {
+        if (list.item(i).startsWith(key))
+            return i;
+    }
+    return -1;
+}
+
 QByteArray lineOr(const std::vector<QByteArray>& lines, size_t i)
 {
     return i < lines.size() ? lines[i] : QByteArray();
@@ -161,10 +171,8 @@ int DiscTrackLists::Find_Disc_List_Index(int16_t discNo, int list)
     const QByteArray key = tagKey(discNo);
     if (list == 0) {
         ListCombo& combo = *m_tab.cmbDTTL;
-        for (int i = 0; i < combo.count(); ++i) {
-            if (combo.item(i).startsWith(key))
-                return i;
-        }
+        if (const int i = findTag(combo, key); i >= 0)
+            return i;
         combo.addItem(Bracket_Number(discNo));
         return combo.count() - 1;
     }
@@ -232,7 +240,8 @@ int16_t DiscTrackLists::Open_Track_Title(const QString& path)
     }
 
     ControlTab::setText(m_tab.txtDTTL, m_tab.cmbDTTL->item(m_state.CurDiscIndex));
-    ControlTab::setText(m_tab.txtTTTL, m_tab.cmbTTTL->item(m_shared.status.CurTrackNo - m_state.ShownMinTno));
+    // The track in the player by its tag, so a disc whose first track is not 1 shows the right one.
+    ControlTab::setText(m_tab.txtTTTL, m_tab.cmbTTTL->item(findTag(*m_tab.cmbTTTL, tagKey(m_shared.status.CurTrackNo))));
     return 0;
 }
 
