@@ -119,7 +119,7 @@ FrameUi::Hooks frmOrn::linkHooks()
         config_.Change_Data_Folder(unit, [this](const QString& message, const QString& caption, int style) {
             return ui_.Show_Info_Dialog(message, caption, style);
         });
-        shared_.config.DataDir = config_.settings.DataDir;
+        shared_.DataDir = config_.settings.DataDir;
     };
     return hooks;
 }
@@ -228,9 +228,9 @@ void frmOrn::Form_Load()
     s.StatusByte15 = 0;
     s.PlayMode = 0;
     s.RepeatMode = 0;
-    shared_.config.DataDirUnit = 255;
+    shared_.DataDirUnit = 255;
     // The link reads the data folder from the shared variables.
-    shared_.config.DataDir = config_.settings.DataDir;
+    shared_.DataDir = config_.settings.DataDir;
 
     setUpCddbClient();
     show();

@@ -166,7 +166,7 @@ TEST(MainWindowLoad, StartValuesAndTheCddbClient)
     ChangerStatus& s = rig.shared.status;
     s.UnitNo = 3;
     s.CurDiscNo = s.CurTrackNo = s.CurProgramStep = s.PlayMusicType = s.StatusByte15 = s.PlayMode = s.RepeatMode = 7;
-    rig.shared.config.DataDirUnit = 2;
+    rig.shared.DataDirUnit = 2;
     rig.shared.TextChanged = true;
 
     const QString proxyPath = PROXY_File(rig.config.programFolder());
@@ -181,7 +181,7 @@ TEST(MainWindowLoad, StartValuesAndTheCddbClient)
     for (int16_t v : {s.CurDiscNo, s.CurTrackNo, s.CurProgramStep, s.PlayMusicType, s.StatusByte15, s.PlayMode,
                       s.RepeatMode})
         EXPECT_EQ(v, 0);
-    EXPECT_EQ(rig.shared.config.DataDirUnit, 255);
+    EXPECT_EQ(rig.shared.DataDirUnit, 255);
     EXPECT_FALSE(rig.shared.TextChanged);
 
     EXPECT_EQ(rig.cddb.calls, (QStringList{"setClientIdentity", "setServer", "lookupOptions", "setLookupOptions",
