@@ -268,7 +268,7 @@ void DiscReads::Read_PGM_List()
     };
     // Read_PGM_List_Error, also when the file cannot be written.
     if (link_.Request_With_Reply(CMD_READ_PGM, PGM_List_Frame, ProgramListLength, decode) == Outcome::Failed
-        || !writeProgramPlayFile(programPlayFilePath(s.config.DataDir), records))
+        || !writeProgramPlayFile(programPlayFilePath(s.DataDir), records))
         link_.Failure_End(442, 443);
 }
 

@@ -47,7 +47,7 @@ void ChangerLink::Send_PGM_List_Frame(int16_t steps)
     std::vector<ProgramStep> list;
     if (steps > 0) {
         const std::vector<QByteArray> records =
-            readProgramPlayFile(programPlayFilePath(shared_.config.DataDir));
+            readProgramPlayFile(programPlayFilePath(shared_.DataDir));
         // A record the file lacks goes out as zeros: the step count is the caller's.
         for (int k = 0; k < steps; ++k)
             list.push_back(k < int(records.size()) ? programStepFromRecord(records[size_t(k)]) : ProgramStep{});

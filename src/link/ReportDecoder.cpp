@@ -88,9 +88,9 @@ void ChangerLink::Input_data()
 void ChangerLink::followDataFolder()
 {
     const int16_t unit = shared_.status.UnitNo;
-    if (shared_.config.DataDirUnit != unit) {
+    if (shared_.DataDirUnit != unit) {
         ui_.Change_Data_Folder(unit);
-        shared_.config.DataDirUnit = unit;
+        shared_.DataDirUnit = unit;
     }
 }
 

@@ -51,19 +51,18 @@ struct FrameParams {
     QByteArray TitleText;       // 8-bit text, one byte per character
 };
 
-// The configuration values the link reads. The configuration file fills the rest.
-struct ConfigSettings {
-    QString DataDir;            // the data folder of the current unit, ending in "/"
-    int16_t DataDirUnit = 255;  // the unit the data folder was chosen for
-};
-
 // Variables every subsystem shares. One object per running system, owned by the main
 // window (or a test) and passed by reference; fields are added by the subsystem that
 // specifies them.
 struct Shared {
     ChangerStatus status;
     FrameParams frame;
-    ConfigSettings config;
+
+    // The data folder of the current unit, ending in "/": the configuration's value, which
+    // the main window copies here at its load and after each switch of the data folder.
+    QString DataDir;
+    // The unit the data folder was chosen for; 255 until the first report.
+    int16_t DataDirUnit = 255;
 
     int16_t TarminalState = TARMINAL_FREE;
     int16_t LinkUp = 0;         // 0 before/during the link start, 1 linked, 255 failed

@@ -341,10 +341,10 @@ TEST(DiscReads, TheProgramListIsWrittenAsItsRecords)
     for (const bool leftover : {false, true}) {
         SCOPED_TRACE(leftover ? "over a five-record file" : "no file before");
         ReadRig rig;
-        const QString path = programPlayFilePath(rig.shared.config.DataDir);
+        const QString path = programPlayFilePath(rig.shared.DataDir);
         if (leftover) {
             ASSERT_TRUE(writeProgramPlayFile(path, five));
-            ASSERT_TRUE(writeProgramPlayFile(rig.shared.config.DataDir + "temppgm.tmp", five));
+            ASSERT_TRUE(writeProgramPlayFile(rig.shared.DataDir + "temppgm.tmp", five));
         }
         rig.db().program = {{5, 0, 12}, {123, 1, 3}};
         rig.reads.Read_PGM_List();
@@ -358,7 +358,7 @@ TEST(DiscReads, TheProgramListIsWrittenAsItsRecords)
 TEST(DiscReads, AnEmptyProgramLeavesNoFile)
 {
     ReadRig rig;
-    const QString path = programPlayFilePath(rig.shared.config.DataDir);
+    const QString path = programPlayFilePath(rig.shared.DataDir);
     ASSERT_TRUE(writeProgramPlayFile(path, {"[  1][  0][  1]"}));
     rig.db().program.clear();
     rig.reads.Read_PGM_List();
@@ -386,7 +386,7 @@ TEST(DiscReads, AFailedProgramReadKeepsTheFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ReadRig rig;
-        const QString path = programPlayFilePath(rig.shared.config.DataDir);
+        const QString path = programPlayFilePath(rig.shared.DataDir);
         ASSERT_TRUE(writeProgramPlayFile(path, {"[  9][  0][  9]"}));
         const QByteArray before = ReadRig::fileContent(path);
         c.fault(rig.peer());
@@ -402,7 +402,7 @@ TEST(DiscReads, AFailedProgramReadKeepsTheFile)
 TEST(DiscReads, AProgramThatCannotBeWrittenFails)
 {
     ReadRig rig;
-    ASSERT_TRUE(QDir(rig.shared.config.DataDir).removeRecursively());
+    ASSERT_TRUE(QDir(rig.shared.DataDir).removeRecursively());
     rig.reads.Read_PGM_List();
     EXPECT_EQ(rig.shared.CommResult, 255);
     rig.expectErrorBox(442, 443);

@@ -76,7 +76,7 @@ TEST(Frames, EachSenderPutsTheExactFrameOnTheWireAndArmsItsReplyTime)
          "02 0D 02 00 01 00 F0", 7000},
         {"program frame of two steps from temppgm.txt",
          [&](ChangerLink& l, FrameParams&) {
-             ASSERT_TRUE(writeProgramPlayFile(programPlayFilePath(l.shared().config.DataDir),
+             ASSERT_TRUE(writeProgramPlayFile(programPlayFilePath(l.shared().DataDir),
                                               {"[  5][  0][ 12]", "[123][  1][  3]"}));
              l.Send_PGM_List_Frame(2);
          },
@@ -99,7 +99,7 @@ TEST(Frames, EachSenderPutsTheExactFrameOnTheWireAndArmsItsReplyTime)
         p.FrameDiscNo = 7;
         p.FrameItemNo = 5;
         p.FrameMedia = 0x20;
-        rig.shared.config.DataDir = dataDir.path() + '/';
+        rig.shared.DataDir = dataDir.path() + '/';
         c.send(rig.link, p);
         EXPECT_EQ(wire(rig.sim.line().pcSent()), QString::fromLatin1(c.bytes));
         EXPECT_EQ(wire(rig.link.TxBuf), QString::fromLatin1(c.bytes));

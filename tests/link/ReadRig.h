@@ -18,9 +18,9 @@ struct ReadRig : LinkRig {
     ReadRig()
     {
         EXPECT_TRUE(dir.isValid());
-        shared.config.DataDir = dir.path() + "/data/";
+        shared.DataDir = dir.path() + "/data/";
         programDir = dir.path() + "/";
-        EXPECT_TRUE(QDir().mkpath(shared.config.DataDir));
+        EXPECT_TRUE(QDir().mkpath(shared.DataDir));
         EXPECT_TRUE(connect());
         sim.runForMs(1000);
         peer().clearWire();

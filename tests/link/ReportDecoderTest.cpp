@@ -98,7 +98,7 @@ TEST(ReportDecoder, EnqStatusReportEotIsAnsweredThreeTimesAndDecoded)
     EXPECT_TRUE(rig.link.TM232c.enabled());
     // The data folder follows the unit, once.
     EXPECT_EQ(rig.ui.dataFolderUnits, std::vector<int>({2}));
-    EXPECT_EQ(rig.shared.config.DataDirUnit, 2);
+    EXPECT_EQ(rig.shared.DataDirUnit, 2);
     rig.peer().sendStatusReport();
     rig.sim.runForMs(10);
     EXPECT_EQ(rig.ui.dataFolderUnits.size(), 1u);

@@ -187,7 +187,7 @@ TEST(TitleReception, WhatEachFrameStores)
 TEST(TitleReception, UserFileNamesGoToTheirRecords)
 {
     ReadRig rig;
-    UfnFile ufn(rig.shared.config.DataDir);
+    UfnFile ufn(rig.shared.DataDir);
     ASSERT_TRUE(ufn.resetNames());
     const QByteArray longName(200, 'L');
     answerWith(rig, {
@@ -220,7 +220,7 @@ TEST(TitleReception, UserFileNamesGoToTheirRecords)
 TEST(TitleReception, UserFileNamesFromTheChanger)
 {
     ReadRig rig;
-    UfnFile ufn(rig.shared.config.DataDir);
+    UfnFile ufn(rig.shared.DataDir);
     read(rig, READ_USER_FILE_NAMES, 8, ufn.path());
     EXPECT_EQ(rig.shared.CommResult, 0);
     for (int n = 1; n <= 8; ++n) {

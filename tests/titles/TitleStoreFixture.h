@@ -1,61 +1,10 @@
 #pragma once
 
 #include "link/DiscTypes.h"
-
-#include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QString>
-#include <QStringList>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
+#include "support/DataFolder.h"
 
 #include <array>
 #include <initializer_list>
-
-// A fresh data folder "data/" inside a temporary folder of its own, so that a test can
-// also see that nothing was written beside it.
-class DataFolderTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(root.isValid());
-        ASSERT_TRUE(QDir(root.path()).mkdir("data"));
-        dataDir = root.path() + "/data/";
-    }
-
-    QString path(const QString& name) const { return dataDir + name; }
-
-    void put(const QString& name, const QByteArray& content) const
-    {
-        QFile file(path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(name);
-        ASSERT_EQ(file.write(content), content.size());
-    }
-
-    QByteArray get(const QString& name) const
-    {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
-
-    bool exists(const QString& name) const { return QFile::exists(path(name)); }
-
-    QStringList files() const { return QDir(dataDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name); }
-
-    QTemporaryDir root;
-    QString dataDir;
-};
-
-// Lines joined with CR LF after each, as the line files are written.
-inline QByteArray crlf(std::initializer_list<const char*> lines)
-{
-    QByteArray out;
-    for (const char* line : lines)
-        out += QByteArray(line) + "\r\n";
-    return out;
-}
 
 // An audio CD's table: minutes, seconds, frames per row, the lead-out first.
 inline tarvex::TocTable tocOf(std::initializer_list<tarvex::TocRow> rows)

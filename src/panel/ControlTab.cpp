@@ -1,0 +1,165 @@
+#include "panel/ControlTab.h"
+
+#include "platform/Codec.h"
+
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
+
+namespace tarvex {
+
+namespace {
+
+bool alphabeticalLess(const QByteArray& a, const QByteArray& b)
+{
+    const int c = fromCp1252(a).compare(fromCp1252(b), Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+// Keeps a read-only box over the text field of its combo box, leaving the arrow free.
+class Overlay : public QObject
+{
+public:
+    Overlay(QComboBox* combo, QLineEdit* box) : QObject(box), m_combo(combo), m_box(box)
+    {
+        combo->installEventFilter(this);
+        place();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_combo && (event->type() == QEvent::Resize || event->type() == QEvent::StyleChange))
+            place();
+        return false;
+    }
+
+private:
+    void place()
+    {
+        QStyleOptionComboBox option;
+        option.initFrom(m_combo);
+        option.editable = m_combo->isEditable();
+        m_box->setGeometry(
+            m_combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, m_combo));
+    }
+
+    QComboBox* m_combo;
+    QLineEdit* m_box;
+};
+
+QLineEdit* overlayOn(ListCombo* combo, const char* name)
+{
+    auto* box = new QLineEdit(combo);
+    box->setObjectName(QLatin1String(name));
+    box->setReadOnly(true);
+    box->setFrame(false);
+    new Overlay(combo, box);
+    return box;
+}
+
+template <size_t N>
+QGroupBox* optionFrame(std::array<QRadioButton*, N>& buttons, const std::array<const char*, N>& captions,
+                       const char* name)
+{
+    auto* frame = new QGroupBox;
+    frame->setObjectName(QLatin1String(name));
+    auto* row = new QHBoxLayout(frame);
+    auto* group = new QButtonGroup(frame);
+    for (size_t i = 0; i < N; ++i) {
+        buttons[i] = new QRadioButton(QLatin1String(captions[i]));
+        buttons[i]->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(i));
+        group->addButton(buttons[i], int(i));
+        row->addWidget(buttons[i]);
+    }
+    buttons[0]->setChecked(true);
+    return frame;
+}
+
+} // namespace
+
+int HiddenList::add(const QByteArray& text)
+{
+    auto at = m_items.end();
+    if (m_sorted)
+        at = std::upper_bound(m_items.begin(), m_items.end(), text, alphabeticalLess);
+    return int(m_items.insert(at, text) - m_items.begin());
+}
+
+int HiddenList::setItem(int index, const QByteArray& text)
+{
+    if (index < 0 || index >= count())
+        return index;
+    if (!m_sorted) {
+        m_items[size_t(index)] = text;
+        return index;
+    }
+    m_items.erase(m_items.begin() + index);
+    return add(text);
+}
+
+ControlTab::ControlTab(QWidget* parent) : QWidget(parent)
+{
+    cmbDTTL = new ListCombo;
+    cmbDTTL->setObjectName(QStringLiteral("cmbDTTL"));
+    cmbDTTL->setMaxVisibleItems(20);
+    cmbTTTL = new ListCombo;
+    cmbTTTL->setObjectName(QStringLiteral("cmbTTTL"));
+    cmbTTTL->setMaxVisibleItems(20);
+    for (ListCombo* list : {cmbDTTL, cmbTTTL}) {
+        list->setMinimumWidth(560);
+        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
+    txtDTTL = overlayOn(cmbDTTL, "txtDTTL");
+    txtTTTL = overlayOn(cmbTTTL, "txtTTTL");
+
+    txtArtistAUDIO = new QLabel;
+    txtArtistAUDIO->setObjectName(QStringLiteral("txtArtistAUDIO"));
+    txtArtistAUDIO->setTextFormat(Qt::PlainText);
+    txtArtistAUDIO->setMinimumWidth(560);
+
+    auto* lists = new QVBoxLayout;
+    lists->addWidget(cmbDTTL);
+    lists->addWidget(cmbTTTL);
+    lists->addWidget(txtArtistAUDIO);
+
+    auto* options = new QHBoxLayout;
+    options->addWidget(optionFrame<3>(optDiscSellect, {"ALL DISCS", "CD", "DVD"}, "optDiscSellect"));
+    options->addWidget(optionFrame<2>(optStringSellect, {"By Number", "By Name"}, "optStringSellect"));
+    options->addStretch(1);
+
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(lists);
+    column->addLayout(options);
+    column->addStretch(1);
+}
+
+QByteArray ControlTab::textOf(const QLineEdit* box)
+{
+    return toCp1252(box->text());
+}
+
+void ControlTab::setText(QLineEdit* box, const QByteArray& text)
+{
+    box->setText(fromCp1252(text));
+    box->setCursorPosition(0);
+}
+
+QByteArray ControlTab::textOf(const QLabel* label)
+{
+    return toCp1252(label->text());
+}
+
+void ControlTab::setText(QLabel* label, const QByteArray& text)
+{
+    label->setText(fromCp1252(text));
+}
+
+} // namespace tarvex

@@ -1,0 +1,257 @@
+#include "panel/DiscTrackLists.h"
+
+#include "panel/ControlTab.h"
+#include "platform/LineFile.h"
+#include "platform/SharedProcs.h"
+#include "titles/DataFiles.h"
+#include "titles/DiscListFile.h"
+#include "titles/TitleFiles.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <cstdlib>
+#include <optional>
+
+namespace tarvex {
+
+namespace {
+
+const QByteArray kJoin = "_@_";
+
+// The bracketed number of a tag without its blank: "[  5]".
+QByteArray tagKey(int16_t n)
+{
+    return Bracket_Number(n).chopped(1);
+}
+
+// A hidden list item split at its last "_@_": the title, and the bracketed number with the
+// kind group ("[  5]32"). A bare tag item is all tail.
+struct HiddenItem {
+    QByteArray title;
+    QByteArray tail;
+    bool bare;
+};
+
+HiddenItem splitHidden(const QByteArray& item)
+{
+    const qsizetype p = item.lastIndexOf(kJoin);
+    if (p < 0)
+        return {QByteArray(), item, true};
+    return {item.left(p), item.mid(p + kJoin.size()), false};
+}
+
+// The line after the first line equal to key; nullopt without the key. A key on the last
+// line gives an empty value.
+std::optional<size_t> valueLine(const std::vector<QByteArray>& lines, const char* key)
+{
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == key)
+            return i + 1;
+    }
+    return std::nullopt;
+}
+
+// The first item that begins with the bracketed number, -1 for none.
+int findTag(const ListCombo& list, const QByteArray& key)
+{
+    for (int i = 0; i < list.count(); ++i) {
+        if (list.item(i).startsWith(key))
+            return i;
+    }
+    return -1;
+}
+
+QByteArray lineOr(const std::vector<QByteArray>& lines, size_t i)
+{
+    return i < lines.size() ? lines[i] : QByteArray();
+}
+
+// A track number from a title file, believed only within the range a disc can have.
+int16_t trackNumber(const std::vector<QByteArray>& lines, const char* key)
+{
+    const auto at = valueLine(lines, key);
+    const std::optional<int> n = at ? parseNumber(lineOr(lines, *at)) : std::nullopt;
+    return n && *n >= 0 && *n <= DiscTrackLists::HighestTrackNo ? int16_t(*n) : int16_t(1);
+}
+
+} // namespace
+
+DiscTrackLists::DiscTrackLists(ControlTab& tab, Shared& shared, PanelState& state)
+    : m_tab(tab), m_shared(shared), m_state(state)
+{
+    for (ListCombo* list : {tab.cmbDTTL, tab.cmbTTTL}) {
+        if (!list->onClick)
+            list->onClick = [this] { m_state.SuppressListClick = false; };
+    }
+    for (int i = 0; i < int(tab.optDiscSellect.size()); ++i)
+        QObject::connect(tab.optDiscSellect[size_t(i)], &QRadioButton::clicked, [this, i] { optDiscSellect_Click(i); });
+    for (int i = 0; i < int(tab.optStringSellect.size()); ++i)
+        QObject::connect(tab.optStringSellect[size_t(i)], &QRadioButton::clicked,
+                         [this, i] { optStringSellect_Click(i); });
+}
+
+void DiscTrackLists::selectQuietly(int index)
+{
+    m_state.SuppressListClick = true;
+    m_tab.cmbDTTL->setListIndex(index);
+    m_state.SuppressListClick = false;
+}
+
+bool DiscTrackLists::Open_TMPFile_DISC(const QString& dataDir, QString* error)
+{
+    m_tab.cmbDTTL->clearItems();
+    m_tab.cmbDTNS.clear();
+    m_tab.cmbDTS.clear();
+    const int16_t curDisc = m_shared.status.CurDiscNo;
+    const QByteArray key = tagKey(curDisc);
+
+    const auto records = readDiscList(discListPath(dataDir), error);
+    if (records) {
+        for (const DiscListRecord& r : *records) {
+            m_tab.cmbDTTL->addItem(r.line1);
+            if (r.line1.startsWith(key)) {
+                m_state.CurDiscIndex = int16_t(m_tab.cmbDTTL->count() - 1);
+                selectQuietly(m_state.CurDiscIndex);
+            }
+            const QByteArray item = r.line1.mid(6) + kJoin + r.line1.left(5)
+                                    + QByteArray::number(kindGroup(parseNumber(r.mediaKind).value_or(0)));
+            m_tab.cmbDTNS.add(item);
+            m_tab.cmbDTS.add(item);
+        }
+    }
+
+    if (curDisc > m_shared.MaxDiscNo)
+        ControlTab::setText(m_tab.txtDTTL, key + " * This DISC Slot cannot be supported. *");
+    else
+        ControlTab::setText(m_tab.txtDTTL, m_tab.cmbDTTL->text());
+    return records.has_value();
+}
+
+void DiscTrackLists::optDiscSellect_Click(int index)
+{
+    const int excluded = index == 0 ? 255 : index == 1 ? 16 : 32;
+    rebuildDiscList(excluded, !m_tab.optStringSellect[0]->isChecked());
+}
+
+void DiscTrackLists::optStringSellect_Click(int index)
+{
+    const int excluded = m_tab.optDiscSellect[0]->isChecked() ? 0 : m_tab.optDiscSellect[1]->isChecked() ? 16 : 32;
+    rebuildDiscList(excluded, index == 1);
+}
+
+void DiscTrackLists::rebuildDiscList(int excludedGroup, bool byName)
+{
+    ListCombo& list = *m_tab.cmbDTTL;
+    list.clearItems();
+    for (const QByteArray& item : (byName ? m_tab.cmbDTS : m_tab.cmbDTNS).items()) {
+        const HiddenItem h = splitHidden(item);
+        const int k = parseNumber(h.tail.mid(5)).value_or(0) & 0x30;
+        if (k != excludedGroup)
+            list.addItem(h.tail.left(5) + ' ' + h.title);
+    }
+
+    // The disc in the player, else the nearest listed one; the first wins a tie.
+    int best = 255;
+    for (int i = 0; i < list.count(); ++i) {
+        const int n = parseNumber(slotColumns(list.item(i))).value_or(-1000);
+        const int distance = std::abs(m_shared.status.CurDiscNo - n);
+        if (distance < best) {
+            best = distance;
+            selectQuietly(i);
+        }
+    }
+    m_state.SuppressListClick = false;
+    m_tab.txtDTTL->setVisible(true);
+}
+
+int DiscTrackLists::Find_Disc_List_Index(int16_t discNo, int list)
+{
+    const QByteArray key = tagKey(discNo);
+    if (list == 0) {
+        ListCombo& combo = *m_tab.cmbDTTL;
+        if (const int i = findTag(combo, key); i >= 0)
+            return i;
+        combo.addItem(Bracket_Number(discNo));
+        return combo.count() - 1;
+    }
+    if (list != 1 && list != 2)
+        return 0;
+    HiddenList& hidden = list == 1 ? m_tab.cmbDTNS : m_tab.cmbDTS;
+    for (int i = 0; i < hidden.count(); ++i) {
+        if (splitHidden(hidden.item(i)).tail.startsWith(key))
+            return i;
+    }
+    return hidden.add(Bracket_Number(discNo));
+}
+
+int16_t DiscTrackLists::Open_Track_Title(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return 255;
+    const auto read = readLines(path);
+    if (!read)
+        return 255;
+    const std::vector<QByteArray>& lines = *read;
+
+    if (!lines.empty()) {
+        m_state.ShownMinTno = trackNumber(lines, kKeyMinTno);
+        m_state.ShownMaxTno = trackNumber(lines, kKeyMaxTno);
+        const int16_t curDisc = m_shared.status.CurDiscNo;
+
+        if (const auto at = valueLine(lines, kKeyDiscTitle)) {
+            const QByteArray d = lineOr(lines, *at);
+            ListCombo& combo = *m_tab.cmbDTTL;
+            const int i = Find_Disc_List_Index(curDisc, 0);
+            combo.setItem(i, combo.item(i).left(6) + d);
+            for (int list : {1, 2}) {
+                HiddenList& hidden = list == 1 ? m_tab.cmbDTNS : m_tab.cmbDTS;
+                const int k = Find_Disc_List_Index(curDisc, list);
+                const HiddenItem h = splitHidden(hidden.item(k));
+                // A bare tag item has no title part to replace; it stays as it is.
+                if (!h.bare)
+                    hidden.setItem(k, d + kJoin + h.tail);
+            }
+        }
+
+        ListCombo& tracks = *m_tab.cmbTTTL;
+        const int16_t first = m_state.ShownMinTno;
+        if (const auto at = valueLine(lines, kKeyTrackTitle)) {
+            size_t next = *at;
+            for (int t = first; t <= m_state.ShownMaxTno && next < lines.size(); ++t, ++next) {
+                if (lines[next] == kKeyArtist)
+                    break;
+                const QByteArray text = Bracket_Number(int16_t(t)) + lines[next];
+                if (t - first < tracks.count())
+                    tracks.setItem(t - first, text);
+                else
+                    tracks.addItem(text);
+            }
+        }
+
+        if (const auto at = valueLine(lines, kKeyArtist); at && !lineOr(lines, *at).isEmpty())
+            ControlTab::setText(m_tab.txtArtistAUDIO, lines[*at]);
+
+        // Tracks the file gives no title for still get their tags, counted from the first.
+        const int trackCount = m_state.ShownMaxTno - first + 1;
+        while (tracks.count() < trackCount)
+            tracks.addItem(Bracket_Number(int16_t(first + tracks.count())));
+    }
+
+    ControlTab::setText(m_tab.txtDTTL, m_tab.cmbDTTL->item(m_state.CurDiscIndex));
+    // The track in the player by its tag, so a disc whose first track is not 1 shows the right one.
+    ControlTab::setText(m_tab.txtTTTL, m_tab.cmbTTTL->item(findTag(*m_tab.cmbTTTL, tagKey(m_shared.status.CurTrackNo))));
+    return 0;
+}
+
+void DiscTrackLists::ALL_DTTL_READ(const QString& dataDir)
+{
+    if (m_state.ShownPlayMode != m_state.ListReloadPlayMode && m_state.ShownPlayMode == 0
+        && !m_shared.ModeChangePending) {
+        Open_TMPFile_DISC(dataDir);
+        m_state.ListReloadPlayMode = m_state.ShownPlayMode;
+    }
+}
+
+} // namespace tarvex

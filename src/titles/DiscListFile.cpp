@@ -1,0 +1,254 @@
+#include "titles/DiscListFile.h"
+
+#include "link/UfnFile.h"
+#include "platform/AtomicFile.h"
+#include "platform/LineFile.h"
+#include "platform/SharedProcs.h"
+#include "titles/DataFiles.h"
+#include "titles/TitleFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <map>
+
+namespace tarvex {
+
+namespace {
+
+constexpr int kLinesPerRecord = 7;
+
+QByteArray lineAt(const std::vector<QByteArray>& lines, size_t i, const QByteArray& missing)
+{
+    return i < lines.size() ? lines[i] : missing;
+}
+
+// A header line of the changer's title block: the marks, then digits alone.
+bool isHeader(const QByteArray& line, const char* marks)
+{
+    const QByteArray m(marks);
+    if (line.size() <= m.size() || !line.startsWith(m))
+        return false;
+    for (qsizetype i = m.size(); i < line.size(); ++i) {
+        if (line[i] < '0' || line[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+// The "Disc Title =" value of the slot's title file; nullopt when there is no file, it
+// cannot be read, or it lacks the key.
+std::optional<QByteArray> titleFileDiscTitle(const QString& dataDir, int discNo)
+{
+    const QString path = titleFilePath(dataDir, discNo);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return std::nullopt;
+    const auto lines = readLines(path);
+    if (!lines)
+        return std::nullopt;
+    for (size_t i = 0; i < lines->size(); ++i) {
+        if ((*lines)[i] == kKeyDiscTitle)
+            return lineAt(*lines, i + 1, QByteArray());
+    }
+    return std::nullopt;
+}
+
+bool writeDiscList(const QString& dataDir, const std::vector<DiscListRecord>& records, QString* error)
+{
+    return writeFileAtomic(discListPath(dataDir), discListContent(records), error);
+}
+
+} // namespace
+
+DiscListRecord unknownDiscRecord(int discNo)
+{
+    DiscListRecord record;
+    record.line1 = Bracket_Number(int16_t(discNo)) + "Unknown DISC";
+    return record;
+}
+
+QByteArray discListContent(const std::vector<DiscListRecord>& records)
+{
+    LineWriter out;
+    for (const DiscListRecord& r : records) {
+        for (const QByteArray* line : {&r.line1, &r.mediaKind, &r.userFile, &r.musicType, &r.groups, &r.minTno,
+                                       &r.maxTno})
+            out.line(*line);
+    }
+    return out.content();
+}
+
+std::optional<std::vector<DiscListRecord>> readDiscList(const QString& path, QString* error)
+{
+    const auto lines = readLines(path, error);
+    if (!lines)
+        return std::nullopt;
+    std::vector<DiscListRecord> records;
+    const DiscListRecord defaults;
+    for (size_t i = 0; i < lines->size(); i += kLinesPerRecord) {
+        DiscListRecord r;
+        r.line1 = (*lines)[i];
+        r.mediaKind = lineAt(*lines, i + 1, defaults.mediaKind);
+        r.userFile = lineAt(*lines, i + 2, defaults.userFile);
+        r.musicType = lineAt(*lines, i + 3, defaults.musicType);
+        r.groups = lineAt(*lines, i + 4, defaults.groups);
+        r.minTno = lineAt(*lines, i + 5, defaults.minTno);
+        r.maxTno = lineAt(*lines, i + 6, defaults.maxTno);
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
+DiscListFile::DiscListFile(Shared& shared, DiscListReads reads) : m_shared(shared), m_reads(std::move(reads)) {}
+
+void DiscListFile::askForTitles(uint8_t dataKind, int16_t itemTotal)
+{
+    FrameParams& f = m_shared.frame;
+    f.FrameUnit = m_shared.status.UnitNo;
+    f.FrameDiscNo = 0;
+    f.FrameGroupNo = 0;
+    f.FrameItemNo = 0;
+    f.DataKind = dataKind;
+    f.ItemTotal = itemTotal;
+}
+
+void DiscListFile::readUserFileNames(const QString& dataDir)
+{
+    askForTitles(5, UfnFile::NameCount);
+    m_reads.Set_Tarminal_READ();
+    m_reads.Read_Changer_Text_to_File(UfnFile(dataDir).path());
+    m_reads.Clear_Tarminal_READ();
+}
+
+bool DiscListFile::Refresh_TMPFile_DISC(const QString& dataDir, const QString& programDir, QString* error)
+{
+    m_shared.FormBusy = true;
+    struct BusyEnd {
+        Shared& s;
+        ~BusyEnd() { s.FormBusy = false; }
+    } busyEnd{m_shared};
+
+    if (m_shared.FirstRefreshPending)
+        readUserFileNames(dataDir);
+
+    askForTitles(1, m_shared.MaxDiscNo);
+    m_reads.Set_Tarminal_READ();
+    m_reads.Read_Changer_Text_to_File(allDiscPath(programDir));
+    m_reads.Clear_Tarminal_READ();
+    if (m_shared.CommResult != 0)
+        return true;
+
+    auto records = Make_TMPFile_DISC(dataDir, programDir, error);
+    QFile::remove(allDiscPath(programDir));
+    if (!records) {
+        // A read that reports success but left no block is a failed read.
+        m_shared.CommResult = 255;
+        return false;
+    }
+
+    const ChangerStatus& status = m_shared.status;
+    for (DiscListRecord& r : *records) {
+        const int16_t n = int16_t(parseNumber(slotColumns(r.line1)).value_or(0));
+        m_shared.frame.FrameDiscNo = n;
+        if (n == status.CurDiscNo && status.CurDiscNo <= m_shared.MaxDiscNo && status.DiscReady == 1) {
+            int16_t groups = 0, minTno = 0, maxTno = 0, kind = 0;
+            m_reads.Set_Tarminal_READ();
+            m_reads.Read_MinMax_TNO(groups, minTno, maxTno, kind);
+            m_reads.Clear_Tarminal_READ();
+            if (m_shared.CommResult == 0) {
+                r.groups = plainNumber(groups);
+                r.minTno = plainNumber(minTno);
+                r.maxTno = plainNumber(maxTno);
+            } else {
+                // The list is still worth having: the range falls back to 1 to 99.
+                m_shared.CommResult = 0;
+            }
+        } else {
+            r.groups = r.minTno = r.maxTno = "1";
+        }
+    }
+
+    if (!writeDiscList(dataDir, *records, error)) {
+        m_shared.CommResult = 255;
+        return false;
+    }
+    DiscListLoaded = true;
+    return true;
+}
+
+std::optional<std::vector<DiscListRecord>> DiscListFile::Make_TMPFile_DISC(const QString& dataDir,
+                                                                          const QString& programDir,
+                                                                          QString* error) const
+{
+    const auto lines = readLines(allDiscPath(programDir), error);
+    if (!lines)
+        return std::nullopt;
+
+    // Every header starts a record of five lines, so a title that itself reads like a header
+    // ("##7") is never taken for one. Only "##" and digits alone is a disc title; track
+    // ("#") and artist ("###") records are passed over whole.
+    std::vector<DiscListRecord> records;
+    const DiscListRecord defaults;
+    for (size_t i = 0; i < lines->size();) {
+        const QByteArray& line = (*lines)[i];
+        if (isHeader(line, "###") || isHeader(line, "#")) {
+            i += 5;
+            continue;
+        }
+        if (!isHeader(line, "##")) {
+            ++i;
+            continue;
+        }
+        const std::optional<int> n = parseNumber(line.mid(2));
+        const size_t first = i;
+        i += 5;
+        if (!n || *n < 1 || *n > m_shared.MaxDiscNo)
+            continue;
+        DiscListRecord r;
+        const QByteArray title = titleFileDiscTitle(dataDir, *n).value_or(lineAt(*lines, first + 1, QByteArray()));
+        r.line1 = Bracket_Number(int16_t(*n)) + title;
+        r.mediaKind = lineAt(*lines, first + 2, defaults.mediaKind);
+        r.userFile = lineAt(*lines, first + 3, defaults.userFile);
+        r.musicType = lineAt(*lines, first + 4, defaults.musicType);
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
+bool DiscListFile::Fill_TMPFile_DISC_Unknown(const QString& dataDir, QString* error)
+{
+    bool ok = true;
+    const QString path = discListPath(dataDir);
+    if (QFileInfo::exists(path)) {
+        const auto lines = readLines(path, error);
+        if (lines) {
+            // Where each tag first stands, as a search from the start would find it.
+            std::map<QByteArray, size_t> firstLine;
+            for (size_t i = 0; i < lines->size(); ++i) {
+                if ((*lines)[i].size() >= 6)
+                    firstLine.emplace((*lines)[i].left(6), i);
+            }
+            std::vector<DiscListRecord> records;
+            for (int n = 1; n <= m_shared.MaxDiscNo; ++n) {
+                DiscListRecord r = unknownDiscRecord(n);
+                const auto found = firstLine.find(Bracket_Number(int16_t(n)));
+                if (found != firstLine.end()) {
+                    const size_t i = found->second;
+                    r.line1 = (*lines)[i];
+                    r.mediaKind = lineAt(*lines, i + 1, r.mediaKind);
+                    r.userFile = lineAt(*lines, i + 2, r.userFile);
+                    r.musicType = lineAt(*lines, i + 3, r.musicType);
+                }
+                records.push_back(std::move(r));
+            }
+            ok = writeDiscList(dataDir, records, error);
+        } else {
+            ok = false;
+        }
+    }
+    if (m_shared.FirstRefreshPending)
+        readUserFileNames(dataDir);
+    return ok;
+}
+
+} // namespace tarvex

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "link/Shared.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tarvex {
+
+// The disc list file "tempdisc.txt" of the data folder: seven lines per slot, in slot order.
+struct DiscListRecord {
+    QByteArray line1;          // the disc tag of the slot followed by the disc title
+    QByteArray mediaKind = "32";
+    QByteArray userFile = "0";
+    QByteArray musicType = "0";
+    QByteArray groups = "1";
+    QByteArray minTno = "1";
+    QByteArray maxTno = "99";
+
+    friend bool operator==(const DiscListRecord&, const DiscListRecord&) = default;
+};
+
+// The record of a slot the changer has told nothing about.
+DiscListRecord unknownDiscRecord(int discNo);
+
+// The file's content: CR LF after every line, control bytes inside a value turned to
+// blanks, so every record keeps its seven lines whatever a title holds.
+QByteArray discListContent(const std::vector<DiscListRecord>& records);
+
+// The records by position, seven lines each; a short last record takes the defaults for
+// its missing lines. nullopt (with *error) when the file is missing or unreadable.
+std::optional<std::vector<DiscListRecord>> readDiscList(const QString& path, QString* error = nullptr);
+
+// Characters 2 to 4 of a disc list line or tag: the slot number in three columns.
+inline QByteArray slotColumns(const QByteArray& line)
+{
+    return line.mid(1, 3);
+}
+
+inline QString allDiscPath(const QString& programDir)
+{
+    return programDir + QStringLiteral("alldisc.txt");
+}
+
+// The changer's side of a rebuild; the changer link fills it. Every read sets CommResult
+// (0 done, 255 failed) and shows its own failure box.
+struct DiscListReads {
+    // The READ ownership bracket around each read.
+    std::function<void()> Set_Tarminal_READ;
+    std::function<void()> Clear_Tarminal_READ;
+    // Reads the block that Shared::frame asks for into the file at target.
+    std::function<void(const QString& target)> Read_Changer_Text_to_File;
+    // Group count, lowest and highest track and media kind of the disc Shared::frame.FrameDiscNo.
+    std::function<void(int16_t& groups, int16_t& minTno, int16_t& maxTno, int16_t& kind)> Read_MinMax_TNO;
+};
+
+// Builds the disc list file from the changer (changer mode 1) or from what the file
+// already knows (mode 2, or after a failed read). The file is built whole in memory and
+// replaced in one atomic write, so it never holds a half-built list. Folders end in "/".
+class DiscListFile
+{
+public:
+    DiscListFile(Shared& shared, DiscListReads reads);
+
+    // Set when a refresh has read the disc titles from the changer; the mode pass clears it.
+    bool DiscListLoaded = false;
+
+    // Reads the user-file names (on the first refresh) and every slot's disc title from the
+    // changer, the track range of the disc in the player, and rewrites the file. CommResult
+    // 0 when it did; otherwise the file and DiscListLoaded are as they were. False, with
+    // *error for the caller to show, when a file could not be read or written (CommResult
+    // is then 255 too).
+    bool Refresh_TMPFile_DISC(const QString& dataDir, const QString& programDir, QString* error = nullptr);
+
+    // The first four lines of each slot the changer reported in the program folder's
+    // "alldisc.txt", in the order reported: a title file's "Disc Title =" replaces the
+    // changer's title; slots above MaxDiscNo are dropped. nullopt (with *error) when the
+    // file is missing or unreadable.
+    std::optional<std::vector<DiscListRecord>> Make_TMPFile_DISC(const QString& dataDir, const QString& programDir,
+                                                                 QString* error = nullptr) const;
+
+    // One record for each slot 1 to MaxDiscNo: the first four lines of the slot's record
+    // when the file has one, else "Unknown DISC", then "1", "1", "99". A missing file stays
+    // missing. Reads the user-file names on the first pass. False, with *error, when the
+    // file could not be read or written; it is then as it was.
+    bool Fill_TMPFile_DISC_Unknown(const QString& dataDir, QString* error = nullptr);
+
+private:
+    void readUserFileNames(const QString& dataDir);
+    // Fills the request frame for a block of the changer's title memory.
+    void askForTitles(uint8_t dataKind, int16_t itemTotal);
+
+    Shared& m_shared;
+    DiscListReads m_reads;
+};
+
+} // namespace tarvex

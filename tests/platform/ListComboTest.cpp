@@ -1,0 +1,64 @@
+#include "platform/ListCombo.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tarvex;
+
+TEST(ListComboTest, ItemsAreEightBitTextAndStartUnselected)
+{
+    ListCombo box;
+    int runs = 0;
+    box.onClick = [&] { ++runs; };
+    box.addItem("[  1] Caf\xE9 \x80");
+    box.addItem("[  2] Two");
+    box.insertItem(0, "[  0] First");
+    EXPECT_EQ(box.listIndex(), -1);
+    EXPECT_EQ(box.item(1), "[  1] Caf\xE9 \x80");
+    box.setItem(2, "[  2] Renamed");
+    EXPECT_EQ(box.item(2), "[  2] Renamed");
+    EXPECT_EQ(box.item(3), QByteArray());
+    box.removeItem(0);
+    EXPECT_EQ(box.count(), 2);
+    box.clearItems();
+    EXPECT_EQ(box.count(), 0);
+    EXPECT_EQ(runs, 0);
+}
+
+TEST(ListComboTest, SelectionFromCodeOrByTheUserRunsTheHandlerOnce)
+{
+    ListCombo box;
+    for (const char* item : {"a", "b", "c"})
+        box.addItem(item);
+    std::vector<int> seen;
+    box.onClick = [&] { seen.push_back(box.listIndex()); };
+
+    box.setListIndex(1);
+    box.setListIndex(-1);
+    box.setListIndex(7); // no such item: nothing happens
+    EXPECT_EQ(seen, (std::vector<int>{1, -1}));
+
+    seen.clear();
+    box.setListIndex(0);
+    QTest::keyClick(&box, Qt::Key_Down);
+    EXPECT_EQ(seen, (std::vector<int>{0, 1}));
+    EXPECT_EQ(box.text(), "b");
+}
+
+TEST(ListComboTest, HandlerThatPutsTheSelectionBackDoesNotBounce)
+{
+    ListCombo box;
+    for (const char* item : {"a", "b", "c"})
+        box.addItem(item);
+    int runs = 0;
+    box.onClick = [&] {
+        ++runs;
+        box.setListIndex(2); // back to the disc in the player
+    };
+    box.setListIndex(0);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(box.listIndex(), 2);
+    QTest::keyClick(&box, Qt::Key_Up);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(box.listIndex(), 2);
+}

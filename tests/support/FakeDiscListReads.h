@@ -1,0 +1,86 @@
+#pragma once
+
+#include "link/Shared.h"
+#include "platform/AtomicFile.h"
+#include "platform/LineFile.h"
+#include "titles/DiscListFile.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+// The changer's title memory as the disc list rebuild reads it: the all-disc-titles read
+// writes "alldisc.txt" as the title reception does (through the line writer), the track
+// range read answers for the disc asked about. Every call is logged with the request
+// frame it saw and whether the READ bracket was held.
+struct FakeDiscListReads {
+    struct Disc {
+        int n;
+        QByteArray title;
+        int kind = 32, userFile = 0, musicType = 0;
+    };
+
+    explicit FakeDiscListReads(tarvex::Shared& s) : shared(s) {}
+
+    tarvex::Shared& shared;
+    std::vector<Disc> discs;
+    QByteArray rawTail;          // bytes added after the records, as they stand
+    bool failTitles = false;
+    bool failTrackRange = false;
+    int16_t groups = 1, minTno = 1, maxTno = 12;
+    std::vector<std::string> log;
+    int held = 0;
+
+    tarvex::DiscListReads reads()
+    {
+        tarvex::DiscListReads r;
+        r.Set_Tarminal_READ = [this] {
+            ++held;
+            shared.TarminalState = tarvex::TARMINAL_READ;
+        };
+        r.Clear_Tarminal_READ = [this] {
+            --held;
+            shared.TarminalState = tarvex::TARMINAL_FREE;
+        };
+        r.Read_Changer_Text_to_File = [this](const QString& target) {
+            const tarvex::FrameParams& f = shared.frame;
+            log.push_back("text kind " + std::to_string(f.DataKind) + " total " + std::to_string(f.ItemTotal)
+                          + " unit " + std::to_string(f.FrameUnit) + " disc " + std::to_string(f.FrameDiscNo)
+                          + " group " + std::to_string(f.FrameGroupNo) + " item " + std::to_string(f.FrameItemNo)
+                          + " to " + QFileInfo(target).fileName().toStdString() + (held == 1 ? " held" : " NOT HELD"));
+            if (f.DataKind == 1 && failTitles) {
+                shared.CommResult = 255;
+                return;
+            }
+            if (f.DataKind == 1) {
+                tarvex::LineWriter out;
+                for (const Disc& s : discs) {
+                    out.line("##" + QByteArray::number(s.n));
+                    out.line(s.title);
+                    out.plain(s.kind);
+                    out.plain(s.userFile);
+                    out.plain(s.musicType);
+                }
+                tarvex::writeFileAtomic(target, out.content() + rawTail);
+            }
+            shared.CommResult = 0;
+        };
+        r.Read_MinMax_TNO = [this](int16_t& g, int16_t& lo, int16_t& hi, int16_t& kind) {
+            log.push_back("track range disc " + std::to_string(shared.frame.FrameDiscNo)
+                          + (held == 1 ? " held" : " NOT HELD"));
+            if (failTrackRange) {
+                shared.CommResult = 255;
+                return;
+            }
+            g = groups;
+            lo = minTno;
+            hi = maxTno;
+            kind = 32;
+            shared.CommResult = 0;
+        };
+        return r;
+    }
+};
