@@ -6,6 +6,16 @@ namespace tarvex::sim {
 
 ChangerModel::ChangerModel() : idText(ChangerIdentText) {}
 
+void ChangerModel::setCurrentDisc(int n)
+{
+    const Slot& s = database.slot(n);
+    disc = uint16_t(n);
+    group = 0;
+    track = s.firstTrack;
+    media = s.loaded ? s.media : 0;
+    access = s.loaded ? ((media & 0x30) == 0x10 ? 2 : 1) : 0;
+}
+
 QByteArray ChangerModel::statusReportData() const
 {
     QByteArray d;

@@ -34,6 +34,12 @@ struct ChangerModel {
     uint8_t repeat = 0;
     uint8_t noPcControl = 0;      // 0 the PC may drive the changer, 1 it may not
 
+    // The changer mode the mode reports tell: 1 the PC may drive the changer, 2 it may not.
+    int changerMode() const { return noPcControl + 1; }
+    void setChangerMode(int mode) { noPcControl = mode == 2 ? 1 : 0; }
+    // Puts disc n (1 to 400) in the player, ready, with its media kind.
+    void setCurrentDisc(int n);
+
     // Permission bits the changer gives: 1 titles, 2 user-file names, 4 program.
     uint8_t permissions = 0x07;
     // Time a disc takes to become ready after a play request.

@@ -7,6 +7,7 @@
 #include "frame/ProgramTitle.h"
 #include "frame/Startup.h"
 #include "link/Shared.h"
+#include "panel/MainWindowPanels.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -20,7 +21,8 @@ struct ProgramUi::MainWindowSystem {
           proxySettings(settings, keyring),
           cddb(proxySettings),
           positionStore(QCoreApplication::organizationName(), QStringLiteral("MYAPP")),
-          window(platform, shared, config, cddb, positionStore)
+          window(platform, shared, config, cddb, positionStore),
+          panels(window)
     {
     }
 
@@ -31,6 +33,7 @@ struct ProgramUi::MainWindowSystem {
     Shared shared;
     QSettings positionStore;
     frmOrn window;
+    MainWindowPanels panels;
 };
 
 ProgramUi::ProgramUi(Platform& platform) : platform_(platform)

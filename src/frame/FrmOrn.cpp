@@ -25,6 +25,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -229,8 +230,9 @@ void frmOrn::Form_Load()
     s.PlayMode = 0;
     s.RepeatMode = 0;
     shared_.DataDirUnit = 255;
-    // The link reads the data folder from the shared variables.
+    // The link reads the data folder and the progress box setting from the shared variables.
     shared_.DataDir = config_.settings.DataDir;
+    shared_.SilentMode = config_.settings.SilentMode;
 
     setUpCddbClient();
     show();
@@ -256,7 +258,7 @@ void frmOrn::Form_Load()
 
 void frmOrn::runWithoutChanger()
 {
-    stMain_->setCurrentIndex(0);
+    selectTab(0);
     stMain_->setTabEnabled(1, false);
     stMain_Click(1);
     stMain_->show();
@@ -421,6 +423,12 @@ void frmOrn::stMain_Click(int)
     default:
         break;
     }
+}
+
+void frmOrn::selectTab(int tab)
+{
+    const QSignalBlocker noSwitch(stMain_);
+    stMain_->setCurrentIndex(tab);
 }
 
 void frmOrn::showOrSetUpTab(int tab, int16_t readyBit, const std::function<void()>& firstVisit, bool hasOwner)

@@ -55,6 +55,8 @@ public:
     // The tabs' owners; until they are set the panels stay empty, and a close asks nothing.
     void setEditTab(MainWindowEditTab* tab) { editTab_ = tab; }
     void setControlTab(MainWindowControlTab* tab) { controlTab_ = tab; }
+    MainWindowEditTab* editTab() const { return editTab_; }
+    MainWindowControlTab* controlTab() const { return controlTab_; }
 
     Shared& shared() { return shared_; }
     Configuration& config() { return config_; }
@@ -80,6 +82,9 @@ public:
     // The tab switch; run when the user picks a tab, and by code after it selects one.
     // Running it twice for one change gives the same result.
     void stMain_Click(int previousTab = 0);
+    // Selects a tab by code without running the switch; the caller runs stMain_Click itself,
+    // so the switch runs once for the change.
+    void selectTab(int tab);
     // Shows and enables panel `tab` (0 or 1), hides and disables the other one and gives
     // the focus to the tab's first list.
     void Show_Tab_Panel(int tab);

@@ -1,5 +1,8 @@
 #include "titles/DiscListFile.h"
 
+#include "link/ChangerLink.h"
+#include "link/DiscReads.h"
+#include "link/TitleReception.h"
 #include "link/UfnFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/LineFile.h"
@@ -59,6 +62,18 @@ bool writeDiscList(const QString& dataDir, const std::vector<DiscListRecord>& re
 }
 
 } // namespace
+
+DiscListReads changerDiscListReads(ChangerLink& link, TitleReception& titles, DiscReads& discs)
+{
+    DiscListReads r;
+    r.Set_Tarminal_READ = [&link] { link.Set_Tarminal_READ(); };
+    r.Clear_Tarminal_READ = [&link] { link.Clear_Tarminal_READ(); };
+    r.Read_Changer_Text_to_File = [&titles](const QString& target) { titles.Read_Changer_Text_to_File(target); };
+    r.Read_MinMax_TNO = [&discs](int16_t& groups, int16_t& minTno, int16_t& maxTno, int16_t& kind) {
+        discs.Read_MinMax_TNO(groups, minTno, maxTno, kind);
+    };
+    return r;
+}
 
 DiscListRecord unknownDiscRecord(int discNo)
 {

@@ -12,6 +12,10 @@
 
 namespace tarvex {
 
+class ChangerLink;
+class DiscReads;
+class TitleReception;
+
 // The disc list file "tempdisc.txt" of the data folder: seven lines per slot, in slot order.
 struct DiscListRecord {
     QByteArray line1;          // the disc tag of the slot followed by the disc title
@@ -58,6 +62,9 @@ struct DiscListReads {
     // Group count, lowest and highest track and media kind of the disc Shared::frame.FrameDiscNo.
     std::function<void(int16_t& groups, int16_t& minTno, int16_t& maxTno, int16_t& kind)> Read_MinMax_TNO;
 };
+
+// The reads of the changer link behind a rebuild (the objects must outlive the result).
+DiscListReads changerDiscListReads(ChangerLink& link, TitleReception& titles, DiscReads& discs);
 
 // Builds the disc list file from the changer (changer mode 1) or from what the file
 // already knows (mode 2, or after a failed read). The file is built whole in memory and

@@ -168,6 +168,7 @@ TEST(MainWindowLoad, StartValuesAndTheCddbClient)
     s.CurDiscNo = s.CurTrackNo = s.CurProgramStep = s.PlayMusicType = s.StatusByte15 = s.PlayMode = s.RepeatMode = 7;
     rig.shared.DataDirUnit = 2;
     rig.shared.TextChanged = true;
+    rig.config.settings.SilentMode = 1;
 
     const QString proxyPath = PROXY_File(rig.config.programFolder());
     ASSERT_TRUE(writeProxyFile(proxyPath, "proxy.example", "s3cret", "3128", "ann"));
@@ -183,6 +184,8 @@ TEST(MainWindowLoad, StartValuesAndTheCddbClient)
         EXPECT_EQ(v, 0);
     EXPECT_EQ(rig.shared.DataDirUnit, 255);
     EXPECT_FALSE(rig.shared.TextChanged);
+    // The transfers take the progress box setting from here.
+    EXPECT_EQ(rig.shared.SilentMode, 1);
 
     EXPECT_EQ(rig.cddb.calls, (QStringList{"setClientIdentity", "setServer", "lookupOptions", "setLookupOptions",
                                            "userRegistration 0", "userRegistration 1"}));
@@ -578,32 +581,6 @@ TEST(MainWindowHelp, OpensTheProgramFoldersHelpDocument)
     const QString path = rig.home.path() + "/tarvexplus help contents.htm";
     EXPECT_EQ(rig.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
     EXPECT_TRUE(QFile::exists(path));
-}
-
-// ---- Picture ---------------------------------------------------------------------------
-
-TEST(MainWindowPicture, RenderedAfterAGoodLinkStart)
-{
-    MainWindowRig rig;
-    rig.window->Form_Load();
-    ASSERT_TRUE(rig.shared.LinkEstablished);
-    frmOrn& w = *rig.window;
-    w.resize(w.contentFitSize());
-    QApplication::processEvents();
-
-    const QPixmap shot = w.grab();
-    // It fits a 1024 x 768 screen with the desktop's frame and panel around it.
-    EXPECT_LE(shot.width(), 1000);
-    EXPECT_LE(shot.height(), 700);
-    EXPECT_TRUE(shot.save(QStringLiteral(TARVEXPLUS_BUILD_DIR "/main-window.png")));
-
-    // Without a changer the Edit tab shows at once.
-    MainWindowRig offline;
-    offline.sim.line().setAvailablePorts({});
-    offline.window->Form_Load();
-    offline.window->resize(offline.window->contentFitSize());
-    QApplication::processEvents();
-    EXPECT_TRUE(offline.window->grab().save(QStringLiteral(TARVEXPLUS_BUILD_DIR "/main-window-edit-tab.png")));
 }
 
 } // namespace

@@ -1,0 +1,70 @@
+#include "panel/ChangerControlTab.h"
+
+#include "frame/Configuration.h"
+#include "frame/FrmOrn.h"
+#include "link/Shared.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace tarvex {
+
+namespace {
+
+ControlTab* placedTab(frmOrn& window)
+{
+    // The panel's band above its status line.
+    auto* tab = new ControlTab(window.picStab(1));
+    tab->setObjectName(QStringLiteral("ControlTab"));
+    tab->setGeometry(0, 0, frmOrn::kPanelWidth, frmOrn::kStatusTop);
+    return tab;
+}
+
+void runIfSet(const std::function<void()>& step)
+{
+    if (step)
+        step();
+}
+
+} // namespace
+
+ChangerControlTab::ChangerControlTab(frmOrn& window)
+    : m_window(window), m_tab(placedTab(window)), m_lists(*m_tab, window.shared(), m_state)
+{
+}
+
+ChangerControlTab::~ChangerControlTab()
+{
+    // The panel may go with the window first.
+    delete m_tab.data();
+}
+
+bool ChangerControlTab::Open_TMPFile_DISC(QString* error)
+{
+    return m_lists.Open_TMPFile_DISC(m_window.shared().DataDir, error);
+}
+
+void ChangerControlTab::Init_Changer_Control_Tab()
+{
+    const QString& face = m_window.config().FontName;
+    for (QWidget* w : std::initializer_list<QWidget*>{m_tab->txtDTTL, m_tab->cmbDTTL, m_tab->cmbTTTL, m_tab->txtTTTL,
+                                                      m_tab->txtArtistAUDIO}) {
+        if (face.isEmpty())
+            break;
+        QFont f = w->font();
+        f.setFamily(face);
+        w->setFont(f);
+    }
+    runIfSet(Reset_Status_Cache);
+    m_tab->cmbDTTL->clearItems();
+    m_tab->cmbTTTL->clearItems();
+    runIfSet(Show_Current_Disc_No);
+    runIfSet(Show_Current_Track_No);
+    // A disc list file that cannot be read leaves the lists empty; the mode pass that
+    // brought the tab up reports it.
+    Open_TMPFile_DISC();
+    m_window.Show_Tab_Panel(1);
+    m_window.shared().PanelFlags |= PANEL_CONTROL_READY;
+}
+
+} // namespace tarvex

@@ -1,0 +1,131 @@
+#include "panel/IdleTick.h"
+
+#include "frame/Configuration.h"
+#include "frame/FrmOrn.h"
+#include "frame/MainWindowTabs.h"
+#include "frame/ProgramTitle.h"
+#include "panel/ChangerControlTab.h"
+#include "titles/DiscListFile.h"
+#include "titles/DiscNumberBox.h"
+
+#include <QAction>
+#include <QScopedValueRollback>
+#include <QTabWidget>
+
+namespace tarvex {
+
+IdleTick::IdleTick(frmOrn& window, DiscListFile& discList, DiscNumberBox& cmbTextDno, ChangerControlTab& controlTab)
+    : m_window(window), m_discList(discList), m_cmbTextDno(cmbTextDno), m_controlTab(controlTab)
+{
+}
+
+void IdleTick::TM232c_Timer()
+{
+    const Shared& shared = m_window.shared();
+    if (m_running || shared.LinkUp != 1 || shared.TarminalState != TARMINAL_FREE)
+        return;
+    // Inside another handler's wait the line may look free while that handler's sequence
+    // is still under way; the next tick after it comes soon enough.
+    if (!m_window.link().lineFreeForHandler())
+        return;
+    const QScopedValueRollback<bool> running(m_running, true);
+
+    if (shared.ModeChangePending) {
+        modeChangePass();
+        return;
+    }
+    if (!shared.FirstRefreshPending && Refresh_Status_Display)
+        Refresh_Status_Display();
+}
+
+void IdleTick::modeChangePass()
+{
+    Shared& shared = m_window.shared();
+    m_discList.DiscListLoaded = false;
+    m_fileError.clear();
+    switch (shared.status.ChangerMode) {
+    case 1:
+        pcControlPass();
+        break;
+    case 2:
+        noPcControlPass();
+        break;
+    default:
+        // Not reported yet: the pass stays pending and runs again on the next tick.
+        return;
+    }
+    if (!m_fileError.isEmpty())
+        m_window.ui().Show_Error_Dialog(m_fileError, programTitle(), 0);
+}
+
+void IdleTick::pcControlPass()
+{
+    Shared& shared = m_window.shared();
+    QString error;
+    keep(m_discList.Refresh_TMPFile_DISC(shared.DataDir, m_window.config().programFolder() + QLatin1Char('/'), &error),
+         error);
+    if (shared.CommResult == 0) {
+        m_window.selectTab(1);
+        m_window.stMain_Click(0);
+        m_window.stMain()->setTabEnabled(1, true);
+        m_window.mnuAllRead()->setEnabled(true);
+    } else {
+        fillUnknown();
+        m_window.selectTab(0);
+        m_window.stMain_Click(1);
+        m_window.stMain()->setTabEnabled(1, false);
+        m_window.mnuAllRead()->setEnabled(false);
+    }
+    reloadLists();
+    setReloadEnabled(true);
+    m_window.stMain()->show();
+    shared.ModeChangePending = false;
+    shared.FirstRefreshPending = false;
+}
+
+void IdleTick::noPcControlPass()
+{
+    Shared& shared = m_window.shared();
+    fillUnknown();
+    reloadLists();
+    setReloadEnabled(false);
+    shared.ModeChangePending = false;
+    shared.FirstRefreshPending = false;
+    // The Edit tab goes in front before the Control tab is disabled, so that disabling it
+    // never moves the selection by itself.
+    m_window.selectTab(0);
+    m_window.stMain()->setTabEnabled(1, false);
+    m_window.stMain_Click(1);
+    m_window.stMain()->show();
+    m_window.mnuAllRead()->setEnabled(false);
+}
+
+void IdleTick::fillUnknown()
+{
+    QString error;
+    keep(m_discList.Fill_TMPFile_DISC_Unknown(m_window.shared().DataDir, &error), error);
+}
+
+void IdleTick::reloadLists()
+{
+    QString error;
+    keep(m_cmbTextDno.Create_cmbDNO_List(m_window.shared().DataDir, &error), error);
+    error.clear();
+    keep(m_controlTab.Open_TMPFile_DISC(&error), error);
+}
+
+void IdleTick::setReloadEnabled(bool on)
+{
+    if (MainWindowEditTab* edit = m_window.editTab()) {
+        if (QWidget* reload = edit->cmdReload())
+            reload->setEnabled(on);
+    }
+}
+
+void IdleTick::keep(bool ok, const QString& error)
+{
+    if (!ok && m_fileError.isEmpty())
+        m_fileError = error;
+}
+
+} // namespace tarvex

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace tarvex {
+
+class ChangerControlTab;
+class DiscListFile;
+class DiscNumberBox;
+class frmOrn;
+
+// The idle tick of the main window's TM232c: while the link is up and the serial line is
+// free, it applies a pending change of the changer's mode (the mode-change pass) or, when
+// none is pending, refreshes the Control tab from the changer's status.
+//
+// A tick never nests: while one tick's pass or refresh runs, also inside its waits for the
+// line, a reply or a box, further ticks do nothing. Neither does a tick that falls inside
+// another handler's wait.
+class IdleTick
+{
+public:
+    IdleTick(frmOrn& window, DiscListFile& discList, DiscNumberBox& cmbTextDno, ChangerControlTab& controlTab);
+
+    void TM232c_Timer();
+
+    // The play status display's refresh; until it is filled the tick refreshes nothing.
+    std::function<void()> Refresh_Status_Display;
+
+    // A tick's pass or refresh is running.
+    bool running() const { return m_running; }
+
+private:
+    void modeChangePass();
+    // Mode 1: the disc titles read from the changer; the Control tab when that worked.
+    void pcControlPass();
+    // Mode 2: the disc list from what the file knows; the Edit tab.
+    void noPcControlPass();
+    void fillUnknown();
+    void reloadLists();
+    void setReloadEnabled(bool on);
+    // Keeps the first file failure of a pass, shown once the pass has ended.
+    void keep(bool ok, const QString& error);
+
+    frmOrn& m_window;
+    DiscListFile& m_discList;
+    DiscNumberBox& m_cmbTextDno;
+    ChangerControlTab& m_controlTab;
+    bool m_running = false;
+    QString m_fileError;
+};
+
+} // namespace tarvex

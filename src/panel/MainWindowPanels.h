@@ -1,0 +1,40 @@
+#pragma once
+
+#include "link/DiscReads.h"
+#include "link/TitleReception.h"
+#include "panel/ChangerControlTab.h"
+#include "panel/IdleTick.h"
+#include "titles/DiscListFile.h"
+#include "titles/TextEditTab.h"
+
+namespace tarvex {
+
+class frmOrn;
+
+// What fills the main window: the Edit tab, the Control tab, the disc list file with the
+// changer's reads behind it, and the idle tick on the window's TM232c. Made after the window
+// and before its load; goes before the window.
+class MainWindowPanels
+{
+public:
+    explicit MainWindowPanels(frmOrn& window);
+    ~MainWindowPanels();
+    MainWindowPanels(const MainWindowPanels&) = delete;
+    MainWindowPanels& operator=(const MainWindowPanels&) = delete;
+
+    TextEditTab& editTab() { return m_editTab; }
+    ChangerControlTab& controlTab() { return m_controlTab; }
+    DiscListFile& discList() { return m_discList; }
+    IdleTick& idleTick() { return m_idleTick; }
+
+private:
+    frmOrn& m_window;
+    TitleReception m_titleReception;
+    DiscReads m_discReads;
+    DiscListFile m_discList;
+    TextEditTab m_editTab;
+    ChangerControlTab m_controlTab;
+    IdleTick m_idleTick;
+};
+
+} // namespace tarvex

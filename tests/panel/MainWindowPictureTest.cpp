@@ -1,0 +1,46 @@
+// Pictures of the whole main window, saved in the build folder for anyone to look at.
+
+#include "support/ProgramRig.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+namespace {
+
+QPixmap fittedShot(frmOrn& w)
+{
+    w.resize(w.contentFitSize());
+    QApplication::processEvents();
+    return w.grab();
+}
+
+TEST(MainWindowPicture, TheControlTabAfterTheFirstModePass)
+{
+    ProgramRig rig;
+    rig.changer.model.setCurrentDisc(21);
+    rig.window->Form_Load();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.window->stMain()->isVisible(); }, 10 * 60 * 1000));
+    ASSERT_EQ(rig.window->stMain()->currentIndex(), 1);
+
+    const QPixmap shot = fittedShot(*rig.window);
+    // It fits a 1024 x 768 screen with the desktop's frame and panel around it.
+    EXPECT_LE(shot.width(), 1000);
+    EXPECT_LE(shot.height(), 700);
+    EXPECT_TRUE(shot.save(QStringLiteral(TARVEXPLUS_BUILD_DIR "/main-window.png")));
+}
+
+TEST(MainWindowPicture, TheEditTabWithoutAChanger)
+{
+    ProgramRig rig;
+    rig.sim.line().setAvailablePorts({});
+    rig.window->Form_Load();
+    ASSERT_EQ(rig.window->stMain()->currentIndex(), 0);
+    EXPECT_TRUE(fittedShot(*rig.window).save(QStringLiteral(TARVEXPLUS_BUILD_DIR "/main-window-edit-tab.png")));
+}
+
+} // namespace
