@@ -86,7 +86,9 @@ void FrameUi::terminate()
         hooks_.terminate();
         return;
     }
-    std::exit(EXIT_FAILURE);
+    // At once: nothing half-done may be flushed, and no destructor runs on a window that
+    // may be deep inside a wait.
+    std::quick_exit(EXIT_FAILURE);
 }
 
 } // namespace tarvex

@@ -4,6 +4,19 @@
 
 namespace tarvex {
 
+namespace {
+QString titleWithVersion(QLatin1String betweenMinorAndRevision)
+{
+    const QVersionNumber v = QVersionNumber::fromString(QStringLiteral(TARVEXPLUS_VERSION));
+    return QStringLiteral("%1 ver%2.%3%4%5")
+        .arg(programTitle())
+        .arg(v.majorVersion())
+        .arg(v.minorVersion())
+        .arg(betweenMinorAndRevision)
+        .arg(v.microVersion());
+}
+} // namespace
+
 QString programTitle()
 {
     return QStringLiteral("tarvexplus");
@@ -11,12 +24,12 @@ QString programTitle()
 
 QString programTitleWithVersion()
 {
-    const QVersionNumber v = QVersionNumber::fromString(QStringLiteral(TARVEXPLUS_VERSION));
-    return QStringLiteral("%1 ver%2.%3.%4")
-        .arg(programTitle())
-        .arg(v.majorVersion())
-        .arg(v.minorVersion())
-        .arg(v.microVersion());
+    return titleWithVersion(QLatin1String("."));
+}
+
+QString mainWindowCaption()
+{
+    return titleWithVersion(QLatin1String(""));
 }
 
 } // namespace tarvex

@@ -15,6 +15,14 @@ enum TarminalStateValue : int16_t {
     TARMINAL_OFFLINE = 4, // no changer
 };
 
+// Bits of Shared::PanelFlags.
+enum PanelFlag : int16_t {
+    PANEL_EDIT_READY = 1,     // the Edit tab has been set up
+    PANEL_CONTROL_READY = 2,  // the Control tab has been set up
+    PANEL_UFEDIT_OPEN = 16,   // the user-file-name editor is open
+    PANEL_PGM_OPEN = 32,      // the program panel is open
+};
+
 // The changer's state as its reports tell it. Only the report decoder writes it from the
 // reports; the start values are the main window's.
 struct ChangerStatus {
@@ -80,6 +88,13 @@ struct Shared {
     // The program panel's step count and the changer's last permission byte for a program.
     int16_t PgsStepCount = 0;
     int16_t PgsReplyByte = 0;
+
+    // Which parts of the main window are set up or open (PANEL_* bits).
+    int16_t PanelFlags = 0;
+    // The Edit tab holds edits that were neither saved nor dropped.
+    bool TextChanged = false;
+    // The disc loaded on the Edit tab, 0 before the first load.
+    int16_t EditDiscNo = 0;
 };
 
 } // namespace tarvex

@@ -1,15 +1,9 @@
 #include "platform/Messages.h"
 
 #include "platform/LineFile.h"
+#include "platform/ProgramResources.h"
 
 #include <QFile>
-
-// The resources live in a static library, whose registration the linker drops
-// unless something names it.
-static void initProgramResources()
-{
-    Q_INIT_RESOURCE(resources);
-}
 
 namespace tarvex {
 
@@ -52,7 +46,7 @@ std::map<int, QString> parseMessageTable(const QByteArray& content)
 QString messageText(int number)
 {
     static const std::map<int, QString> table = [] {
-        initProgramResources();
+        ensureProgramResources();
         QFile file(QStringLiteral(":/messages.tsv"));
         return file.open(QIODevice::ReadOnly) ? parseMessageTable(file.readAll()) : std::map<int, QString>();
     }();

@@ -3,6 +3,7 @@
 #include "platform/SimPlatform.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QDialog>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -63,6 +64,26 @@ TEST(FrameUi, BusyPointerIsOneOverrideCursorHoweverOftenItIsSet)
         frame.setBusyPointer(true);
     }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr); // a frame that goes away gives it back
+}
+
+TEST(FrameUiDeathTest, TerminateEndsTheProgramAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The same path in this process and in the one that dies.
+    const QString marker = QStringLiteral(TARVEXPLUS_BUILD_DIR "/terminate-ran-exit-handlers");
+    QFile::remove(marker);
+    EXPECT_EXIT(
+        {
+            static QString atExitMarker = marker;
+            std::atexit([] { QFile(atExitMarker).open(QIODevice::WriteOnly); });
+            SimPlatform sim;
+            Shared shared;
+            FrameUi frame(sim, shared, nullptr);
+            frame.terminate();
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), "");
+    // Nothing of the program's ending ran.
+    EXPECT_FALSE(QFile::exists(marker));
 }
 
 } // namespace

@@ -1,0 +1,68 @@
+#include "app/ProgramUi.h"
+
+#include "frame/CddbClientLibcddb.h"
+#include "frame/CddbProxySettings.h"
+#include "frame/FrmOrn.h"
+#include "frame/KeychainSecretStore.h"
+#include "frame/ProgramTitle.h"
+#include "frame/Startup.h"
+#include "link/Shared.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+namespace tarvex {
+
+// The main window and what it works with, made when start-up opens it.
+struct ProgramUi::MainWindowSystem {
+    MainWindowSystem(Platform& platform, Configuration& config)
+        : keyring(platform, programTitle()),
+          proxySettings(settings, keyring),
+          cddb(proxySettings),
+          positionStore(QCoreApplication::organizationName(), QStringLiteral("MYAPP")),
+          window(platform, shared, config, cddb, positionStore)
+    {
+    }
+
+    QSettings settings;
+    KeychainSecretStore keyring;
+    CddbProxySettings proxySettings;
+    CddbClientLibcddb cddb;
+    Shared shared;
+    QSettings positionStore;
+    frmOrn window;
+};
+
+ProgramUi::ProgramUi(Platform& platform) : platform_(platform)
+{
+}
+
+ProgramUi::~ProgramUi() = default;
+
+int ProgramUi::platformMessage(const QString& text, const QString& caption, Icon icon, Buttons buttons)
+{
+    return showPlatformMessageBox(text, caption, icon, buttons, system_ ? &system_->window : nullptr);
+}
+
+void ProgramUi::showMainWindow()
+{
+    if (system_ || !startup_)
+        return;
+    system_ = std::make_unique<MainWindowSystem>(platform_, startup_->config());
+    system_->window.Form_Load();
+}
+
+void ProgramUi::closeMainWindow()
+{
+    system_.reset();
+}
+
+void ProgramUi::terminate()
+{
+    ended_ = true;
+    // Start-up ends before the event loop runs (main() then returns) or from one of its
+    // dialogs inside it.
+    QCoreApplication::exit(0);
+}
+
+} // namespace tarvex
