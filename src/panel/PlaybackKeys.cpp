@@ -1,5 +1,6 @@
 #include "panel/PlaybackKeys.h"
 
+#include "frame/FrmOrn.h"
 #include "link/ChangerLink.h"
 #include "panel/ControlTab.h"
 #include "panel/KeyButton.h"
@@ -40,6 +41,19 @@ PlaybackKeys::PlaybackKeys(ChangerLink& link, ControlTab& tab, Timer& tmContinue
         QObject::connect(tab.cmdContinueKEY[size_t(i)], &KeyButton::mouseDown, [this, i] { cmdContinueKEY_MouseDown(i); });
         QObject::connect(tab.cmdContinueKEY[size_t(i)], &KeyButton::mouseUp, [this, i] { cmdContinueKEY_MouseUp(i); });
     }
+}
+
+PlaybackKeys::PlaybackKeys(frmOrn& window, ControlTab& tab)
+    : PlaybackKeys(window.link(), tab, window.tmContinue_disable, windowHooks(window))
+{
+}
+
+PlaybackKeys::Hooks PlaybackKeys::windowHooks(frmOrn& window)
+{
+    Hooks hooks;
+    hooks.setMainContentEnabled = [&window](bool enabled) { window.picOrn()->setEnabled(enabled); };
+    hooks.tm_display_Timer = [&window] { window.tm_display_Timer(); };
+    return hooks;
 }
 
 // ---- Keys ------------------------------------------------------------------------------

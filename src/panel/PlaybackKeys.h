@@ -9,6 +9,7 @@ namespace tarvex {
 
 class ChangerLink;
 class ControlTab;
+class frmOrn;
 struct Shared;
 
 // The Control tab's remote-control keys and the input lock of a disc choice.
@@ -33,6 +34,9 @@ public:
     // Connects the tab's keys. The main window's tmContinue_disable gets its tick handler
     // here; the window's tab switch starts it.
     PlaybackKeys(ChangerLink& link, ControlTab& tab, Timer& tmContinue_disable, Hooks hooks);
+    // The same with the main window's link, gate timer, picOrn and status line.
+    PlaybackKeys(frmOrn& window, ControlTab& tab);
+    static Hooks windowHooks(frmOrn& window);
     PlaybackKeys(const PlaybackKeys&) = delete;
     PlaybackKeys& operator=(const PlaybackKeys&) = delete;
 

@@ -3,8 +3,13 @@
 #include "panel/ControlTab.h"
 #include "panel/KeyButton.h"
 #include "platform/Messages.h"
+#include "frame/FrmOrn.h"
 #include "support/LinkRig.h"
+#include "support/MainWindowRig.h"
 
+#include <QAction>
+#include <QLabel>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -434,4 +439,57 @@ TEST(PlaybackKeys, TheSimulatedRandomKeyStepsThePlayMode)
             << int(c.from);
         EXPECT_EQ(model.playMode, c.to) << int(c.from);
     }
+}
+
+// ---- With the main window ----------------------------------------------------------------
+
+// The keys on the main window's Control tab: entering the tab holds skip and search back
+// for 2 seconds, a release puts the status line back to the play state, and the input lock
+// disables the whole window content, keys included.
+TEST(PlaybackKeysInTheMainWindow, TheTabSwitchTheStatusLineAndTheLock)
+{
+    test::MainWindowRig rig;
+    frmOrn& w = *rig.window;
+    auto* tab = new ControlTab(w.picStab(1));
+    PlaybackKeys keys(w, *tab);
+    w.Form_Load();
+    rig.sim.runForMs(1000); // the changer's first reports: PC control, disc 1
+    ASSERT_EQ(rig.shared.TarminalState, TARMINAL_FREE);
+    ASSERT_EQ(rig.shared.status.ChangerMode, 1);
+    rig.changer.peer.clearWire();
+    auto keyFramesSent = [&] {
+        int n = 0;
+        for (const QByteArray& unit : rig.changer.peer.unitsFromPc())
+            n += unit.size() > 2 && uint8_t(unit.at(1)) == 0x0A;
+        return n;
+    };
+
+    w.stMain()->setCurrentIndex(1);
+    w.stMain_Click(0);
+    ASSERT_TRUE(w.tmContinue_disable.enabled());
+    rig.sim.runForMs(1500);
+    QTest::mouseClick(tab->cmdContinueKEY[1], Qt::LeftButton);
+    EXPECT_EQ(keyFramesSent(), 0);
+    rig.sim.runForMs(500);
+    EXPECT_FALSE(w.tmContinue_disable.enabled());
+    w.lbPLAYINFO()->setText(QStringLiteral("CD is playing."));
+    QTest::mouseClick(tab->cmdContinueKEY[1], Qt::LeftButton);
+    EXPECT_EQ(keyFramesSent(), 1);
+    EXPECT_EQ(w.lbAudioInfo()->text(), QStringLiteral("CD is playing."));
+
+    rig.changer.model.access = 0;
+    rig.shared.status.DiscReady = 0;
+    keys.Access_inhibit(15000);
+    EXPECT_FALSE(w.picOrn()->isEnabled());
+    EXPECT_FALSE(tab->cmdPlay->isEnabled());
+    EXPECT_TRUE(w.mnuopt()->isEnabled()) << "the menus stay";
+    rig.sim.runForMs(15500);
+    EXPECT_FALSE(w.picOrn()->isEnabled());
+    rig.changer.model.access = 1;
+    rig.changer.peer.sendStatusReport();
+    rig.sim.runForMs(500);
+    EXPECT_TRUE(w.picOrn()->isEnabled());
+    keys.Access_Enable();
+    EXPECT_FALSE(rig.shared.FormBusy);
+    EXPECT_TRUE(tab->cmdPlay->isEnabled());
 }
