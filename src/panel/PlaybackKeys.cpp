@@ -5,8 +5,6 @@
 #include "panel/ControlTab.h"
 #include "panel/KeyButton.h"
 
-#include <QObject>
-
 namespace tarvex {
 
 namespace {
@@ -32,15 +30,21 @@ PlaybackKeys::PlaybackKeys(ChangerLink& link, ControlTab& tab, Timer& tmContinue
     tmNot_access.onTick = [this] { tmNot_access_Timer(); };
     m_tmContinue_disable.onTick = [this] { tmContinue_disable_Timer(); };
 
-    QObject::connect(tab.cmdPlay, &KeyButton::clicked, [this] { cmdPlay_Click(); });
-    QObject::connect(tab.cmdStop, &KeyButton::clicked, [this] { cmdStop_Click(); });
-    QObject::connect(tab.cmdPause, &KeyButton::clicked, [this] { cmdPause_Click(); });
-    QObject::connect(tab.cmdRandom, &KeyButton::clicked, [this] { cmdRandom_Click(); });
-    QObject::connect(tab.cmdRepeat, &KeyButton::clicked, [this] { cmdRepeat_Click(); });
+    QObject::connect(tab.cmdPlay, &KeyButton::clicked, &m_receiver, [this] { cmdPlay_Click(); });
+    QObject::connect(tab.cmdStop, &KeyButton::clicked, &m_receiver, [this] { cmdStop_Click(); });
+    QObject::connect(tab.cmdPause, &KeyButton::clicked, &m_receiver, [this] { cmdPause_Click(); });
+    QObject::connect(tab.cmdRandom, &KeyButton::clicked, &m_receiver, [this] { cmdRandom_Click(); });
+    QObject::connect(tab.cmdRepeat, &KeyButton::clicked, &m_receiver, [this] { cmdRepeat_Click(); });
     for (int i = 0; i < 4; ++i) {
-        QObject::connect(tab.cmdContinueKEY[size_t(i)], &KeyButton::mouseDown, [this, i] { cmdContinueKEY_MouseDown(i); });
-        QObject::connect(tab.cmdContinueKEY[size_t(i)], &KeyButton::mouseUp, [this, i] { cmdContinueKEY_MouseUp(i); });
+        KeyButton* key = tab.cmdContinueKEY[size_t(i)];
+        QObject::connect(key, &KeyButton::mouseDown, &m_receiver, [this, i] { cmdContinueKEY_MouseDown(i); });
+        QObject::connect(key, &KeyButton::mouseUp, &m_receiver, [this, i] { cmdContinueKEY_MouseUp(i); });
     }
+}
+
+PlaybackKeys::~PlaybackKeys()
+{
+    m_tmContinue_disable.onTick = nullptr;
 }
 
 PlaybackKeys::PlaybackKeys(frmOrn& window, ControlTab& tab)

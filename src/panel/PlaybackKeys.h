@@ -2,6 +2,8 @@
 
 #include "platform/Timer.h"
 
+#include <QObject>
+
 #include <cstdint>
 #include <functional>
 
@@ -37,6 +39,7 @@ public:
     // The same with the main window's link, gate timer, picOrn and status line.
     PlaybackKeys(frmOrn& window, ControlTab& tab);
     static Hooks windowHooks(frmOrn& window);
+    ~PlaybackKeys();
     PlaybackKeys(const PlaybackKeys&) = delete;
     PlaybackKeys& operator=(const PlaybackKeys&) = delete;
 
@@ -82,6 +85,8 @@ private:
     Shared& m_shared;
     Timer& m_tmContinue_disable;
     Hooks m_hooks;
+    // Ends the keys' connections with the keys.
+    QObject m_receiver;
 };
 
 } // namespace tarvex

@@ -392,30 +392,28 @@ TEST(PlaybackKeys, TheChangersReportsFollowTheKeys)
     KeysRig rig;
     rig.model().track = 4;
     rig.sim.runForMs(2500); // past any gate
+    ControlTab& t = rig.tab;
+    using Status = const ChangerStatus&;
     struct Step {
         const char* name;
-        std::function<void()> press;
-        std::function<bool(const ChangerStatus&)> reported;
+        KeyButton* key;
+        std::function<bool(Status)> reported;
     };
     const Step steps[] = {
-        {"PLAY", [&] { KeysRig::click(rig.tab.cmdPlay); }, [](const ChangerStatus& s) { return s.PlayState == 0x70; }},
-        {"skip forward", [&] { KeysRig::click(rig.tab.cmdContinueKEY[1]); },
-         [](const ChangerStatus& s) { return s.CurTrackNo == 5; }},
-        {"skip back", [&] { KeysRig::click(rig.tab.cmdContinueKEY[0]); },
-         [](const ChangerStatus& s) { return s.CurTrackNo == 4; }},
-        {"PAUSE", [&] { KeysRig::click(rig.tab.cmdPause); }, [](const ChangerStatus& s) { return s.PlayState == 0x80; }},
-        {"search forward", [&] { KeysRig::click(rig.tab.cmdContinueKEY[3]); },
-         [](const ChangerStatus& s) { return s.PlayState == 0x90; }},
-        {"RANDOM", [&] { KeysRig::click(rig.tab.cmdRandom); }, [](const ChangerStatus& s) { return s.PlayMode == 1; }},
-        {"RANDOM again", [&] { KeysRig::click(rig.tab.cmdRandom); },
-         [](const ChangerStatus& s) { return s.PlayMode == 2; }},
-        {"REPEAT", [&] { KeysRig::click(rig.tab.cmdRepeat); }, [](const ChangerStatus& s) { return s.RepeatMode == 1; }},
-        {"STOP", [&] { KeysRig::click(rig.tab.cmdStop); }, [](const ChangerStatus& s) { return s.PlayState == 0x40; }},
+        {"PLAY", t.cmdPlay, [](Status s) { return s.PlayState == 0x70; }},
+        {"skip forward", t.cmdContinueKEY[1], [](Status s) { return s.CurTrackNo == 5; }},
+        {"skip back", t.cmdContinueKEY[0], [](Status s) { return s.CurTrackNo == 4; }},
+        {"PAUSE", t.cmdPause, [](Status s) { return s.PlayState == 0x80; }},
+        {"search forward", t.cmdContinueKEY[3], [](Status s) { return s.PlayState == 0x90; }},
+        {"RANDOM", t.cmdRandom, [](Status s) { return s.PlayMode == 1; }},
+        {"RANDOM again", t.cmdRandom, [](Status s) { return s.PlayMode == 2; }},
+        {"REPEAT", t.cmdRepeat, [](Status s) { return s.RepeatMode == 1; }},
+        {"STOP", t.cmdStop, [](Status s) { return s.PlayState == 0x40; }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         EXPECT_FALSE(step.reported(rig.shared.status));
-        step.press();
+        KeysRig::click(step.key);
         rig.sim.runForMs(500);
         EXPECT_TRUE(step.reported(rig.shared.status));
         EXPECT_EQ(rig.shared.TarminalState, TARMINAL_FREE);
@@ -435,8 +433,8 @@ TEST(PlaybackKeys, TheSimulatedRandomKeyStepsThePlayMode)
                           Case{5, 6, true}, Case{6, 5, true}, Case{7, 8, true}, Case{8, 7, true}}) {
         sim::ChangerModel model;
         model.playMode = c.from;
-        EXPECT_EQ(model.applyKey(sim::kKeyRandom), c.reported ? sim::ChangerModel::ModeChanged : sim::ChangerModel::None)
-            << int(c.from);
+        const int reports = c.reported ? sim::ChangerModel::ModeChanged : sim::ChangerModel::None;
+        EXPECT_EQ(model.applyKey(sim::kKeyRandom), reports) << int(c.from);
         EXPECT_EQ(model.playMode, c.to) << int(c.from);
     }
 }
