@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim/SlotDatabase.h"
+
 #include <QByteArray>
 #include <cstdint>
 
@@ -10,6 +12,9 @@ namespace tarvex::sim {
 // simulator add the slots, the title memory and the program here.
 struct ChangerModel {
     QByteArray idText;            // the changer's identification text
+
+    // The slots with their discs and title memory, the user-file names and the program.
+    SlotDatabase database = SlotDatabase::sample();
 
     // Status report fields.
     uint8_t unit = 1;

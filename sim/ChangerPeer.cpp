@@ -1,5 +1,7 @@
 #include "sim/ChangerPeer.h"
 
+#include "sim/SlotDatabase.h"
+
 #include "platform/Platform.h"
 #include "platform/Timer.h"
 
@@ -68,6 +70,7 @@ ChangerPeer::ChangerPeer(Platform& platform, ByteChannel& channel, ChangerModel&
     setCommandHandler(0x80, 0x00, permission(1));
     setCommandHandler(0x40, 0x00, permission(2));
     setCommandHandler(0x20, 0x00, permission(4));
+    serveSlotDatabase(*this, model_.database);
 }
 
 ChangerPeer::~ChangerPeer()

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace tarvex {
@@ -127,6 +128,15 @@ public:
     // checksum is answered with NAK up to 3 times; control bytes other than EOT are
     // ignored; anything else fails with EOT.
     bool Receive_Reply_Frame(uint8_t type, int minLength, QByteArray& frame);
+    // The same for a stream whose frames may be of several types, each with its own least
+    // length. The changer's EOT is answered with ACK and reported apart, since it is the
+    // normal end of a stream.
+    struct ReplyFrameKind {
+        uint8_t type;
+        int minLength;
+    };
+    enum class FrameWait { Frame, ChangerEot, Failed };
+    FrameWait Await_Reply_Frame(std::initializer_list<ReplyFrameKind> kinds, QByteArray& frame);
     // The changer's closing EOT, answered with ACK (up to 4 ACKs 200 ms apart).
     bool Await_Changer_Eot();
     // The end of a one-way command: EOT until the changer answers ACK (4 sends).
@@ -148,6 +158,7 @@ public:
         AcceptMore, // ACK, then another frame (5000 ms)
         Ignore,     // no answer; wait on for the changer's next unit
         Abort,      // EOT and a silent failure: CommResult 255, the line free, Operation 0
+        Reject,     // a wrong frame (shorter than its contents): EOT and the failure end
     };
     enum class Outcome { Done, Failed, Aborted };
     // A whole request with reply: ENQ, the command frame, the reply frames, the EOT and

@@ -5,6 +5,8 @@
 
 #include "platform/Messages.h"
 
+#include <algorithm>
+
 namespace tarvex {
 
 namespace {
@@ -90,32 +92,43 @@ bool ChangerLink::Send_Request(CommandCode command)
 
 bool ChangerLink::Receive_Reply_Frame(uint8_t type, int minLength, QByteArray& frame)
 {
+    return Await_Reply_Frame({{type, minLength}}, frame) == FrameWait::Frame;
+}
+
+ChangerLink::FrameWait ChangerLink::Await_Reply_Frame(std::initializer_list<ReplyFrameKind> kinds,
+                                                      QByteArray& frame)
+{
     Retry = 1;
     for (;;) {
         const RxUnit u = Wait_Unit();
         if (u.timedOut()) {
-            return giveUp();
+            giveUp();
+            return FrameWait::Failed;
         }
         if (u.is(EOT)) {
             Send_ACK();
-            return false;
+            return FrameWait::ChangerEot;
         }
         if (!u.isFrame())
             continue;
         if (!u.checksumOk()) {
             if (Retry >= 4) {
-                return giveUp();
+                giveUp();
+                return FrameWait::Failed;
             }
             ++Retry;
             Send_NAK();
             continue;
         }
         // A frame shorter than its layout would be read past its end: a wrong frame.
-        if (u.at(1) != STX || u.type() != type || u.bytes.size() < minLength) {
-            return giveUp();
+        const auto kind = std::find_if(kinds.begin(), kinds.end(),
+                                       [&](const ReplyFrameKind& k) { return k.type == u.type(); });
+        if (u.at(1) != STX || kind == kinds.end() || u.bytes.size() < kind->minLength) {
+            giveUp();
+            return FrameWait::Failed;
         }
         frame = u.bytes;
-        return true;
+        return FrameWait::Frame;
     }
 }
 
@@ -212,6 +225,9 @@ ChangerLink::Outcome ChangerLink::Request_With_Reply(CommandCode command, uint8_
             Send_ACK();
             // The next block is a whole frame again, not a control byte.
             Start_ErrTM(ReplyFrameMs);
+        } else if (action == ReplyAction::Reject) {
+            giveUp();
+            return Outcome::Failed;
         } else if (action == ReplyAction::Abort) {
             Send_EOT();
             shared_.CommResult = 255;

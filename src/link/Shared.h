@@ -78,6 +78,9 @@ struct Shared {
     int16_t CommResult = 0;     // 0 done, 255 failed
     int16_t Operation = 0;      // code of the running transaction, 0 when idle
     int16_t ProgressShown = 0;  // 0 none, 1 user-file-name read or upload, 2 title read
+    // The configuration's "SILENT =": 1 keeps title, text and name transfers without a
+    // progress box. The main window copies it at its load and after the options dialog.
+    int16_t SilentMode = 0;
     bool ModeChangePending = false;
     int16_t CddbLookupStatus = 1;
     bool AllReadContinue = false;

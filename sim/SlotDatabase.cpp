@@ -1,0 +1,336 @@
+#include "sim/SlotDatabase.h"
+
+#include "sim/ChangerPeer.h"
+#include "sim/SimFrames.h"
+
+#include <algorithm>
+
+namespace tarvex::sim {
+
+namespace {
+
+// Frame types of the changer's replies.
+constexpr uint8_t kTnoReply = 0x04;
+constexpr uint8_t kDiscIdReply = 0x06;
+constexpr uint8_t kUserFileReply = 0x07;
+constexpr uint8_t kMusicTypeReply = 0x08;
+constexpr uint8_t kPgmListFrame = 0x0D;
+constexpr uint8_t kTextFrame = 0xFD;
+constexpr uint8_t kTitleFrame = 0xFE;
+
+// Title kinds.
+constexpr uint8_t kDiscTitle = 1;
+constexpr uint8_t kTrackTitle = 2;
+constexpr uint8_t kArtist = 3;
+constexpr uint8_t kUserFileName = 6;
+
+// One-byte texts.
+constexpr uint8_t kNoDisc = 0;
+constexpr uint8_t kNoTitle = 1;
+
+// The title memory holds up to 20 track titles a disc.
+constexpr int kTrackTitles = 20;
+// DVD titles whose chapter counts fit one track range reply.
+constexpr int kTitlesPerBlock = 76;
+// The longest text of one title frame (LEN at most 250).
+constexpr int kTitleFrameText = 243;
+
+bool isAudioCd(uint8_t media)
+{
+    return (media & 0x32) == 0x20;
+}
+
+uint8_t bcd(int v)
+{
+    return uint8_t(((v / 10) << 4) | (v % 10));
+}
+
+void put16(QByteArray& d, int v)
+{
+    d.append(char(v & 0xFF));
+    d.append(char((v >> 8) & 0xFF));
+}
+
+// Unit and disc, the start of most replies.
+QByteArray unitAndDisc(const Request& r)
+{
+    QByteArray d;
+    d.append(char(r.unit));
+    put16(d, r.disc);
+    return d;
+}
+
+} // namespace
+
+Slot Slot::audioCd(int tracks, QByteArray title, QByteArray artist)
+{
+    Slot s;
+    s.loaded = true;
+    s.media = 0x20;
+    s.firstTrack = 1;
+    s.lastTrack = uint8_t(tracks);
+    // About an hour in all, the tracks a little longer one after the other; the first
+    // starts at 0:02.00.
+    std::vector<std::array<uint8_t, 3>> starts;
+    int frames = 2 * 75;
+    const int seconds = tracks > 0 ? 3600 / tracks : 0;
+    for (int t = 1; t <= tracks; ++t) {
+        starts.push_back({uint8_t(frames / 4500), uint8_t(frames / 75 % 60), uint8_t(frames % 75)});
+        frames += (seconds + t % 7) * 75 + 5 * t % 75;
+    }
+    s.toc.push_back({uint8_t(frames / 4500), uint8_t(frames / 75 % 60), uint8_t(frames % 75)});
+    s.toc.insert(s.toc.end(), starts.begin(), starts.end());
+    s.title = std::move(title);
+    s.artist = std::move(artist);
+    return s;
+}
+
+Slot Slot::dvd(QByteArray idDigits, std::vector<uint16_t> chapters, QByteArray title)
+{
+    Slot s;
+    s.loaded = true;
+    s.media = 0x11;
+    s.idDigits = std::move(idDigits);
+    s.chapters = std::move(chapters);
+    s.title = std::move(title);
+    return s;
+}
+
+Slot Slot::mp3(QByteArray idDigits, uint16_t tracks, QByteArray title)
+{
+    Slot s;
+    s.loaded = true;
+    s.media = 0x22;
+    s.idDigits = std::move(idDigits);
+    s.mp3Tracks = tracks;
+    s.title = std::move(title);
+    return s;
+}
+
+SlotDatabase SlotDatabase::sample()
+{
+    SlotDatabase db;
+    for (int n = 1; n <= SlotCount; ++n) {
+        const QByteArray number = QByteArray::number(n);
+        const QByteArray id = number.rightJustified(8, '0');
+        Slot s;
+        switch (n % 10) {
+        case 0:
+            break; // empty
+        case 3:
+            s = Slot::dvd(id, {uint16_t(n % 30 + 1), 12, 3}, "Film " + number);
+            break;
+        case 5:
+            s = Slot::audioCd(n % 15 + 3); // no titles in the changer
+            break;
+        case 7:
+            s = Slot::mp3(id, uint16_t(100 + n), "Collection " + number);
+            break;
+        default:
+            s = Slot::audioCd(n % 15 + 3, "Album " + number, "Artist " + number);
+            for (int t = 1; t <= s.lastTrack && t <= kTrackTitles; ++t)
+                s.trackTitles[t] = "Song " + number + "-" + QByteArray::number(t);
+            break;
+        }
+        s.userFile = uint8_t(n % 3 == 0 ? 1 << (n % 8) : 0);
+        s.musicType = uint8_t(s.loaded ? n % 5 : 0);
+        db.slot(n) = std::move(s);
+    }
+    for (int i = 0; i < UserFileCount; ++i)
+        db.userFileNames[size_t(i)] = i % 2 == 0 ? "Favourites " + QByteArray::number(i + 1) : QByteArray();
+    db.program = {{5, 0, 12}, {123, 1, 3}};
+    return db;
+}
+
+Slot& SlotDatabase::slot(int n)
+{
+    return slots_.at(size_t(n - 1));
+}
+
+const Slot& SlotDatabase::slot(int n) const
+{
+    return slots_.at(size_t(n - 1));
+}
+
+const Slot* SlotDatabase::loadedSlot(int n) const
+{
+    if (n < 1 || n > SlotCount || !slot(n).loaded)
+        return nullptr;
+    return &slot(n);
+}
+
+std::vector<QByteArray> SlotDatabase::discIdReply(const Request& r) const
+{
+    const Slot* s = loadedSlot(r.disc);
+    if (!s)
+        return {};
+    QByteArray first;
+    first.append('\x01');
+    first += unitAndDisc(r);
+    first.append(char(s->media));
+    if (!isAudioCd(s->media)) {
+        first.append(QByteArray(4, '\0'));
+        first += s->idDigits.leftJustified(8, '0', true);
+        return {makeFrame(kDiscIdReply, first)};
+    }
+    first.append(char(s->firstTrack));
+    first.append(char(s->lastTrack));
+    QByteArray second;
+    second.append('\x02');
+    for (size_t row = 0; row < s->toc.size(); ++row) {
+        QByteArray& block = int(row) < triplesPerIdBlock ? first : second;
+        for (uint8_t v : s->toc[row])
+            block.append(char(bcd(v)));
+    }
+    std::vector<QByteArray> frames{makeFrame(kDiscIdReply, first)};
+    if (second.size() > 1)
+        frames.push_back(makeFrame(kDiscIdReply, second));
+    return frames;
+}
+
+std::vector<QByteArray> SlotDatabase::trackRangeReply(const Request& r) const
+{
+    const Slot* s = loadedSlot(r.disc);
+    if (!s)
+        return {};
+    QByteArray d;
+    d.append('\x01');
+    d += unitAndDisc(r);
+    d.append(char(s->media));
+    if ((s->media & 0x32) == 0x10) {
+        d.append(char(std::min<size_t>(s->chapters.size(), 255)));
+        for (size_t t = 0; t < s->chapters.size() && t < kTitlesPerBlock; ++t)
+            put16(d, s->chapters[t]);
+    } else if ((s->media & 0x32) == 0x22) {
+        d.append('\x01');
+        put16(d, s->mp3Tracks);
+    } else {
+        d.append(char(s->firstTrack));
+        d.append(char(s->lastTrack));
+    }
+    return {makeFrame(kTnoReply, d)};
+}
+
+std::vector<QByteArray> SlotDatabase::userFileReply(const Request& r) const
+{
+    const Slot* s = loadedSlot(r.disc);
+    if (!s)
+        return {};
+    return {makeFrame(kUserFileReply, unitAndDisc(r) + char(s->userFile))};
+}
+
+std::vector<QByteArray> SlotDatabase::musicTypeReply(const Request& r) const
+{
+    const Slot* s = loadedSlot(r.disc);
+    if (!s)
+        return {};
+    return {makeFrame(kMusicTypeReply, unitAndDisc(r) + char(s->musicType))};
+}
+
+std::vector<QByteArray> SlotDatabase::programReply(const Request& r) const
+{
+    QByteArray d;
+    d.append(char(r.unit));
+    d.append(char(program.size()));
+    for (const Step& step : program) {
+        put16(d, step.disc);
+        d.append(char(step.group));
+        d.append(char(step.track));
+    }
+    return {makeFrame(kPgmListFrame, d)};
+}
+
+void SlotDatabase::title(std::vector<QByteArray>& out, uint8_t unit, uint8_t kind, int item, const Slot& s,
+                         const QByteArray& text) const
+{
+    const QByteArray shown = s.loaded ? (text.isEmpty() ? QByteArray(1, char(kNoTitle)) : text)
+                                      : QByteArray(1, char(kNoDisc));
+    QByteArray attributes;
+    put16(attributes, item);
+    attributes.append(char(s.loaded ? s.media : 0));
+    attributes.append(char(s.userFile));
+    attributes.append(char(s.musicType));
+    if (!textFrames || kind == kUserFileName) {
+        QByteArray d;
+        d.append(char(unit));
+        d.append(char(kind));
+        out.push_back(makeFrame(kTitleFrame, d + attributes + shown.left(kTitleFrameText)));
+        return;
+    }
+    for (int at = 0, block = 1; at < shown.size(); at += textBlockBytes, ++block) {
+        QByteArray d;
+        d.append(char(block));
+        d.append(char(unit));
+        d.append(char(kind));
+        out.push_back(makeFrame(kTextFrame, d + attributes + shown.mid(at, textBlockBytes)));
+    }
+}
+
+std::vector<QByteArray> SlotDatabase::titleStream(const Request& r) const
+{
+    std::vector<QByteArray> out;
+    switch (r.dataKind) {
+    case 1:
+        for (int n = 1; n <= SlotCount; ++n)
+            title(out, r.unit, kDiscTitle, n, slot(n), slot(n).title);
+        break;
+    case 5: {
+        Slot names;
+        names.loaded = true;
+        for (int i = 0; i < UserFileCount; ++i)
+            title(out, r.unit, kUserFileName, 1 << i, names, userFileNames[size_t(i)]);
+        break;
+    }
+    case 6: {
+        if (r.disc < 1 || r.disc > SlotCount)
+            break;
+        const Slot& s = slot(r.disc);
+        title(out, r.unit, kDiscTitle, r.disc, s, s.title);
+        if (!s.loaded)
+            break;
+        title(out, r.unit, kArtist, r.disc, s, s.artist);
+        int first = 1;
+        int last = 0;
+        if (isAudioCd(s.media)) {
+            first = s.firstTrack;
+            last = s.lastTrack;
+        } else if ((s.media & 0x32) == 0x10) {
+            last = int(s.chapters.size());
+        } else {
+            last = s.mp3Tracks;
+        }
+        last = std::min(last, first + kTrackTitles - 1);
+        for (int t = first; t <= last; ++t) {
+            const auto it = s.trackTitles.find(t);
+            const QByteArray text = it == s.trackTitles.end() ? QByteArray() : it->second;
+            title(out, r.unit, kTrackTitle, t, s, text);
+            if (textFrames && endMark && text.isEmpty()) {
+                // The end mark: block 2 of the same title with the one byte 01h.
+                QByteArray mark = out.back();
+                mark = makeFrame(kTextFrame, char(2) + mark.mid(5, mark.size() - 6));
+                out.push_back(mark);
+                break;
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return out;
+}
+
+void serveSlotDatabase(ChangerPeer& peer, const SlotDatabase& db)
+{
+    const auto serve = [&peer, &db](uint8_t sub, std::vector<QByteArray> (SlotDatabase::*reply)(const Request&) const) {
+        peer.setCommandHandler(0x00, sub, [&db, reply](const Request& r) { return (db.*reply)(r); });
+    };
+    serve(0x01, &SlotDatabase::titleStream);
+    serve(0x02, &SlotDatabase::trackRangeReply);
+    serve(0x04, &SlotDatabase::discIdReply);
+    serve(0x08, &SlotDatabase::userFileReply);
+    serve(0x10, &SlotDatabase::musicTypeReply);
+    serve(0x20, &SlotDatabase::programReply);
+}
+
+} // namespace tarvex::sim

@@ -1,0 +1,275 @@
+#include "link/DiscReads.h"
+
+#include "link/ChangerLink.h"
+#include "link/ProgramPlayFile.h"
+#include "platform/SharedProcs.h"
+
+#include <array>
+#include <vector>
+
+namespace tarvex {
+
+namespace {
+
+using ReplyAction = ChangerLink::ReplyAction;
+using Outcome = ChangerLink::Outcome;
+
+// Operation codes.
+constexpr int16_t OP_DISC_ID = 3; // also the program read
+constexpr int16_t OP_TRACK_RANGE = 4;
+constexpr int16_t OP_USER_FILE = 5;
+constexpr int16_t OP_MUSIC_TYPE = 6;
+
+constexpr uint8_t DataKindDiscId = 11;
+
+// Frame lengths, checksum included, that the decoders read up to.
+constexpr int BlockHeaderLength = 6;   // STX, type, LEN, LEN, block number, checksum
+constexpr int CdIdBlockLength = 12;    // bytes up to the last track (11)
+constexpr int OtherIdBlockLength = 22; // bytes up to the last id digit (21)
+constexpr int TrackRangeLength = 10;   // bytes up to the media kind (9)
+constexpr int ByteReplyLength = 9;     // bytes up to byte 8
+constexpr int ProgramListLength = 7;   // bytes up to the step count (6)
+
+// DVD titles whose chapter counts one block of the track range reply carries.
+constexpr int TitlesPerBlock = 76;
+
+bool isDigit(uint8_t b)
+{
+    return b >= '0' && b <= '9';
+}
+
+// Decodes the blocks of a disc id reply into the caller's outputs.
+class DiscIdDecoder {
+public:
+    DiscIdDecoder(TocTable& toc, int16_t& first, int16_t& last, int16_t& kind)
+        : toc_(toc), first_(first), last_(last), kind_(kind)
+    {
+    }
+
+    ReplyAction operator()(const QByteArray& f)
+    {
+        if (unitByte(f, 5) != 1)
+            return furtherBlock(f);
+        if (f.size() < CdIdBlockLength)
+            return ReplyAction::Reject;
+        kind_ = unitByte(f, 9);
+        if (!isAudioCd(kind_))
+            return idNumbers(f);
+        first_ = unitByte(f, 10);
+        last_ = unitByte(f, 11);
+        if (last_ == 0) {
+            // No tracks: an empty table, so no id is ever made from an older disc's rows.
+            toc_.rows.clear();
+            return ReplyAction::Accept;
+        }
+        const int n = (int(f.size()) - 5 - 7) / 3;
+        const int rows = last_ - first_ + 2;
+        const bool more = n < rows;
+        const int rowCount = more ? last_ + 1 : (first_ - 1) + n;
+        if (rowCount < 0)
+            return ReplyAction::Abort;
+        toc_.rows.assign(size_t(rowCount), TocRow{});
+        if (!putTriples(f, 12, n, first_))
+            return ReplyAction::Abort;
+        nextRow_ = first_ + n;
+        return more ? ReplyAction::AcceptMore : ReplyAction::Accept;
+    }
+
+private:
+    // Entry i of another disc's id is the number its two ASCII digits in bytes 12 + 2i and
+    // 13 + 2i write; anything but a digit fails the read.
+    ReplyAction idNumbers(const QByteArray& f)
+    {
+        if (f.size() < OtherIdBlockLength)
+            return ReplyAction::Reject;
+        std::array<uint8_t, 4> numbers{};
+        for (int i = 1; i <= 4; ++i) {
+            const uint8_t tens = unitByte(f, 12 + 2 * i);
+            const uint8_t ones = unitByte(f, 13 + 2 * i);
+            if (!isDigit(tens) || !isDigit(ones))
+                return ReplyAction::Abort;
+            numbers[size_t(i - 1)] = uint8_t((tens - '0') * 10 + (ones - '0'));
+        }
+        toc_.rows.clear();
+        toc_.idNumbers = numbers;
+        return ReplyAction::Accept;
+    }
+
+    // The triples of a further block continue the rows where the first block ended; a
+    // further block that no first block announced has no rows to continue.
+    ReplyAction furtherBlock(const QByteArray& f)
+    {
+        if (nextRow_ == 0)
+            return ReplyAction::Abort;
+        const int n = (int(f.size()) - 5 - 1) / 3;
+        if (!putTriples(f, 6, n, nextRow_))
+            return ReplyAction::Abort;
+        return ReplyAction::Accept;
+    }
+
+    // n triples of BCD bytes from byte `from` into rows `row` onwards; false when a row
+    // lies outside the table.
+    bool putTriples(const QByteArray& f, int from, int n, int row)
+    {
+        for (int j = 0; j < n; ++j, ++row) {
+            if (row < 1 || row > toc_.rowCount())
+                return false;
+            const int at = from + 3 * j;
+            toc_.row(row) = {uint8_t(BCD_to_Decimal(unitByte(f, at))), uint8_t(BCD_to_Decimal(unitByte(f, at + 1))),
+                             uint8_t(BCD_to_Decimal(unitByte(f, at + 2)))};
+        }
+        return true;
+    }
+
+    TocTable& toc_;
+    int16_t& first_;
+    int16_t& last_;
+    int16_t& kind_;
+    int nextRow_ = 0; // the first row of a further block, 0 while none is expected
+};
+
+} // namespace
+
+DiscReads::DiscReads(ChangerLink& link) : link_(link) {}
+
+void DiscReads::Read_DISC_ID_TOC(TocTable& toc, int16_t& firstTrack, int16_t& lastTrack, int16_t& mediaKind)
+{
+    ChangerLink::ExchangeScope scope(link_);
+    Shared& s = link_.shared();
+    s.Operation = OP_DISC_ID;
+    s.frame.FrameGroupNo = 0;
+    s.frame.FrameItemNo = 0;
+    s.frame.DataKind = DataKindDiscId;
+    DiscIdDecoder decode(toc, firstTrack, lastTrack, mediaKind);
+    if (link_.Request_With_Reply(CMD_READ_DISC_ID, DISC_ID_Reply, BlockHeaderLength, decode) == Outcome::Failed)
+        link_.Failure_End(428, 429); // Read_DISC_ID_TOC_Error
+}
+
+void DiscReads::Read_MinMax_TNO(int16_t& groups, int16_t& lowest, int16_t& highest, int16_t& mediaKind)
+{
+    ChangerLink::ExchangeScope scope(link_);
+    Shared& s = link_.shared();
+    s.Operation = OP_TRACK_RANGE;
+    // The 16-bit chapter count of title c, whose entry in this block is the index-th.
+    const auto chapters = [&](const QByteArray& f, int index) {
+        const int at = 11 + 2 * (index - 1);
+        if (f.size() < at + 2)
+            return false;
+        highest = int16_t(unitByte(f, at) + 256 * unitByte(f, at + 1));
+        return true;
+    };
+    const auto decode = [&](const QByteArray& f) {
+        mediaKind = unitByte(f, 9);
+        switch (mediaKind & 0x32) {
+        case 0x10: {
+            if (f.size() < TrackRangeLength + 1)
+                return ReplyAction::Reject;
+            int16_t& title = s.status.CurTitleNo;
+            lowest = 1;
+            if (unitByte(f, 5) != 1) {
+                // A further block carries the chapter counts of titles 77 on, laid out as
+                // in the first block.
+                groups = unitByte(f, 10);
+                if (title > TitlesPerBlock && !chapters(f, title - TitlesPerBlock))
+                    return ReplyAction::Reject;
+                return ReplyAction::Accept;
+            }
+            if (title == 0)
+                title = 1;
+            groups = unitByte(f, 10);
+            if (groups == 0) {
+                groups = 1;
+                highest = 1;
+                return ReplyAction::Accept;
+            }
+            if (title >= 1 && title <= TitlesPerBlock && !chapters(f, title))
+                return ReplyAction::Reject;
+            return ReplyAction::Accept;
+        }
+        case 0x20:
+            if (f.size() < 12)
+                return ReplyAction::Reject;
+            groups = 1;
+            lowest = unitByte(f, 10);
+            highest = unitByte(f, 11);
+            return ReplyAction::Accept;
+        case 0x22:
+            if (f.size() < 13)
+                return ReplyAction::Reject;
+            groups = 1;
+            lowest = 1;
+            highest = int16_t(unitByte(f, 11) + 256 * unitByte(f, 12));
+            return ReplyAction::Accept;
+        default:
+            // Taken, and then the changer's EOT ends the read in failure.
+            return ReplyAction::AcceptMore;
+        }
+    };
+    if (link_.Request_With_Reply(CMD_READ_TNO, TNO_Reply, TrackRangeLength, decode) == Outcome::Failed)
+        link_.Failure_End(440, 441); // Read_MinMax_TNO_Error
+}
+
+namespace {
+
+// The user-file, music-type and program reads ask with item, data kind and music type 0.
+void startPlainRead(Shared& s, int16_t operation)
+{
+    s.Operation = operation;
+    s.frame.FrameItemNo = 0;
+    s.frame.DataKind = 0;
+    s.frame.FrameMusicType = 0;
+}
+
+// A read of one byte of the disc in FrameDiscNo: byte 8 of the reply.
+void readDiscByte(ChangerLink& link, int16_t operation, CommandCode command, uint8_t replyType, uint8_t& out,
+                  int message, int caption)
+{
+    ChangerLink::ExchangeScope scope(link);
+    startPlainRead(link.shared(), operation);
+    const auto decode = [&](const QByteArray& f) {
+        out = unitByte(f, 8);
+        return ReplyAction::Accept;
+    };
+    if (link.Request_With_Reply(command, replyType, ByteReplyLength, decode) == Outcome::Failed)
+        link.Failure_End(message, caption);
+}
+
+} // namespace
+
+void DiscReads::Read_UF_Byte(uint8_t& userFile)
+{
+    readDiscByte(link_, OP_USER_FILE, CMD_READ_USER_FILE, User_File_Reply, userFile, 430, 431);
+}
+
+void DiscReads::Read_Music_Type(uint8_t& musicType)
+{
+    readDiscByte(link_, OP_MUSIC_TYPE, CMD_READ_MUSIC_TYPE, Music_Type_Reply, musicType, 432, 433);
+}
+
+void DiscReads::Read_PGM_List()
+{
+    ChangerLink::ExchangeScope scope(link_);
+    Shared& s = link_.shared();
+    startPlainRead(s, OP_DISC_ID);
+    // The records are collected and the file replaced only once the read has ended well,
+    // so no step of an older program survives and a failed read keeps the file.
+    std::vector<QByteArray> records;
+    const auto decode = [&](const QByteArray& f) {
+        const int n = unitByte(f, 6);
+        if (f.size() < 4 * n + 7)
+            return ReplyAction::Reject;
+        records.clear();
+        for (int k = 0; k < n; ++k) {
+            const int at = 7 + 4 * k;
+            records.push_back(programRecordText(unitByte(f, at) + 256 * unitByte(f, at + 1), unitByte(f, at + 2),
+                                                unitByte(f, at + 3)));
+        }
+        return ReplyAction::Accept;
+    };
+    // Read_PGM_List_Error, also when the file cannot be written.
+    if (link_.Request_With_Reply(CMD_READ_PGM, PGM_List_Frame, ProgramListLength, decode) == Outcome::Failed
+        || !writeProgramPlayFile(programPlayFilePath(s.DataDir), records))
+        link_.Failure_End(442, 443);
+}
+
+} // namespace tarvex

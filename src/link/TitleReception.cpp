@@ -1,0 +1,126 @@
+#include "link/TitleReception.h"
+
+#include "link/ChangerLink.h"
+#include "link/TitleBlock.h"
+#include "platform/AtomicFile.h"
+#include "platform/Messages.h"
+#include "platform/SharedProcs.h"
+
+namespace tarvex {
+
+namespace {
+
+constexpr int16_t OP_TITLES = 7;
+constexpr int ReplyFrameMs = 5000;
+// Least whole lengths: up to the music-type code, and the checksum.
+constexpr int TitleFrameLength = 12;
+constexpr int TextFrameLength = 13;
+// A one-disc read counts a disc title, up to 20 track titles and the artist.
+constexpr int OneDiscItems = 21;
+
+} // namespace
+
+TitleReception::TitleReception(ChangerLink& link) : link_(link) {}
+
+bool TitleReception::openProgressBox(uint8_t dataKind)
+{
+    Shared& s = link_.shared();
+    s.ProgressShown = 0;
+    if (s.SilentMode == 1)
+        return false;
+    int text = 0;
+    switch (dataKind) {
+    case READ_ALL_DISC_TITLES:
+        text = 320;
+        s.ProgressShown = 2;
+        break;
+    case READ_USER_FILE_NAMES:
+        text = 322;
+        s.ProgressShown = 1;
+        break;
+    case READ_ONE_DISC:
+        text = 321;
+        s.ProgressShown = 2;
+        break;
+    default:
+        return false;
+    }
+    link_.ui().Show_Progress_Dialog(messageText(text), messageText(319), s.frame.ItemTotal, 0);
+    return true;
+}
+
+void TitleReception::Read_Changer_Text_to_File(const QString& target)
+{
+    ChangerLink::ExchangeScope scope(link_);
+    Shared& s = link_.shared();
+    LinkUi& ui = link_.ui();
+    const uint8_t dataKind = s.frame.DataKind;
+    s.Operation = OP_TITLES;
+    if (!link_.Open_Exchange() || !link_.Send_Request(CMD_READ_TITLES)) {
+        Read_Changer_Text_Error(dataKind, false);
+        return;
+    }
+    ReplyMarker = -1;
+    // Only a box this read opened is closed again: in silent mode a box of the caller's
+    // own (Read ALL DISCS) may be showing.
+    const bool boxOpened = openProgressBox(dataKind);
+    TitleBlock block(dataKind == READ_USER_FILE_NAMES);
+
+    for (;;) {
+        QByteArray f;
+        const auto wait =
+            link_.Await_Reply_Frame({{Text_Frame, TextFrameLength}, {Title_Frame, TitleFrameLength}}, f);
+        if (wait == ChangerLink::FrameWait::Failed) {
+            Read_Changer_Text_Error(dataKind, boxOpened);
+            return;
+        }
+        if (wait == ChangerLink::FrameWait::ChangerEot)
+            break; // answered with ACK
+        if (unitByte(f, 2) == Text_Frame) {
+            if (block.Store_Text_Frame(f) == 255) {
+                link_.Send_EOT();
+                break;
+            }
+            ReplyMarker = int16_t(unitByte(f, 8) + 256 * unitByte(f, 9));
+        } else {
+            block.Store_Title_Frame(f);
+            if (dataKind == READ_ONE_DISC && boxOpened)
+                ui.setProgressMaximum(OneDiscItems);
+            ReplyMarker = dataKind == READ_USER_FILE_NAMES ? Top_Bit_Number(unitByte(f, 7))
+                                                           : int16_t(unitByte(f, 7) + 256 * unitByte(f, 8));
+        }
+        link_.Send_ACK();
+        link_.Start_ErrTM(ReplyFrameMs);
+        if (boxOpened)
+            ui.setProgressValue(ReplyMarker);
+    }
+
+    s.Operation = 0;
+    s.TarminalState = TARMINAL_FREE;
+    if (boxOpened)
+        ui.Close_Progress_Dialog();
+    if (ReplyMarker == -1) {
+        if (dataKind == READ_ALL_DISC_TITLES) {
+            s.status.CurDiscNo = 0;
+            s.status.CurTrackNo = 0;
+            s.CommResult = 255;
+            return;
+        }
+        Read_Changer_Text_Error(dataKind, false);
+        return;
+    }
+    if (!block.empty() && !writeFileAtomic(target, block.content()))
+        Read_Changer_Text_Error(dataKind, false);
+}
+
+void TitleReception::Read_Changer_Text_Error(uint8_t dataKind, bool boxOpened)
+{
+    if (boxOpened)
+        link_.ui().Close_Progress_Dialog();
+    if (dataKind == READ_USER_FILE_NAMES)
+        link_.Failure_End(323, 319);
+    else
+        link_.Failure_End(313, 319);
+}
+
+} // namespace tarvex

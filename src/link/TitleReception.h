@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace tarvex {
+
+class ChangerLink;
+
+// What the request of the changer's title memory asks for (FrameParams::DataKind).
+inline constexpr uint8_t READ_ALL_DISC_TITLES = 1; // every slot's disc title
+inline constexpr uint8_t READ_USER_FILE_NAMES = 5; // the eight user-file names
+inline constexpr uint8_t READ_ONE_DISC = 6;        // one disc's titles
+
+// Reads a block of the changer's title memory into a file: every disc title, the eight
+// user-file names, or one disc's disc title, track titles and artist.
+class TitleReception {
+public:
+    explicit TitleReception(ChangerLink& link);
+
+    // The caller holds the serial line and has filled FrameParams: DataKind (above),
+    // ItemTotal (the progress maximum), FrameUnit and the disc, group and item numbers.
+    // Once the read has ended well, target (a full path) is replaced in one piece by what
+    // the changer sent; a read that received nothing storable leaves it as it was.
+    // CommResult 0 when the read ended normally, 255 when it failed: a failure leaves the
+    // target untouched and shows the error box, except an all-disc-titles read that
+    // received nothing before the changer's end, which fails silently with CurDiscNo and
+    // CurTrackNo set to 0. Operation is 0 afterwards and, after a normal end, the line
+    // already free. The progress box (unless SilentMode) is open during the read only.
+    void Read_Changer_Text_to_File(const QString& target);
+
+    // The item of the last frame taken, -1 before the first.
+    int16_t ReplyMarker = -1;
+
+private:
+    bool openProgressBox(uint8_t dataKind);
+    void Read_Changer_Text_Error(uint8_t dataKind, bool boxOpened);
+
+    ChangerLink& link_;
+};
+
+} // namespace tarvex

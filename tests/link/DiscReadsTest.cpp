@@ -1,0 +1,410 @@
+#include "link/ProgramPlayFile.h"
+#include "platform/RecordFile.h"
+#include "ReadRig.h"
+
+#include <QFileInfo>
+
+using namespace tarvex;
+using test::ReadRig;
+using sim::Slot;
+
+namespace {
+
+// The table the PC should make of the simulated disc's table of contents.
+std::vector<TocRow> rowsOf(const Slot& s)
+{
+    std::vector<TocRow> rows;
+    for (const auto& r : s.toc)
+        rows.push_back({r[0], r[1], r[2]});
+    return rows;
+}
+
+// The disc id reply frames the changer sent, as (block number, LEN) pairs.
+std::vector<std::pair<int, int>> idBlocks(const sim::ChangerPeer& peer)
+{
+    std::vector<std::pair<int, int>> blocks;
+    for (const sim::WireEntry& e : peer.wire())
+        if (!e.fromPc && sim::byteAt(e.unit, 2) == DISC_ID_Reply)
+            blocks.emplace_back(sim::byteAt(e.unit, 5), sim::byteAt(e.unit, 3) + 256 * sim::byteAt(e.unit, 4));
+    return blocks;
+}
+
+// The last command frame the PC sent.
+QByteArray lastRequest(const sim::ChangerPeer& peer)
+{
+    QByteArray request;
+    for (const sim::WireEntry& e : peer.wire())
+        if (e.fromPc && sim::byteAt(e.unit, 2) == Command_Frame)
+            request = e.unit;
+    return request;
+}
+
+} // namespace
+
+TEST(DiscReads, AudioCdTableOfContentsInOneOrTwoBlocks)
+{
+    struct Case {
+        const char* name;
+        int tracks;
+        int triplesPerBlock;
+        std::vector<std::pair<int, int>> blocks;
+    };
+    const std::vector<Case> cases = {
+        {"12 tracks in one block: LEN 7 + 3 x 13", 12, 81, {{1, 46}}},
+        {"12 tracks in two blocks of 5 and 8 triples", 12, 5, {{1, 22}, {2, 25}}},
+        {"99 tracks: 81 triples, then 19", 99, 81, {{1, 250}, {2, 58}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadRig rig;
+        rig.db().slot(7) = Slot::audioCd(c.tracks);
+        rig.db().triplesPerIdBlock = c.triplesPerBlock;
+        rig.shared.frame.FrameDiscNo = 7;
+        rig.shared.frame.FrameGroupNo = 4;
+        TocTable toc;
+        toc.rows.resize(150); // an older, longer table
+        int16_t first = 0, last = 0, kind = 0;
+        rig.link.Set_Tarminal_READ();
+        rig.reads.Read_DISC_ID_TOC(toc, first, last, kind);
+        EXPECT_EQ(rig.shared.CommResult, 0);
+        EXPECT_EQ(first, 1);
+        EXPECT_EQ(last, c.tracks);
+        EXPECT_EQ(kind, 0x20);
+        EXPECT_EQ(toc.rows, rowsOf(rig.db().slot(7)));
+        EXPECT_EQ(toc.rowCount(), c.tracks + 1);
+        EXPECT_EQ(idBlocks(rig.peer()), c.blocks);
+        rig.expectIdle();
+        EXPECT_TRUE(rig.ui.boxes.empty());
+        // Group and item 0, data kind 11, disc 7, unit 1.
+        EXPECT_EQ(sim::hexOf(lastRequest(rig.peer())), "02 03 0A 00 00 04 0B 01 07 00 00 00 00 00 DC");
+    }
+}
+
+TEST(DiscReads, TheLeadOutIsRowOneAndTheBcdBytesBecomeNumbers)
+{
+    ReadRig rig;
+    Slot cd = Slot::audioCd(2);
+    cd.toc = {{59, 58, 74}, {0, 2, 0}, {12, 34, 56}};
+    rig.db().slot(1) = cd;
+    rig.shared.frame.FrameDiscNo = 1;
+    TocTable toc;
+    int16_t first = 0, last = 0, kind = 0;
+    rig.reads.Read_DISC_ID_TOC(toc, first, last, kind);
+    ASSERT_EQ(toc.rowCount(), 3);
+    EXPECT_EQ(toc.row(1), (TocRow{59, 58, 74}));
+    EXPECT_EQ(toc.row(3), (TocRow{12, 34, 56}));
+    // The changer sends the three rows as BCD bytes.
+    EXPECT_TRUE(test::sentBy(rig.peer(), false).join(' ').contains("59 58 74 00 02 00 12 34 56"));
+}
+
+TEST(DiscReads, IdNumbersOfOtherDiscs)
+{
+    struct Case {
+        const char* name;
+        Slot slot;
+        std::array<uint8_t, 4> numbers;
+    };
+    const std::vector<Case> cases = {
+        {"a DVD", Slot::dvd("07123456", {3}), {7, 12, 34, 56}},
+        {"an MP3 disc", Slot::mp3("99000100", 5), {99, 0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadRig rig;
+        rig.db().slot(300) = c.slot;
+        rig.shared.frame.FrameDiscNo = 300;
+        TocTable toc;
+        toc.rows.resize(5);
+        int16_t first = 77, last = 88, kind = 0;
+        rig.reads.Read_DISC_ID_TOC(toc, first, last, kind);
+        EXPECT_EQ(rig.shared.CommResult, 0);
+        EXPECT_EQ(toc.idNumbers, c.numbers);
+        EXPECT_TRUE(toc.rows.empty());
+        EXPECT_EQ(kind, c.slot.media);
+        EXPECT_EQ(first, 77) << "the track range is not the id read's to change";
+        EXPECT_EQ(last, 88);
+    }
+}
+
+// Only digits make an id number; anything else fails the read without a word, and the
+// line is free for the next read.
+TEST(DiscReads, AnIdWithALetterFailsSilently)
+{
+    for (const QByteArray& digits : {QByteArray("0712A456"), QByteArray("07 23456"), QByteArray("0712345\xB9")}) {
+        SCOPED_TRACE(digits.toStdString());
+        ReadRig rig;
+        rig.db().slot(3) = Slot::dvd(digits, {3});
+        rig.shared.frame.FrameDiscNo = 3;
+        rig.link.Set_Tarminal_READ();
+        TocTable toc;
+        int16_t first = 0, last = 0, kind = 0;
+        rig.reads.Read_DISC_ID_TOC(toc, first, last, kind);
+        EXPECT_EQ(rig.shared.CommResult, 255);
+        EXPECT_TRUE(rig.ui.boxes.empty());
+        rig.expectIdle();
+        const QStringList pc = rig.pcUnits();
+        EXPECT_EQ(pc.mid(2), QStringList({"06", "04"})) << "the PC closes the exchange with EOT after the reply";
+
+        rig.db().slot(3) = Slot::dvd("07123456", {3});
+        rig.reads.Read_DISC_ID_TOC(toc, first, last, kind);
+        EXPECT_EQ(rig.shared.CommResult, 0);
+        EXPECT_EQ(toc.idNumbers, (std::array<uint8_t, 4>{7, 12, 34, 56}));
+    }
+}
+
+// Replies the PC cannot read as laid out: too short, or with rows outside the table.
+TEST(DiscReads, DiscIdRepliesThatDoNotFitTheirLayout)
+{
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> frames;
+        bool box; // a wrong frame shows the box; an undecodable table fails silently
+    };
+    const auto frame = [](const char* hex) { return sim::makeFrame(DISC_ID_Reply, QByteArray::fromHex(hex)); };
+    const std::vector<Case> cases = {
+        {"a first block shorter than its header", {frame("01010100 20 01")}, true},
+        {"a DVD block without the last id digits", {frame("01010100 11 0000 0000 3037313233")}, true},
+        {"first track 0 puts the lead-out in row 0", {frame("01010100 20 00 01 000200 000400")}, false},
+        {"a further block without a first one", {frame("02 000200")}, false},
+        {"a further block longer than the table", {frame("01010100 20 01 01"), frame("02 000200 000400 000600")},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadRig rig;
+        rig.peer().setCommandHandler(0x00, 0x04, [&](const sim::Request&) { return c.frames; });
+        TocTable toc;
+        int16_t first = 0, last = 0, kind = 0;
+        rig.reads.Read_DISC_ID_TOC(toc, first, last, kind);
+        EXPECT_EQ(rig.shared.CommResult, 255);
+        if (c.box)
+            rig.expectErrorBox(428, 429);
+        else
+            EXPECT_TRUE(rig.ui.boxes.empty());
+        rig.expectIdle();
+        EXPECT_EQ(rig.pcUnits().back(), "04");
+    }
+}
+
+TEST(DiscReads, ACdWithoutTracksLeavesAnEmptyTable)
+{
+    ReadRig rig;
+    Slot cd = Slot::audioCd(0);
+    rig.db().slot(9) = cd;
+    rig.shared.frame.FrameDiscNo = 9;
+    TocTable toc;
+    toc.rows.resize(13);
+    int16_t first = 0, last = 5, kind = 0;
+    rig.reads.Read_DISC_ID_TOC(toc, first, last, kind);
+    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_EQ(last, 0);
+    EXPECT_TRUE(toc.rows.empty());
+}
+
+TEST(DiscReads, TrackRanges)
+{
+    struct Case {
+        const char* name;
+        Slot slot;
+        int16_t curTitle;
+        int16_t groups, lowest, highest;
+        int16_t curTitleAfter;
+    };
+    const std::vector<Case> cases = {
+        {"a DVD with three titles, current title 2", Slot::dvd("00000001", {14, 260, 3}), 2, 3, 1, 260, 2},
+        {"current title 0 is taken as 1", Slot::dvd("00000001", {14, 260, 3}), 0, 3, 1, 14, 1},
+        {"a DVD without titles", Slot::dvd("00000001", {}), 2, 1, 1, 1, 2},
+        {"title 77 on is not in the first block", Slot::dvd("00000001", std::vector<uint16_t>(80, 9)), 77, 80, 1,
+         -5, 77},
+        {"an MP3 disc's highest track takes 16 bits", Slot::mp3("00000002", 300), 0, 1, 1, 300, 0},
+        {"a CD", Slot::audioCd(17), 0, 1, 1, 17, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadRig rig;
+        rig.db().slot(12) = c.slot;
+        rig.shared.frame.FrameDiscNo = 12;
+        rig.shared.status.CurTitleNo = c.curTitle;
+        int16_t groups = -5, lowest = -5, highest = -5, kind = 0;
+        rig.reads.Read_MinMax_TNO(groups, lowest, highest, kind);
+        EXPECT_EQ(rig.shared.CommResult, 0);
+        EXPECT_EQ(groups, c.groups);
+        EXPECT_EQ(lowest, c.lowest);
+        EXPECT_EQ(highest, c.highest);
+        EXPECT_EQ(kind, c.slot.media);
+        EXPECT_EQ(rig.shared.status.CurTitleNo, c.curTitleAfter);
+        EXPECT_TRUE(rig.ui.boxes.empty());
+        rig.expectIdle();
+    }
+}
+
+TEST(DiscReads, TrackRangeFailures)
+{
+    struct Case {
+        const char* name;
+        Slot slot;
+        int16_t curTitle;
+        QStringList pcTail;
+    };
+    Slot unknown = Slot::audioCd(3);
+    unknown.media = 0x02;
+    const std::vector<Case> cases = {
+        // The frame is taken; the changer's EOT then ends the read.
+        {"a media kind the read does not know", unknown, 1, {"06", "06"}},
+        {"a DVD reply without the current title's entry", Slot::dvd("00000001", {14, 260, 3}), 5, {"04"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadRig rig;
+        rig.db().slot(12) = c.slot;
+        rig.shared.frame.FrameDiscNo = 12;
+        rig.shared.status.CurTitleNo = c.curTitle;
+        int16_t groups = 0, lowest = 0, highest = 0, kind = 0;
+        rig.reads.Read_MinMax_TNO(groups, lowest, highest, kind);
+        EXPECT_EQ(rig.shared.CommResult, 255);
+        rig.expectErrorBox(440, 441);
+        rig.expectIdle();
+        const QStringList pc = rig.pcUnits();
+        EXPECT_EQ(pc.mid(pc.size() - c.pcTail.size()), c.pcTail);
+    }
+}
+
+// The track range read sends what the previous request left in the request parameters.
+TEST(DiscReads, TheTrackRangeRequestKeepsThePreviousDataKind)
+{
+    ReadRig rig;
+    rig.shared.frame.FrameDiscNo = 1;
+    rig.shared.frame.FrameGroupNo = 3;
+    rig.shared.frame.DataKind = 6;
+    TocTable toc;
+    int16_t a = 0, b = 0, c = 0, kind = 0;
+    rig.reads.Read_MinMax_TNO(a, b, c, kind);
+    EXPECT_EQ(sim::hexOf(lastRequest(rig.peer())).mid(3 * 4, 3 * 10 - 1), "00 02 06 01 01 00 03 00 00 00");
+    rig.reads.Read_DISC_ID_TOC(toc, a, b, kind);
+    rig.reads.Read_MinMax_TNO(a, b, c, kind);
+    EXPECT_EQ(sim::hexOf(lastRequest(rig.peer())).mid(3 * 4, 3 * 10 - 1), "00 02 0B 01 01 00 00 00 00 00");
+}
+
+TEST(DiscReads, UserFileByteAndMusicType)
+{
+    ReadRig rig;
+    rig.db().slot(251).userFile = 0x24;
+    rig.db().slot(251).musicType = 7;
+    rig.shared.frame.FrameDiscNo = 251;
+    rig.shared.frame.FrameItemNo = 9;
+    rig.shared.frame.DataKind = 11;
+    rig.shared.frame.FrameMusicType = 4;
+    uint8_t userFile = 0;
+    rig.reads.Read_UF_Byte(userFile);
+    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_EQ(userFile, 0x24);
+    EXPECT_EQ(sim::hexOf(lastRequest(rig.peer())), "02 03 0A 00 00 08 00 01 FB 00 00 00 00 00 EF");
+    uint8_t musicType = 0;
+    rig.reads.Read_Music_Type(musicType);
+    EXPECT_EQ(musicType, 7);
+    EXPECT_EQ(rig.shared.frame.FrameMusicType, 0);
+    rig.expectIdle();
+}
+
+TEST(DiscReads, EachReadShowsItsOwnFailureBox)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ReadRig&)> read;
+        int message, caption;
+    };
+    const std::vector<Case> cases = {
+        {"disc id", [](ReadRig& r) { TocTable t; int16_t a = 0, b = 0, k = 0; r.reads.Read_DISC_ID_TOC(t, a, b, k); }, 428, 429},
+        {"track range", [](ReadRig& r) { int16_t a = 0, b = 0, c = 0, k = 0; r.reads.Read_MinMax_TNO(a, b, c, k); }, 440, 441},
+        {"user-file byte", [](ReadRig& r) { uint8_t u = 0; r.reads.Read_UF_Byte(u); }, 430, 431},
+        {"music type", [](ReadRig& r) { uint8_t m = 0; r.reads.Read_Music_Type(m); }, 432, 433},
+        {"program list", [](ReadRig& r) { r.reads.Read_PGM_List(); }, 442, 443},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadRig rig;
+        rig.shared.frame.FrameDiscNo = 1;
+        rig.peer().faults.eotInsteadOfReply = 1;
+        rig.link.Set_Tarminal_READ();
+        c.read(rig);
+        EXPECT_EQ(rig.shared.CommResult, 255);
+        rig.expectErrorBox(c.message, c.caption);
+        rig.expectIdle();
+    }
+}
+
+TEST(DiscReads, TheProgramListIsWrittenAsItsRecords)
+{
+    // A leftover of a longer program in the file and in the old work file.
+    const std::vector<QByteArray> five = {"[  1][  0][  1]", "[  2][  0][  2]", "[  3][  0][  3]", "[  4][  0][  4]",
+                                          "[  5][  0][  5]"};
+    for (const bool leftover : {false, true}) {
+        SCOPED_TRACE(leftover ? "over a five-record file" : "no file before");
+        ReadRig rig;
+        const QString path = programPlayFilePath(rig.shared.DataDir);
+        if (leftover) {
+            ASSERT_TRUE(writeProgramPlayFile(path, five));
+            ASSERT_TRUE(writeProgramPlayFile(rig.shared.DataDir + "temppgm.tmp", five));
+        }
+        rig.db().program = {{5, 0, 12}, {123, 1, 3}};
+        rig.reads.Read_PGM_List();
+        EXPECT_EQ(rig.shared.CommResult, 0);
+        EXPECT_EQ(readProgramPlayFile(path), std::vector<QByteArray>({"[  5][  0][ 12]", "[123][  1][  3]"}));
+        EXPECT_EQ(QFileInfo(path).size(), 2 * 128);
+        rig.expectIdle();
+    }
+}
+
+TEST(DiscReads, AnEmptyProgramLeavesNoFile)
+{
+    ReadRig rig;
+    const QString path = programPlayFilePath(rig.shared.DataDir);
+    ASSERT_TRUE(writeProgramPlayFile(path, {"[  1][  0][  1]"}));
+    rig.db().program.clear();
+    rig.reads.Read_PGM_List();
+    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// A failed read keeps the program the PC had.
+TEST(DiscReads, AFailedProgramReadKeepsTheFile)
+{
+    struct Case {
+        const char* name;
+        std::function<void(sim::ChangerPeer&)> fault;
+    };
+    const std::vector<Case> cases = {
+        {"no closing EOT", [](sim::ChangerPeer& p) { p.faults.missingFinalEot = 1; }},
+        {"fewer steps than the count says",
+         [](sim::ChangerPeer& p) {
+             p.setCommandHandler(0x00, 0x20, [](const sim::Request&) {
+                 return std::vector<QByteArray>{
+                     sim::makeFrame(PGM_List_Frame, QByteArray::fromHex("01 03 0500000C 7B000103"))};
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadRig rig;
+        const QString path = programPlayFilePath(rig.shared.DataDir);
+        ASSERT_TRUE(writeProgramPlayFile(path, {"[  9][  0][  9]"}));
+        const QByteArray before = ReadRig::fileContent(path);
+        c.fault(rig.peer());
+        rig.reads.Read_PGM_List();
+        EXPECT_EQ(rig.shared.CommResult, 255);
+        rig.expectErrorBox(442, 443);
+        EXPECT_EQ(ReadRig::fileContent(path), before);
+        rig.expectIdle();
+    }
+}
+
+// A program the file cannot take is a failed read, not a success.
+TEST(DiscReads, AProgramThatCannotBeWrittenFails)
+{
+    ReadRig rig;
+    ASSERT_TRUE(QDir(rig.shared.DataDir).removeRecursively());
+    rig.reads.Read_PGM_List();
+    EXPECT_EQ(rig.shared.CommResult, 255);
+    rig.expectErrorBox(442, 443);
+    rig.expectIdle();
+}

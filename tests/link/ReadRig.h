@@ -1,0 +1,75 @@
+#pragma once
+
+#include "link/DiscReads.h"
+#include "link/TitleReception.h"
+#include "platform/Messages.h"
+#include "support/LinkRig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace tarvex::test {
+
+// A linked rig for the reads: a data folder and a program folder of its own, the
+// changer's slot database, and the wire counted from the read under test.
+struct ReadRig : LinkRig {
+    ReadRig()
+    {
+        EXPECT_TRUE(dir.isValid());
+        shared.DataDir = dir.path() + "/data/";
+        programDir = dir.path() + "/";
+        EXPECT_TRUE(QDir().mkpath(shared.DataDir));
+        EXPECT_TRUE(connect());
+        sim.runForMs(1000);
+        peer().clearWire();
+        start = sim.nowMs();
+        shared.frame.FrameUnit = 1;
+    }
+    sim::SlotDatabase& db() { return model().database; }
+
+    // The units the PC sent since the read started, as hex.
+    QStringList pcUnits()
+    {
+        sim.runForMs(1); // the PC's last unit reaches the changer
+        return sentBy(peer(), true);
+    }
+    std::vector<RecordingLinkUi::Box> errorBoxes() const { return ui.of(RecordingLinkUi::Kind::Error); }
+    // The one error box, with its message and caption numbers.
+    void expectErrorBox(int message, int caption)
+    {
+        const auto boxes = errorBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].message, messageText(message));
+        EXPECT_EQ(boxes[0].caption, messageText(caption));
+        EXPECT_EQ(boxes[0].arg, 3);
+    }
+    // The line is free again and nothing runs.
+    void expectIdle()
+    {
+        EXPECT_EQ(shared.TarminalState, TARMINAL_FREE);
+        EXPECT_EQ(shared.Operation, 0);
+        EXPECT_FALSE(link.exchangeRunning());
+    }
+
+    static QByteArray fileContent(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void writeFile(const QString& path, const QByteArray& content)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(content), content.size());
+    }
+
+    QTemporaryDir dir;
+    QString programDir;
+    qint64 start = 0;
+    DiscReads reads{link};
+    TitleReception titles{link};
+};
+
+} // namespace tarvex::test

@@ -1,0 +1,443 @@
+#include "link/UfnFile.h"
+#include "platform/LineFile.h"
+#include "platform/RecordFile.h"
+#include "ReadRig.h"
+
+#include <QFileInfo>
+
+using namespace tarvex;
+using test::ReadRig;
+using Kind = test::RecordingLinkUi::Kind;
+
+namespace {
+
+QByteArray attributes(int item, uint8_t media, uint8_t userFile, uint8_t musicType)
+{
+    QByteArray d;
+    d.append(char(item & 0xFF));
+    d.append(char(item >> 8));
+    d.append(char(media));
+    d.append(char(userFile));
+    d.append(char(musicType));
+    return d;
+}
+
+// A title frame as the changer sends it; a text of one byte is a code or a one-character title.
+QByteArray titleFrame(uint8_t kind, int item, const QByteArray& text, uint8_t media = 0x20, uint8_t userFile = 0,
+                      uint8_t musicType = 0)
+{
+    QByteArray d;
+    d.append('\x01');
+    d.append(char(kind));
+    return sim::makeFrame(Title_Frame, d + attributes(item, media, userFile, musicType) + text);
+}
+
+QByteArray textFrame(uint8_t block, uint8_t kind, int item, const QByteArray& text, uint8_t media = 0x20,
+                     uint8_t userFile = 0, uint8_t musicType = 0)
+{
+    QByteArray d;
+    d.append(char(block));
+    d.append('\x01');
+    d.append(char(kind));
+    return sim::makeFrame(Text_Frame, d + attributes(item, media, userFile, musicType) + text);
+}
+
+QByteArray code(uint8_t b)
+{
+    return QByteArray(1, char(b));
+}
+
+// The changer answers the title request with these frames, then EOT.
+void answerWith(ReadRig& rig, std::vector<QByteArray> frames)
+{
+    rig.peer().setCommandHandler(0x00, 0x01, [frames](const sim::Request&) { return frames; });
+}
+
+void read(ReadRig& rig, uint8_t dataKind, int16_t itemTotal, const QString& target, int16_t disc = 0)
+{
+    FrameParams& f = rig.shared.frame;
+    f.DataKind = dataKind;
+    f.ItemTotal = itemTotal;
+    f.FrameDiscNo = disc;
+    f.FrameGroupNo = 0;
+    f.FrameItemNo = 0;
+    rig.link.Set_Tarminal_READ();
+    rig.titles.Read_Changer_Text_to_File(target);
+}
+
+QList<QByteArray> linesOf(const QString& path)
+{
+    const auto lines = readLines(path);
+    return lines ? QList<QByteArray>(lines->begin(), lines->end()) : QList<QByteArray>();
+}
+
+// "alldisc.txt" as the slot database says it must be, written out here by hand.
+QByteArray expectedAllDisc(const sim::SlotDatabase& db)
+{
+    QByteArray out;
+    for (int n = 1; n <= sim::SlotDatabase::SlotCount; ++n) {
+        const sim::Slot& s = db.slot(n);
+        const QByteArray text = !s.loaded ? "* NO DISC *" : s.title.isEmpty() ? "* NO TITLE *" : s.title;
+        out += "##" + QByteArray::number(n) + "\r\n" + text + "\r\n";
+        for (int v : {s.loaded ? int(s.media) : 0, int(s.userFile), int(s.musicType)})
+            out += QByteArray::number(v) + "\r\n";
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(TitleReception, AllDiscTitlesOfFourHundredSlots)
+{
+    for (const bool textFrames : {false, true}) {
+        SCOPED_TRACE(textFrames ? "text frames of 4 bytes a block" : "title frames");
+        ReadRig rig;
+        rig.db().textFrames = textFrames;
+        rig.db().textBlockBytes = 4;
+        const QString target = rig.programDir + "alldisc.txt";
+        ReadRig::writeFile(target, "an older list, longer than the new one\r\n" + QByteArray(40000, 'x'));
+        read(rig, READ_ALL_DISC_TITLES, 400, target);
+        EXPECT_EQ(rig.shared.CommResult, 0);
+        EXPECT_EQ(ReadRig::fileContent(target), expectedAllDisc(rig.db()));
+        const auto progress = rig.ui.of(Kind::Progress);
+        ASSERT_EQ(progress.size(), 1u);
+        EXPECT_EQ(progress[0].message, messageText(320));
+        EXPECT_EQ(progress[0].caption, messageText(319));
+        EXPECT_EQ(progress[0].arg, 400);
+        EXPECT_EQ(rig.ui.progressValue, 400);
+        EXPECT_EQ(rig.ui.progressMaximum, 400);
+        EXPECT_FALSE(rig.ui.progressOpen);
+        EXPECT_EQ(rig.shared.ProgressShown, 2);
+        EXPECT_EQ(rig.titles.ReplyMarker, 400);
+        EXPECT_TRUE(rig.ui.of(Kind::Error).empty());
+        rig.expectIdle();
+        EXPECT_FALSE(rig.sim.stalled());
+    }
+}
+
+TEST(TitleReception, EotBeforeAnyFrame)
+{
+    struct Case {
+        uint8_t dataKind;
+        int message; // 0: no box
+    };
+    for (const Case& c : {Case{READ_ALL_DISC_TITLES, 0}, Case{READ_USER_FILE_NAMES, 323}, Case{READ_ONE_DISC, 313}}) {
+        SCOPED_TRACE(c.dataKind);
+        ReadRig rig;
+        rig.shared.status.CurDiscNo = 17;
+        rig.shared.status.CurTrackNo = 4;
+        answerWith(rig, {});
+        const QString target = rig.programDir + "target.txt";
+        ReadRig::writeFile(target, "kept\r\n");
+        read(rig, c.dataKind, 8, target);
+        EXPECT_EQ(rig.shared.CommResult, 255);
+        EXPECT_EQ(ReadRig::fileContent(target), "kept\r\n");
+        EXPECT_FALSE(rig.ui.progressOpen);
+        if (c.message == 0) {
+            EXPECT_TRUE(rig.ui.of(Kind::Error).empty());
+            EXPECT_EQ(rig.shared.status.CurDiscNo, 0);
+            EXPECT_EQ(rig.shared.status.CurTrackNo, 0);
+        } else {
+            rig.expectErrorBox(c.message, 319);
+            EXPECT_EQ(rig.shared.status.CurDiscNo, 17);
+        }
+        rig.expectIdle();
+        // The changer's EOT is answered with ACK, and nothing is drained.
+        EXPECT_EQ(rig.pcUnits().back(), "06");
+    }
+}
+
+// Each frame becomes a record: the codes, the one-character titles, the text filter, the
+// kinds that are kept and those that are not.
+TEST(TitleReception, WhatEachFrameStores)
+{
+    ReadRig rig;
+    answerWith(rig, {
+                        titleFrame(TITLE_DISC, 9, code(0), 0x00),
+                        titleFrame(TITLE_ARTIST, 9, code(1)),
+                        titleFrame(TITLE_TRACK, 1, code(1)),
+                        titleFrame(TITLE_TRACK, 2, code(0x41), 0xA0, 5, 3),
+                        titleFrame(TITLE_TRACK, 3, QByteArray::fromHex("85E9F57F09")),
+                        textFrame(1, TITLE_TRACK, 4, QByteArray::fromHex("85E9F57F09")),
+                        textFrame(1, TITLE_TRACK, 300, code(0x85)),
+                        titleFrame(0, 7, "Zero"),
+                        titleFrame(4, 1, "not kept"),
+                        titleFrame(TITLE_USER_FILE, 1, "not in a title file"),
+                        titleFrame(TITLE_TRACK, 5, "Line1\r\nLine2\x7F"),
+                        titleFrame(TITLE_TRACK, 6, ""),
+                    });
+    const QString target = rig.programDir + "texttmp.txt";
+    read(rig, READ_ONE_DISC, 12, target, 9);
+    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_EQ(linesOf(target), QList<QByteArray>({
+                                   "##9", "* NO DISC *", "0", "0", "0",
+                                   "###9", "* NO NAME *", "32", "0", "0",
+                                   "#1", "* NO TITLE *", "32", "0", "0",
+                                   "#2", "A", "160", "5", "3",
+                                   "#3", "\x85\xE9\xF5\x7F ", "32", "0", "0", // a title frame keeps its bytes
+                                   "#4", " \xE9 \x7F ", "32", "0", "0",       // a text frame is filtered
+                                   "#300", "\x85", "32", "0", "0",           // except a single byte
+                                   "Zero", "32", "0", "0",
+                                   "#5", "Line1  Line2\x7F", "32", "0", "0", // CR LF cannot split the record
+                                   "#6", "", "32", "0", "0",
+                               }));
+    EXPECT_EQ(rig.titles.ReplyMarker, 6);
+}
+
+TEST(TitleReception, UserFileNamesGoToTheirRecords)
+{
+    ReadRig rig;
+    UfnFile ufn(rig.shared.DataDir);
+    ASSERT_TRUE(ufn.resetNames());
+    const QByteArray longName(200, 'L');
+    answerWith(rig, {
+                        titleFrame(TITLE_USER_FILE, 0x04, code(1)),
+                        titleFrame(TITLE_USER_FILE, 0x80, "Jazz"),
+                        titleFrame(TITLE_USER_FILE, 0x01, longName),
+                        titleFrame(TITLE_USER_FILE, 0x02, code(0)),
+                        titleFrame(TITLE_USER_FILE, 0x00, "no record"),
+                        titleFrame(TITLE_DISC, 1, "not a name"),
+                        textFrame(1, TITLE_USER_FILE, 0x08, "not a name either"),
+                        titleFrame(TITLE_USER_FILE, 0x30, "Rock"),
+                    });
+    read(rig, READ_USER_FILE_NAMES, 8, ufn.path());
+    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_EQ(ufn.name(1), longName.left(126));
+    EXPECT_EQ(ufn.name(2), "USER FILE 2");
+    EXPECT_EQ(ufn.name(3), "USER FILE 3");
+    EXPECT_EQ(ufn.name(4), "");
+    EXPECT_EQ(ufn.name(6), "Rock"); // the highest bit names the record
+    EXPECT_EQ(ufn.name(7), "");
+    EXPECT_EQ(ufn.name(8), "Jazz");
+    EXPECT_EQ(QFileInfo(ufn.path()).size(), 8 * 128);
+    const auto progress = rig.ui.of(Kind::Progress);
+    ASSERT_EQ(progress.size(), 1u);
+    EXPECT_EQ(progress[0].message, messageText(322));
+    EXPECT_EQ(rig.shared.ProgressShown, 1);
+    EXPECT_EQ(rig.titles.ReplyMarker, 6);
+}
+
+TEST(TitleReception, UserFileNamesFromTheChanger)
+{
+    ReadRig rig;
+    UfnFile ufn(rig.shared.DataDir);
+    read(rig, READ_USER_FILE_NAMES, 8, ufn.path());
+    EXPECT_EQ(rig.shared.CommResult, 0);
+    for (int n = 1; n <= 8; ++n) {
+        const QByteArray name = rig.db().userFileNames[size_t(n - 1)];
+        EXPECT_EQ(ufn.name(n), name.isEmpty() ? UfnFile::defaultName(n) : name) << n;
+    }
+    EXPECT_EQ(rig.ui.progressValue, 8);
+}
+
+TEST(TitleReception, AContinuedTextJoinsItsFirstBlock)
+{
+    ReadRig rig;
+    answerWith(rig, {
+                        textFrame(1, TITLE_TRACK, 4, "Four"),
+                        textFrame(1, TITLE_TRACK, 5, "ABC", 0x20, 0, 0),
+                        textFrame(2, TITLE_TRACK, 5, "DEF", 0xA0, 2, 3),
+                        textFrame(2, TITLE_TRACK, 6, "no first block"),
+                        textFrame(1, TITLE_ARTIST, 5, "Art"),
+                    });
+    const QString target = rig.programDir + "pgmtrack.txt";
+    read(rig, READ_ONE_DISC, 12, target, 5);
+    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_EQ(linesOf(target), QList<QByteArray>({"#4", "Four", "32", "0", "0", "#5", "ABCDEF", "160", "2", "3",
+                                                  "###5", "Art", "32", "0", "0"}));
+}
+
+TEST(TitleReception, TheEndMarkEndsTheStream)
+{
+    ReadRig rig;
+    answerWith(rig, {
+                        textFrame(1, TITLE_DISC, 9, "Disc"),
+                        textFrame(1, TITLE_TRACK, 1, "One"),
+                        textFrame(1, TITLE_TRACK, 2, "Tw"),
+                        textFrame(2, TITLE_TRACK, 2, code(1), 0x21, 1, 2),
+                        textFrame(1, TITLE_TRACK, 3, "never sent"),
+                    });
+    const QString target = rig.programDir + "audiotmp.txt";
+    read(rig, READ_ONE_DISC, 3, target, 9);
+    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_EQ(linesOf(target), QList<QByteArray>({"##9", "Disc", "32", "0", "0", "#1", "One", "32", "0", "0", "#2",
+                                                  "* NO TITLE *", "33", "1", "2"}));
+    // The end mark is answered with EOT, not ACK, and the PC waits for nothing more.
+    const QStringList pc = rig.pcUnits();
+    EXPECT_EQ(pc.mid(pc.size() - 2), QStringList({"06", "04"}));
+    EXPECT_EQ(rig.peer().wire().back().fromPc, true);
+    EXPECT_EQ(rig.titles.ReplyMarker, 2);
+    rig.expectIdle();
+}
+
+TEST(TitleReception, AReportFrameInTheStreamFailsTheRead)
+{
+    ReadRig rig;
+    answerWith(rig, {titleFrame(TITLE_DISC, 1, "A"), sim::makeFrame(Status_Report, rig.model().statusReportData()),
+                     titleFrame(TITLE_DISC, 2, "B")});
+    const QString target = rig.programDir + "alldisc.txt";
+    ReadRig::writeFile(target, "kept");
+    read(rig, READ_ALL_DISC_TITLES, 400, target);
+    EXPECT_EQ(rig.shared.CommResult, 255);
+    rig.expectErrorBox(313, 319);
+    EXPECT_EQ(ReadRig::fileContent(target), "kept");
+    EXPECT_FALSE(rig.ui.progressOpen);
+    rig.expectIdle();
+    const QStringList pc = rig.pcUnits();
+    EXPECT_EQ(pc.mid(pc.size() - 2), QStringList({"06", "04"})) << "the report is answered with EOT";
+}
+
+// Three bad checksums in a row are answered with NAK; a good frame starts the count again;
+// a fourth in a row ends the read.
+TEST(TitleReception, TheNakCountStartsAgainAfterAGoodFrame)
+{
+    const QByteArray a = titleFrame(TITLE_DISC, 1, "A");
+    const QByteArray b = titleFrame(TITLE_DISC, 2, "B");
+    struct Case {
+        const char* name;
+        std::vector<std::pair<QByteArray, int>> frames; // frame, bad sends before the good one
+        int naks;
+        bool done;
+    };
+    const std::vector<Case> cases = {
+        {"three bad sends before each of two frames", {{a, 3}, {b, 3}}, 6, true},
+        {"four bad sends of the second frame", {{a, 0}, {b, 4}}, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadRig rig;
+        std::vector<sim::ScriptStep> steps = {{sim::unitIs(sim::kENQ), {sim::control(sim::kACK)}},
+                                              {sim::frameOfType(Command_Frame), {sim::control(sim::kACK)}}};
+        for (const auto& [frame, bad] : c.frames) {
+            for (int k = 0; k <= bad && k < 4; ++k)
+                steps.push_back({sim::unitIs(k == 0 ? sim::kACK : sim::kNAK), {k < bad ? sim::spoilChecksum(frame) : frame}});
+        }
+        steps.push_back({sim::unitIs(sim::kACK), {sim::control(sim::kEOT)}});
+        rig.peer().script(steps);
+        const QString target = rig.programDir + "alldisc.txt";
+        read(rig, READ_ALL_DISC_TITLES, 2, target);
+        EXPECT_EQ(rig.pcUnits().filter("15").size(), c.naks);
+        if (c.done) {
+            EXPECT_EQ(rig.shared.CommResult, 0);
+            EXPECT_EQ(linesOf(target), QList<QByteArray>({"##1", "A", "32", "0", "0", "##2", "B", "32", "0", "0"}));
+            EXPECT_TRUE(rig.ui.of(Kind::Error).empty());
+        } else {
+            EXPECT_EQ(rig.shared.CommResult, 255);
+            EXPECT_EQ(rig.pcUnits().back(), "04");
+            rig.expectErrorBox(313, 319);
+            EXPECT_FALSE(QFile::exists(target));
+        }
+        rig.expectIdle();
+    }
+}
+
+TEST(TitleReception, OneDiscsTitlesFromTheChanger)
+{
+    ReadRig rig;
+    const sim::Slot& s = rig.db().slot(12); // a CD of 15 tracks with all its titles
+    ASSERT_EQ(s.lastTrack, 15);
+    const QString target = rig.programDir + "texttmp.txt";
+    read(rig, READ_ONE_DISC, 15, target, 12);
+    EXPECT_EQ(rig.shared.CommResult, 0);
+    const QList<QByteArray> attrs = {QByteArray::number(s.media), QByteArray::number(s.userFile),
+                                     QByteArray::number(s.musicType)};
+    QList<QByteArray> expected = QList<QByteArray>{"##12", "Album 12"} + attrs + QList<QByteArray>{"###12", "Artist 12"} + attrs;
+    for (int t = 1; t <= 15; ++t)
+        expected += QList<QByteArray>{"#" + QByteArray::number(t), "Song 12-" + QByteArray::number(t)} + attrs;
+    EXPECT_EQ(linesOf(target), expected);
+    const auto progress = rig.ui.of(Kind::Progress);
+    ASSERT_EQ(progress.size(), 1u);
+    EXPECT_EQ(progress[0].message, messageText(321));
+    EXPECT_EQ(progress[0].arg, 15);
+    EXPECT_EQ(rig.ui.progressMaximum, 21);
+    EXPECT_EQ(rig.ui.progressValue, 15);
+}
+
+TEST(TitleReception, AOneDiscStreamOfTextFramesCutByTheEndMark)
+{
+    ReadRig rig;
+    sim::Slot cd = sim::Slot::audioCd(5, "A title longer than one block", "Someone");
+    cd.trackTitles = {{1, "First"}, {2, "Second"}};
+    rig.db().slot(40) = cd;
+    rig.db().textFrames = true;
+    rig.db().textBlockBytes = 10;
+    rig.db().endMark = true;
+    const QString target = rig.programDir + "texttmp.txt";
+    read(rig, READ_ONE_DISC, 5, target, 40);
+    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_EQ(linesOf(target), QList<QByteArray>({"##40", "A title longer than one block", "32", "0", "0", "###40",
+                                                  "Someone", "32", "0", "0", "#1", "First", "32", "0", "0", "#2",
+                                                  "Second", "32", "0", "0", "#3", "* NO TITLE *", "32", "0", "0"}));
+}
+
+// In silent mode the read opens no box and leaves a box of its caller's open.
+TEST(TitleReception, SilentModeLeavesTheCallersBox)
+{
+    ReadRig rig;
+    rig.shared.SilentMode = 1;
+    rig.shared.ProgressShown = 2;
+    rig.ui.Show_Progress_Dialog("Read ALL DISCS", "run", 40, 3);
+    read(rig, READ_ONE_DISC, 15, rig.programDir + "texttmp.txt", 12);
+    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_EQ(rig.ui.of(Kind::Progress).size(), 1u);
+    EXPECT_TRUE(rig.ui.progressOpen);
+    EXPECT_EQ(rig.ui.progressValue, 3);
+    EXPECT_EQ(rig.ui.progressMaximum, 40);
+    EXPECT_EQ(rig.shared.ProgressShown, 0);
+
+    // A failure does not close it either.
+    rig.peer().faults.silent = true;
+    read(rig, READ_ONE_DISC, 15, rig.programDir + "texttmp.txt", 12);
+    EXPECT_EQ(rig.shared.CommResult, 255);
+    EXPECT_TRUE(rig.ui.progressOpen);
+}
+
+TEST(TitleReception, FailuresLeaveTheTargetAsItWas)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ReadRig&)> fault;
+        bool progressBox; // the request was taken before the failure
+    };
+    const std::vector<Case> cases = {
+        {"no answer to ENQ", [](ReadRig& r) { r.peer().faults.silent = true; }, false},
+        {"the request NAKed four times", [](ReadRig& r) { r.peer().faults.nakFrames = 4; }, false},
+        {"no frame within 5 seconds",
+         [](ReadRig& r) {
+             r.peer().script({{sim::unitIs(sim::kENQ), {sim::control(sim::kACK)}},
+                              {sim::frameOfType(Command_Frame), {sim::control(sim::kACK)}},
+                              {sim::unitIs(sim::kACK), {}}});
+         },
+         true},
+        {"a frame shorter than a title frame's header",
+         [](ReadRig& r) { answerWith(r, {titleFrame(TITLE_DISC, 1, "A"), sim::makeFrame(Title_Frame, "\x01\x02\x03")}); },
+         true},
+        {"a text frame without its music-type byte",
+         [](ReadRig& r) { answerWith(r, {sim::makeFrame(Text_Frame, QByteArray::fromHex("01 01 02 0100 20 00"))}); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadRig rig;
+        c.fault(rig);
+        const QString target = rig.programDir + "texttmp.txt";
+        ReadRig::writeFile(target, "kept");
+        read(rig, READ_ONE_DISC, 12, target, 1);
+        EXPECT_EQ(rig.shared.CommResult, 255);
+        rig.expectErrorBox(313, 319);
+        EXPECT_EQ(rig.ui.of(Kind::Progress).size(), c.progressBox ? 1u : 0u);
+        EXPECT_FALSE(rig.ui.progressOpen);
+        EXPECT_EQ(ReadRig::fileContent(target), "kept");
+        rig.expectIdle();
+    }
+}
+
+// A target that cannot be written is a failed read, not a success.
+TEST(TitleReception, ATargetThatCannotBeWrittenFailsTheRead)
+{
+    ReadRig rig;
+    read(rig, READ_ONE_DISC, 12, rig.programDir + "missing/texttmp.txt", 1);
+    EXPECT_EQ(rig.shared.CommResult, 255);
+    rig.expectErrorBox(313, 319);
+    rig.expectIdle();
+}
