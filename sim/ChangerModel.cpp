@@ -54,7 +54,7 @@ int ChangerModel::applyKey(uint8_t code)
         playState = 0x40;
         return ModeChanged;
     case kKeyPause:
-        playState = playState == 0x80 ? 0x70 : 0x80;
+        playState = 0x80;
         return ModeChanged;
     case kKeyPlay:
         playState = 0x70;
@@ -77,10 +77,32 @@ int ChangerModel::applyKey(uint8_t code)
         repeat = repeat ? 0 : 1;
         return ModeChanged;
     case kKeyRandom:
-        playMode = playMode == 1 ? 0 : 1;
-        return ModeChanged;
+        return stepRandom() ? ModeChanged : None;
     default:
         return None;
+    }
+}
+
+bool ChangerModel::stepRandom()
+{
+    switch (playMode) {
+    case 0: // track play: random on one disc, then over all discs, then off
+    case 1:
+        ++playMode;
+        return true;
+    case 2:
+        playMode = 0;
+        return true;
+    case 5: // music type and user file play: random on and off
+    case 7:
+        ++playMode;
+        return true;
+    case 6:
+    case 8:
+        --playMode;
+        return true;
+    default: // program play and best selection have no random play
+        return false;
     }
 }
 

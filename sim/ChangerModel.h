@@ -53,6 +53,8 @@ struct ChangerModel {
     enum Change { None = 0, StatusChanged = 1, ModeChanged = 2 };
     // A key of key group 12; returns which reports the change calls for.
     int applyKey(uint8_t code);
+    // The RANDOM key: the next play mode of its random cycle; false when the mode has none.
+    bool stepRandom();
 };
 
 // Key codes the changer knows.

@@ -211,7 +211,7 @@ public:
 
     // ---- Timers --------------------------------------------------------------------------
 
-    Timer TmWait;      // 2 ms receive pump, always on
+    Timer TmWait;      // 2 ms receive pump, running while a unit or parked byte waits
     Timer ErrTM;       // one-shot reply timer
     Timer TM232c;      // 2 ms idle tick; its tick belongs to the Control tab
     Timer tmReConnect; // 13 s, a new link start after a line-state change

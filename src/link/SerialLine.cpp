@@ -27,7 +27,6 @@ ChangerLink::ChangerLink(Platform& platform, Shared& shared, LinkUi& ui)
     tmReConnect.onTick = [this] { tmReConnect_Timer(); };
     tmTocOK.onTick = [this] { tmTocOK_Timer(); };
     tmDelay2.onTick = [this] { tmDelay2_Timer(); };
-    TmWait.start();
 }
 
 ChangerLink::~ChangerLink()
@@ -137,6 +136,10 @@ void ChangerLink::RS232C_OnComm(CommEvent event, SerialError error)
 void ChangerLink::receiveEvent()
 {
     rx.receive(port_->readAll());
+    // The pump has work only while a unit waits in the slot or a byte is parked; it sleeps
+    // otherwise, so an idle program does not wake 500 times a second for nothing.
+    if (rx.slotFull() || rx.PendingFlag)
+        TmWait.start();
 }
 
 void ChangerLink::lineStateEvent()
@@ -176,6 +179,8 @@ void ChangerLink::TmWait_Timer()
 {
     rx.movePendingByte();
     Input_data();
+    if (!rx.slotFull() && !rx.PendingFlag)
+        TmWait.stop();
 }
 
 } // namespace tarvex

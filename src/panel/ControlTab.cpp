@@ -1,5 +1,6 @@
 #include "panel/ControlTab.h"
 
+#include "panel/KeyButton.h"
 #include "platform/Codec.h"
 
 #include <QBoxLayout>
@@ -130,6 +131,26 @@ ControlTab::ControlTab(QWidget* parent) : QWidget(parent)
     lists->addWidget(cmbTTTL);
     lists->addWidget(txtArtistAUDIO);
 
+    using Picture = KeyButton::Picture;
+    cmdPlay = new KeyButton(Picture::Play, "cmdPlay");
+    cmdStop = new KeyButton(Picture::Stop, "cmdStop");
+    cmdPause = new KeyButton(Picture::Pause, "cmdPause");
+    cmdRandom = new KeyButton(Picture::Random, "cmdRandom");
+    cmdRepeat = new KeyButton(Picture::Repeat, "cmdRepeat");
+    cmdContinueKEY = {new KeyButton(Picture::SkipBack, "cmdContinueKEY_0"),
+                      new KeyButton(Picture::SkipForward, "cmdContinueKEY_1"),
+                      new KeyButton(Picture::SearchBack, "cmdContinueKEY_2"),
+                      new KeyButton(Picture::SearchForward, "cmdContinueKEY_3")};
+    auto* keys = new QHBoxLayout;
+    keys->setSpacing(4);
+    for (KeyButton* key : {cmdContinueKEY[2], cmdContinueKEY[0], cmdPlay, cmdPause, cmdStop, cmdContinueKEY[1],
+                           cmdContinueKEY[3]})
+        keys->addWidget(key);
+    keys->addSpacing(24);
+    keys->addWidget(cmdRandom);
+    keys->addWidget(cmdRepeat);
+    keys->addStretch(1);
+
     auto* options = new QHBoxLayout;
     options->addWidget(optionFrame<3>(optDiscSellect, {"ALL DISCS", "CD", "DVD"}, "optDiscSellect"));
     options->addWidget(optionFrame<2>(optStringSellect, {"By Number", "By Name"}, "optStringSellect"));
@@ -137,6 +158,7 @@ ControlTab::ControlTab(QWidget* parent) : QWidget(parent)
 
     auto* column = new QVBoxLayout(this);
     column->addLayout(lists);
+    column->addLayout(keys);
     column->addLayout(options);
     column->addStretch(1);
 }

@@ -14,6 +14,8 @@ class QRadioButton;
 
 namespace tarvex {
 
+class KeyButton;
+
 // A list that is never shown: plain items by position, kept in alphabetical order when
 // sorted (case aside; equal texts keep their byte order).
 class HiddenList
@@ -54,6 +56,15 @@ public:
     std::array<QRadioButton*, 3> optDiscSellect{};
     // 0 "By Number", 1 "By Name"
     std::array<QRadioButton*, 2> optStringSellect{};
+
+    // The remote-control keys (pictures, no captions).
+    KeyButton* cmdPlay;
+    KeyButton* cmdStop;
+    KeyButton* cmdPause;
+    KeyButton* cmdRandom;
+    KeyButton* cmdRepeat;
+    // 0 skip back, 1 skip forward, 2 search back, 3 search forward
+    std::array<KeyButton*, 4> cmdContinueKEY{};
 
     // Every disc in slot order, and the same items in title order.
     HiddenList cmbDTNS{false};

@@ -90,7 +90,8 @@ TEST(ReceiveAssembly, FedChunkByChunk)
     }
 }
 
-// The 2 ms pump moves a parked byte at its first tick after the slot was freed, and the
+// The 2 ms pump (awake while something waits) moves a parked byte at its first tick after
+// the slot was freed, and the
 // receive assembly follows every receive event of the port.
 TEST(ReceiveAssembly, ThePumpMovesAParkedByteOnItsNextTick)
 {
@@ -100,11 +101,15 @@ TEST(ReceiveAssembly, ThePumpMovesAParkedByteOnItsNextTick)
     rig.shared.TarminalState = TARMINAL_AUDIO; // the report decoder keeps away
     rig.sim.scheduleUs(1000, [&] { rig.sim.line().farWrite(hex("05")); });
     rig.sim.scheduleUs(1500, [&] { rig.sim.line().farWrite(hex("06")); });
+    // The pump wakes with the first unit (1 ms) and ticks at 3 ms and 5 ms.
     rig.sim.scheduleUs(4500, [&] { EXPECT_EQ(rig.link.rx.take(), hex("05")); });
-    rig.sim.runForMs(5);
-    EXPECT_EQ(rig.link.rx.RxMsgLen, 0) << "the slot stays free until the pump ticks";
-    EXPECT_EQ(rig.link.rx.PendingFlag, 1);
-    rig.sim.runForMs(1); // the tick at 6 ms
+    rig.sim.scheduleUs(4900, [&] {
+        EXPECT_EQ(rig.link.rx.RxMsgLen, 0) << "the slot stays free until the pump ticks";
+        EXPECT_EQ(rig.link.rx.PendingFlag, 1);
+    });
+    rig.sim.runForMs(5); // the tick at 5 ms
     EXPECT_EQ(rig.link.rx.take(), hex("06"));
     EXPECT_EQ(rig.link.rx.PendingFlag, 0);
+    rig.sim.runForMs(4);
+    EXPECT_FALSE(rig.link.TmWait.enabled()) << "with nothing waiting the pump sleeps";
 }
