@@ -11,7 +11,8 @@ MainWindowPanels::MainWindowPanels(frmOrn& window)
       m_discList(window.shared(), changerDiscListReads(window.link(), m_titleReception, m_discReads)),
       m_editTab(window),
       m_controlTab(window),
-      m_idleTick(window, m_discList, *m_editTab.cmbTextDno(), m_controlTab)
+      m_idleTick(window, m_discList, *m_editTab.cmbTextDno(), m_controlTab),
+      m_keys(window, m_controlTab.tab())
 {
     window.setEditTab(&m_editTab);
     window.setControlTab(&m_controlTab);

@@ -4,6 +4,7 @@
 #include "link/TitleReception.h"
 #include "panel/ChangerControlTab.h"
 #include "panel/IdleTick.h"
+#include "panel/PlaybackKeys.h"
 #include "titles/DiscListFile.h"
 #include "titles/TextEditTab.h"
 
@@ -11,8 +12,8 @@ namespace tarvex {
 
 class frmOrn;
 
-// What fills the main window: the Edit tab, the Control tab, the disc list file with the
-// changer's reads behind it, and the idle tick on the window's TM232c. Made after the window
+// What fills the main window: the Edit tab, the Control tab with its keys, the disc list
+// file with the changer's reads behind it, and the idle tick on the window's TM232c. Made after the window
 // and before its load; goes before the window.
 class MainWindowPanels
 {
@@ -26,6 +27,7 @@ public:
     ChangerControlTab& controlTab() { return m_controlTab; }
     DiscListFile& discList() { return m_discList; }
     IdleTick& idleTick() { return m_idleTick; }
+    PlaybackKeys& keys() { return m_keys; }
 
 private:
     frmOrn& m_window;
@@ -35,6 +37,7 @@ private:
     TextEditTab m_editTab;
     ChangerControlTab m_controlTab;
     IdleTick m_idleTick;
+    PlaybackKeys m_keys;
 };
 
 } // namespace tarvex

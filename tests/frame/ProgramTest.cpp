@@ -63,6 +63,18 @@ TEST(Program, StartsAndLinksUpWithTheChanger)
     EXPECT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().constData();
     EXPECT_TRUE(QFile::exists(home.filePath("tarvexplus.lock")));
 
+    // The changer allows PC control: the first mode pass reads every slot's disc title into
+    // the disc list, seven lines a slot, written in one piece.
+    const QString discList = home.filePath("data/tempdisc.txt");
+    QDeadlineTimer deadline(60000);
+    while (!QFile::exists(discList) && !deadline.hasExpired() && program.state() == QProcess::Running) {
+        changer.waitForReadyRead(100);
+        wire += changer.readAllStandardError();
+    }
+    QFile list(discList);
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly)) << wire.right(2000).constData();
+    EXPECT_EQ(list.readAll().count("\r\n"), 400 * 7);
+
     program.kill();
     program.waitForFinished(5000);
     changer.kill();

@@ -1,10 +1,14 @@
-// Pictures of the whole main window, saved in the build folder for anyone to look at.
+// The main window as the program fills it; its pictures are saved in the build folder for
+// anyone to look at.
 
+#include "panel/KeyButton.h"
+#include "sim/SimFrames.h"
 #include "support/ProgramRig.h"
 
 #include <QApplication>
 #include <QPixmap>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tarvex;
@@ -41,6 +45,24 @@ TEST(MainWindowPicture, TheEditTabWithoutAChanger)
     rig.window->Form_Load();
     ASSERT_EQ(rig.window->stMain()->currentIndex(), 0);
     EXPECT_TRUE(fittedShot(*rig.window).save(QStringLiteral(TARVEXPLUS_BUILD_DIR "/main-window-edit-tab.png")));
+}
+
+TEST(MainWindowPanels, TheControlTabsKeysReachTheChanger)
+{
+    ProgramRig rig;
+    rig.window->Form_Load();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.window->stMain()->isVisible(); }, 10 * 60 * 1000));
+    ASSERT_EQ(rig.window->stMain()->currentIndex(), 1);
+    rig.changer.peer.clearWire();
+
+    QTest::mouseClick(rig.panels->controlTab().tab().cmdPlay, Qt::LeftButton);
+    rig.sim.runForMs(200);
+    const auto units = rig.changer.peer.unitsFromPc();
+    const bool keyFrameSent = std::any_of(units.begin(), units.end(), [](const QByteArray& u) {
+        return sim::byteAt(u, 1) == sim::kSTX && sim::byteAt(u, 2) == 0x0A;
+    });
+    EXPECT_TRUE(keyFrameSent);
+    EXPECT_EQ(rig.changer.model.playState, 0x70);
 }
 
 } // namespace
