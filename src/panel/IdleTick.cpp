@@ -42,18 +42,19 @@ void IdleTick::modeChangePass()
 {
     Shared& shared = m_window.shared();
     m_discList.DiscListLoaded = false;
-    m_fileError.clear();
-    switch (shared.status.ChangerMode) {
-    case 1:
-        pcControlPass();
-        break;
-    case 2:
-        noPcControlPass();
-        break;
-    default:
+    const int16_t mode = shared.status.ChangerMode;
+    if (mode != 1 && mode != 2) {
         // Not reported yet: the pass stays pending and runs again on the next tick.
         return;
     }
+    // Taken as the pass starts, so that a change the changer reports while the pass waits
+    // stays pending for the next tick instead of being cleared with this one.
+    shared.ModeChangePending = false;
+    m_fileError.clear();
+    if (mode == 1)
+        pcControlPass();
+    else
+        noPcControlPass();
     if (!m_fileError.isEmpty())
         m_window.ui().Show_Error_Dialog(m_fileError, programTitle(), 0);
 }
@@ -79,7 +80,6 @@ void IdleTick::pcControlPass()
     reloadLists();
     setReloadEnabled(true);
     m_window.stMain()->show();
-    shared.ModeChangePending = false;
     shared.FirstRefreshPending = false;
 }
 
@@ -89,7 +89,6 @@ void IdleTick::noPcControlPass()
     fillUnknown();
     reloadLists();
     setReloadEnabled(false);
-    shared.ModeChangePending = false;
     shared.FirstRefreshPending = false;
     // The Edit tab goes in front before the Control tab is disabled, so that disabling it
     // never moves the selection by itself.

@@ -12,7 +12,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -321,6 +324,61 @@ TEST(IdleTickModePass, TheFirstReportOfMode2IsAppliedTenSecondsLater)
     const auto pcRequests = requests(rig.changer.peer, reported + 9999);
     EXPECT_EQ(pcRequests, std::vector<std::string>{"titles 5"});
     EXPECT_TRUE(requests(rig.changer.peer, reported + 10010).empty());
+}
+
+TEST(IdleTickModePass, AModeReportedWhileThePassWaitsIsAppliedByTheNextTick)
+{
+    ProgramRig rig;
+    frmOrn& w = *rig.window;
+    // The disc list's handler waits while the changer leaves PC control.
+    ListCombo* discs = rig.panels->controlTab().cmbDTTL();
+    int clicks = 0;
+    discs->onClick = [&] {
+        if (++clicks > 1)
+            return;
+        rig.changer.model.setChangerMode(2);
+        rig.changer.peer.sendModeReport();
+        rig.sim.waitUntil([&] { return rig.shared.status.ChangerMode == 2; });
+    };
+    w.Form_Load();
+    ASSERT_TRUE(rig.runUntil([&] { return controlTabUp(rig); }, kPassLimitMs));
+    ASSERT_EQ(rig.shared.status.ChangerMode, 2);
+    rig.sim.runForMs(100);
+
+    EXPECT_FALSE(rig.shared.ModeChangePending);
+    EXPECT_EQ(w.stMain()->currentIndex(), 0);
+    EXPECT_FALSE(w.stMain()->isTabEnabled(1));
+    EXPECT_FALSE(w.mnuAllRead()->isEnabled());
+}
+
+TEST(IdleTickModePass, ADiscListThatCannotBeWrittenIsReported)
+{
+    ProgramRig rig;
+    QStringList errors;
+    Boxes& boxes = rig.window->ui().boxes();
+    boxes.onBoxOpened = [&, answer = boxes.onBoxOpened](QDialog* box) {
+        if (box->objectName() == "dlgError") {
+            QStringList texts;
+            for (const QLabel* label : box->findChildren<QLabel*>())
+                texts << label->text();
+            errors << texts.join('|');
+        }
+        answer(box);
+    };
+    // Something that is no file stands in the disc list's place.
+    const QString dataDir = rig.config.settings.DataDir;
+    ASSERT_TRUE(QDir().mkpath(discListPath(dataDir)));
+
+    rig.window->Form_Load();
+    ASSERT_TRUE(rig.runUntil([&] { return controlTabUp(rig); }, kPassLimitMs));
+    rig.sim.runForMs(100);
+
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(discListPath(dataDir))) << qPrintable(errors[0]);
+    // The titles could not be kept: as after a failed read.
+    EXPECT_EQ(rig.window->stMain()->currentIndex(), 0);
+    EXPECT_FALSE(rig.window->stMain()->isTabEnabled(1));
+    EXPECT_FALSE(rig.shared.ModeChangePending);
 }
 
 // ---- Mode 0 and the tick's own conditions ----------------------------------------------
