@@ -198,6 +198,16 @@ TEST(IdleTickModePass, PcControlReadsTheChangersTitlesAndBringsUpTheControlTab)
     // The set-up and the pass each selected the disc in the player, each time telling the
     // handler to send nothing, and never more than once.
     EXPECT_EQ(clicksQuiet, (std::vector<bool>{true, true}));
+    EXPECT_EQ(control.cmbDTTL()->font().family(), rig.config.FontName);
+
+    // Later visits show the tab as it stands: no second set-up.
+    QTabBar* bar = w.stMain()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    EXPECT_TRUE(w.picStab(0)->isVisible());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    EXPECT_TRUE(w.picStab(1)->isVisible());
+    EXPECT_EQ(clicksQuiet.size(), 2u);
+    EXPECT_EQ(control.cmbDTTL()->listIndex(), 20);
 
     const QStringList numbers = itemsOf(*rig.panels->editTab().cmbTextDno());
     ASSERT_EQ(numbers.size(), 400);
