@@ -65,7 +65,8 @@ QLabel* makeStatusLabel(QWidget* panel)
     pal.setColor(QPalette::Window, QColor(0xf4, 0xf6, 0xf9));
     pal.setColor(QPalette::WindowText, QColor(0x1f, 0x3b, 0x5c));
     label->setPalette(pal);
-    label->setGeometry(8, frmOrn::kStatusTop, frmOrn::kPanelWidth - 16, frmOrn::kPanelHeight - frmOrn::kStatusTop - 8);
+    label->setGeometry(8, frmOrn::kStatusTop, frmOrn::kPanelWidth - 16, 46);
+    label->setMargin(2);
     return label;
 }
 

@@ -123,7 +123,7 @@ public:
 
     static constexpr int kPanelWidth = 960;
     static constexpr int kPanelHeight = 600;
-    static constexpr int kStatusTop = 552;
+    static constexpr int kStatusTop = 528;
 
     // The window's size (inside, menu bar included) that shows the whole content.
     QSize contentFitSize() const;
