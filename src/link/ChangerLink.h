@@ -208,6 +208,9 @@ public:
     // Answers a transfer the changer starts and copies its report into ChangerStatus.
     void Input_data();
     void tmDelay2_Timer();
+    // Sets ModeChangePending and wakes the idle tick (the end of Read ALL DISCS, the
+    // delayed mode change).
+    void raiseModeChange();
 
     // ---- Timers --------------------------------------------------------------------------
 

@@ -159,7 +159,16 @@ void ChangerLink::decodeModeReport(const QByteArray& f)
 void ChangerLink::tmDelay2_Timer()
 {
     tmDelay2.stop();
+    raiseModeChange();
+}
+
+void ChangerLink::raiseModeChange()
+{
     shared_.ModeChangePending = true;
+    // The idle tick sleeps while it has nothing to do; the release of a bracket wakes it,
+    // a change raised outside one has to.
+    if (shared_.LinkUp == 1 && shared_.TarminalState == TARMINAL_FREE)
+        TM232c.start();
 }
 
 } // namespace tarvex

@@ -22,8 +22,17 @@ IdleTick::IdleTick(frmOrn& window, DiscListFile& discList, DiscNumberBox& cmbTex
 void IdleTick::TM232c_Timer()
 {
     const Shared& shared = m_window.shared();
-    if (m_running || shared.LinkUp != 1 || shared.TarminalState != TARMINAL_FREE)
+    if (m_running)
         return;
+    // A tick with nothing to do puts the timer to sleep, so an idle program does not wake
+    // 500 times a second. What gives it work wakes it again: a good link start and the
+    // release of every line bracket (the changer's reports come inside one) start it, and
+    // so does the delayed mode change.
+    Timer& tick = m_window.link().TM232c;
+    if (shared.LinkUp != 1 || shared.TarminalState != TARMINAL_FREE) {
+        tick.stop();
+        return;
+    }
     // Inside another handler's wait the line may look free while that handler's sequence
     // is still under way; the next tick after it comes soon enough.
     if (!m_window.link().lineFreeForHandler())
@@ -32,10 +41,15 @@ void IdleTick::TM232c_Timer()
 
     if (shared.ModeChangePending) {
         modeChangePass();
+        // Mode 0 keeps the pass pending until the changer's mode report, whose bracket
+        // wakes the tick again.
+        if (shared.ModeChangePending && shared.status.ChangerMode == 0)
+            tick.stop();
         return;
     }
-    if (!shared.FirstRefreshPending && Refresh_Status_Display)
-        Refresh_Status_Display();
+    const bool more = !shared.FirstRefreshPending && Refresh_Status_Display && Refresh_Status_Display();
+    if (!more)
+        tick.stop();
 }
 
 void IdleTick::modeChangePass()

@@ -25,8 +25,9 @@ public:
 
     void TM232c_Timer();
 
-    // The play status display's refresh; until it is filled the tick refreshes nothing.
-    std::function<void()> Refresh_Status_Display;
+    // The play status display's refresh; returns true while it has more to draw. Until it
+    // is filled the tick refreshes nothing.
+    std::function<bool()> Refresh_Status_Display;
 
     // A tick's pass or refresh is running.
     bool running() const { return m_running; }

@@ -217,7 +217,11 @@ TEST(IdleTickModePass, PcControlReadsTheChangersTitlesAndBringsUpTheControlTab)
     // The pass is not run again until the changer reports another mode.
     rig.changer.peer.clearWire();
     int refreshes = 0;
-    rig.panels->idleTick().Refresh_Status_Display = [&] { ++refreshes; };
+    rig.panels->idleTick().Refresh_Status_Display = [&] {
+        ++refreshes;
+        return true;
+    };
+    rig.window->link().TM232c.start();
     rig.sim.runForMs(3000);
     EXPECT_TRUE(requests(rig.changer.peer).empty());
     EXPECT_GT(refreshes, 100);
@@ -399,13 +403,16 @@ TEST(IdleTickModePass, ModeNotYetReportedKeepsThePassPending)
     frmOrn& w = *rig.window;
     rig.changer.peer.reportsAfterLinkStart = false;
     int refreshes = 0;
-    rig.panels->idleTick().Refresh_Status_Display = [&] { ++refreshes; };
+    rig.panels->idleTick().Refresh_Status_Display = [&] {
+        ++refreshes;
+        return true;
+    };
     w.Form_Load();
     ASSERT_EQ(rig.shared.LinkUp, 1);
     ASSERT_EQ(rig.shared.status.ChangerMode, 0);
 
     // As at the end of a Read ALL DISCS run.
-    rig.shared.ModeChangePending = true;
+    w.link().raiseModeChange();
     rig.panels->discList().DiscListLoaded = true;
     rig.sim.runForMs(2000);
     EXPECT_TRUE(rig.shared.ModeChangePending);
@@ -489,7 +496,9 @@ TEST(IdleTick, ARefreshThatWaitsIsNeverEnteredAgain)
             rig.sim.waitUntil([&] { return rig.sim.nowMs() >= until; });
         }
         --running;
+        return true;
     };
+    rig.window->link().TM232c.start();
     rig.sim.runForMs(1000);
     EXPECT_EQ(mostAtOnce, 1);
     EXPECT_GT(calls, 100);
