@@ -132,9 +132,10 @@ TEST(OptionsOpen, TheControlsShowTheFile)
         {"every box set",
          [](const OptionsRig& r) { return configText(r.dataDir(), " 1 ", " 1 ", " 1 ", " 1 ", " 1 "); }, "data", 1,
          true, true, true, true},
-        {"another folder",
-         [](const OptionsRig& r) { return configText(r.folder("discs/"), " 2 ", " 0 ", " 1 ", " 0 ", " 1 "); },
-         "discs", 2, false, true, false, true},
+        // The program's own home lies in a hidden folder.
+        {"another folder, in a hidden one",
+         [](const OptionsRig& r) { return configText(r.folder(".home/discs/"), " 2 ", " 0 ", " 1 ", " 0 ", " 1 "); },
+         ".home/discs", 2, false, true, false, true},
         {"no file", nullptr, "data", 0, false, false, false, false},
         {"a folder that has gone",
          [](const OptionsRig& r) { return configText(r.folder("gone/"), " 2 ", " 1 ", " 0 ", " 0 ", " 0 "); }, "data",
@@ -156,6 +157,7 @@ TEST(OptionsOpen, TheControlsShowTheFile)
         SCOPED_TRACE(c.name);
         OptionsRig rig;
         makeFolder(rig.folder("discs"));
+        makeFolder(rig.folder(".home/discs"));
         if (c.file)
             rig.writeConfig(c.file(rig));
         else
