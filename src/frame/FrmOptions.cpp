@@ -217,10 +217,13 @@ ConfigSettings frmOptions::chosenSettings() const
     // The root folder already ends in "/".
     if (!s.DataDir.endsWith(u'/'))
         s.DataDir += u'/';
+    // No button set: 5, a port no button offers.
     s.ComPort = 5;
-    for (int n = 4; n >= 1; --n) {
-        if (optCom(n)->isChecked())
+    for (int n = 1; n <= 4; ++n) {
+        if (optCom(n)->isChecked()) {
             s.ComPort = int16_t(n);
+            break;
+        }
     }
     s.SilentMode = chkSilent->isChecked() ? 1 : 0;
     s.InitMode = chkInit->isChecked() ? 1 : 0;
