@@ -40,9 +40,9 @@ QString withSlash(QString folder)
     return folder;
 }
 
-// Reads the keys in their fixed order, each search going on after the previous value.
-// Returns how many keys were found.
-int readSettings(const std::vector<QByteArray>& lines, ConfigSettings& s)
+} // namespace
+
+int readConfigLines(const std::vector<QByteArray>& lines, ConfigSettings& s)
 {
     size_t at = 0;
     auto seek = [&](const QByteArray& key) {
@@ -89,8 +89,6 @@ int readSettings(const std::vector<QByteArray>& lines, ConfigSettings& s)
     }
     return found;
 }
-
-} // namespace
 
 Configuration::Configuration(QString programFolder)
     : m_programFolder(std::move(programFolder))
@@ -155,7 +153,7 @@ bool Configuration::LOAD_CONFIG(QString* error)
         if (!NEW_CONFIG(path, &reason))
             problems << reason;
     } else if (const auto lines = readLines(path, &reason)) {
-        if (readSettings(*lines, settings) < 6) {
+        if (readConfigLines(*lines, settings) < 6) {
             if (!NEW_CONFIG(path, &reason))
                 problems << reason;
         } else if (settings.DataDir.isEmpty()) {

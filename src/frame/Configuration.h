@@ -71,6 +71,12 @@ private:
     QString m_programFolder;
 };
 
+// Reads the keys of the configuration file's lines in their fixed order, each search going
+// on after the previous value, so a key not found ends the search for the later ones. A
+// value that is not a 16-bit number, or an empty folder line, leaves its setting as it was.
+// Returns how many keys were found.
+int readConfigLines(const std::vector<QByteArray>& lines, ConfigSettings& settings);
+
 // The 13 lines of the configuration file for these values, each ending in CR LF.
 QByteArray configFileContent(const ConfigSettings& settings);
 

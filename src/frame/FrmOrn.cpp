@@ -2,6 +2,7 @@
 
 #include "frame/CddbClient.h"
 #include "frame/Configuration.h"
+#include "frame/FrmOptions.h"
 #include "frame/HelpDocument.h"
 #include "frame/MainWindowTabs.h"
 #include "frame/ProgramPicture.h"
@@ -134,6 +135,7 @@ void frmOrn::buildWindow()
     mnuAllRead_->setObjectName(QStringLiteral("mnuAllRead"));
     mnuopt_ = menuBar()->addAction(QString());
     mnuopt_->setObjectName(QStringLiteral("mnuopt"));
+    connect(mnuopt_, &QAction::triggered, this, [this] { mnuopt_Click(); });
     mnuCDDB2_ = menuBar()->addMenu(QStringLiteral("&CDDB2"));
     mnuCDDB2_->setObjectName(QStringLiteral("mnuCDDB2"));
     mnuHelp_ = menuBar()->addAction(QStringLiteral("&HELP"));
@@ -523,6 +525,20 @@ void frmOrn::tm_display_Timer()
     } else {
         showStatusText(lbAudioInfo_, lbPLAYINFO_->text());
     }
+}
+
+// ---- Options -------------------------------------------------------------------------
+
+void frmOrn::mnuopt_Click()
+{
+    if (frmOptions_ && frmOptions_->isVisible()) {
+        frmOptions_->raise();
+        frmOptions_->activateWindow();
+        return;
+    }
+    // Each opening reads the configuration anew into a fresh dialog.
+    frmOptions_ = std::make_unique<frmOptions>(*this);
+    frmOptions_->Form_Load();
 }
 
 // ---- Help ------------------------------------------------------------------------------

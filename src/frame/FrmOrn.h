@@ -26,6 +26,7 @@ class Configuration;
 class MainWindowControlTab;
 class MainWindowEditTab;
 class Platform;
+class frmOptions;
 struct Shared;
 
 // The main window: one picture `picOrn` holding the tab control `stMain` with the Edit tab
@@ -99,6 +100,10 @@ public:
     // ---- Menus -----------------------------------------------------------------------
 
     void mnuHelp_Click();
+    // Opens the options dialog without waiting for it; an open one is brought to the front.
+    void mnuopt_Click();
+    // The options dialog last opened; null before the first.
+    frmOptions* optionsDialog() const { return frmOptions_.get(); }
 
     // ---- Widgets ---------------------------------------------------------------------
 
@@ -164,6 +169,7 @@ private:
     MainWindowEditTab* editTab_ = nullptr;
     MainWindowControlTab* controlTab_ = nullptr;
     std::unique_ptr<QTemporaryDir> helpSpare_;
+    std::unique_ptr<frmOptions> frmOptions_;
 
     QScrollArea* scrollArea_ = nullptr;
     QWidget* picOrn_ = nullptr;
