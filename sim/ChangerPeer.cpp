@@ -322,6 +322,7 @@ void ChangerPeer::pcFrame(const QByteArray& frame)
         play(frame);
         break;
     default:
+        model_.database.storeUpload(frame);
         if (onPcDataFrame)
             onPcDataFrame(frame);
         break;

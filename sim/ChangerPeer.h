@@ -90,7 +90,7 @@ public:
 
     void setCommandHandler(uint8_t cmd, uint8_t sub, CommandHandler handler);
     // Frames of the PC other than requests, keys and plays (titles, program list), once
-    // acknowledged.
+    // acknowledged and stored in the slot database.
     std::function<void(const QByteArray& frame)> onPcDataFrame;
 
     // Offers a report built from the model when it is sent.

@@ -320,6 +320,49 @@ std::vector<QByteArray> SlotDatabase::titleStream(const Request& r) const
     return out;
 }
 
+void SlotDatabase::storeUpload(const QByteArray& frame)
+{
+    const int len = byteAt(frame, 3) + 256 * byteAt(frame, 4);
+    if (frame.size() != len + 5)
+        return;
+    if (byteAt(frame, 2) == kPgmListFrame && len >= 2) {
+        const int steps = std::min(int(byteAt(frame, 6)), (len - 2) / 4);
+        program.clear();
+        for (int k = 0; k < steps; ++k) {
+            const int at = 7 + 4 * k;
+            program.push_back({uint16_t(byteAt(frame, at) + 256 * byteAt(frame, at + 1)), byteAt(frame, at + 2),
+                               byteAt(frame, at + 3)});
+        }
+        return;
+    }
+    if (byteAt(frame, 2) != kTitleFrame || len < 8)
+        return;
+    const uint8_t kind = byteAt(frame, 6);
+    const int item = byteAt(frame, 7) + 256 * byteAt(frame, 8);
+    QByteArray text = frame.mid(11, len - 7);
+    if (text == QByteArray(1, char(kNoTitle)))
+        text.clear();
+    if (kind == kUserFileName) {
+        for (int i = 0; i < UserFileCount; ++i)
+            if (item == 1 << i)
+                userFileNames[size_t(i)] = text;
+        return;
+    }
+    if (kind == kDiscTitle || kind == kArtist)
+        uploadDisc_ = item;
+    if (uploadDisc_ < 1 || uploadDisc_ > SlotCount)
+        return;
+    Slot& s = slot(uploadDisc_);
+    s.userFile = byteAt(frame, 10);
+    s.musicType = byteAt(frame, 11);
+    if (kind == kDiscTitle)
+        s.title = text;
+    else if (kind == kArtist)
+        s.artist = text;
+    else if (kind == kTrackTitle)
+        s.trackTitles[item] = text;
+}
+
 void serveSlotDatabase(ChangerPeer& peer, const SlotDatabase& db)
 {
     const auto serve = [&peer, &db](uint8_t sub, std::vector<QByteArray> (SlotDatabase::*reply)(const Request&) const) {

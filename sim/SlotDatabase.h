@@ -86,6 +86,12 @@ public:
     // Data kind 1 every disc title, 5 the user-file names, 6 the titles of one disc.
     std::vector<QByteArray> titleStream(const Request& r) const;
 
+    // Takes a title frame or the program frame of the PC into memory. A track title goes
+    // to the disc of the last disc title or artist, as the PC sends them in that order;
+    // the disc's user-file byte and music type come with every disc, track and artist
+    // frame. The one-byte text 01h is the empty title.
+    void storeUpload(const QByteArray& frame);
+
 private:
     const Slot* loadedSlot(int n) const;
     // The frames of one title: a title frame, or text frames in blocks.
@@ -93,6 +99,7 @@ private:
                const QByteArray& text) const;
 
     std::array<Slot, SlotCount> slots_{};
+    int uploadDisc_ = 0; // the disc the PC's title frames are for
 };
 
 // Lets the peer answer the reads from the database (which must outlive the peer).

@@ -49,38 +49,51 @@ bool TitleReception::openProgressBox(uint8_t dataKind)
     return true;
 }
 
+TitleReception::Stream TitleReception::Receive_Title_Stream(const std::function<bool(const QByteArray&)>& take,
+                                                            const std::function<void()>& started)
+{
+    Shared& s = link_.shared();
+    s.Operation = OP_TITLES;
+    if (!link_.Open_Exchange() || !link_.Send_Request(CMD_READ_TITLES))
+        return Stream::Failed;
+    ReplyMarker = -1;
+    if (started)
+        started();
+    for (;;) {
+        QByteArray f;
+        const auto wait =
+            link_.Await_Reply_Frame({{Text_Frame, TextFrameLength}, {Title_Frame, TitleFrameLength}}, f);
+        if (wait == ChangerLink::FrameWait::Failed)
+            return Stream::Failed;
+        if (wait == ChangerLink::FrameWait::ChangerEot)
+            break; // answered with ACK
+        if (take(f)) {
+            link_.Send_EOT();
+            break;
+        }
+        link_.Send_ACK();
+        link_.Start_ErrTM(ReplyFrameMs);
+    }
+    s.Operation = 0;
+    s.TarminalState = TARMINAL_FREE;
+    return Stream::Ended;
+}
+
 void TitleReception::Read_Changer_Text_to_File(const QString& target)
 {
     ChangerLink::ExchangeScope scope(link_);
     Shared& s = link_.shared();
     LinkUi& ui = link_.ui();
     const uint8_t dataKind = s.frame.DataKind;
-    s.Operation = OP_TITLES;
-    if (!link_.Open_Exchange() || !link_.Send_Request(CMD_READ_TITLES)) {
-        Read_Changer_Text_Error(dataKind, false);
-        return;
-    }
-    ReplyMarker = -1;
     // Only a box this read opened is closed again: in silent mode a box of the caller's
     // own (Read ALL DISCS) may be showing.
-    const bool boxOpened = openProgressBox(dataKind);
+    bool boxOpened = false;
     TitleBlock block(dataKind == READ_USER_FILE_NAMES);
 
-    for (;;) {
-        QByteArray f;
-        const auto wait =
-            link_.Await_Reply_Frame({{Text_Frame, TextFrameLength}, {Title_Frame, TitleFrameLength}}, f);
-        if (wait == ChangerLink::FrameWait::Failed) {
-            Read_Changer_Text_Error(dataKind, boxOpened);
-            return;
-        }
-        if (wait == ChangerLink::FrameWait::ChangerEot)
-            break; // answered with ACK
+    const auto take = [&](const QByteArray& f) {
         if (unitByte(f, 2) == Text_Frame) {
-            if (block.Store_Text_Frame(f) == 255) {
-                link_.Send_EOT();
-                break;
-            }
+            if (block.Store_Text_Frame(f) == 255)
+                return true;
             ReplyMarker = int16_t(unitByte(f, 8) + 256 * unitByte(f, 9));
         } else {
             block.Store_Title_Frame(f);
@@ -89,14 +102,15 @@ void TitleReception::Read_Changer_Text_to_File(const QString& target)
             ReplyMarker = dataKind == READ_USER_FILE_NAMES ? Top_Bit_Number(unitByte(f, 7))
                                                            : int16_t(unitByte(f, 7) + 256 * unitByte(f, 8));
         }
-        link_.Send_ACK();
-        link_.Start_ErrTM(ReplyFrameMs);
         if (boxOpened)
             ui.setProgressValue(ReplyMarker);
+        return false;
+    };
+    if (Receive_Title_Stream(take, [&] { boxOpened = openProgressBox(dataKind); }) == Stream::Failed) {
+        Read_Changer_Text_Error(dataKind, boxOpened);
+        return;
     }
 
-    s.Operation = 0;
-    s.TarminalState = TARMINAL_FREE;
     if (boxOpened)
         ui.Close_Progress_Dialog();
     if (ReplyMarker == -1) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace tarvex {
 
@@ -29,6 +31,18 @@ public:
     // CurTrackNo set to 0. Operation is 0 afterwards and, after a normal end, the line
     // already free. The progress box (unless SilentMode) is open during the read only.
     void Read_Changer_Text_to_File(const QString& target);
+
+    // The request of the changer's title memory that FrameParams describe, and the stream
+    // of title and text frames that answers it; run by a caller that holds the line and an
+    // ExchangeScope. `started` runs once the changer has taken the request. `take` gets
+    // each frame (a Title_Frame of at least 12 bytes or a Text_Frame of at least 13) before
+    // it is acknowledged and returns true for the end mark, which the PC answers with EOT.
+    // Ended: the stream is over, Operation 0 and the line free; ReplyMarker is what `take`
+    // left in it (-1 when no frame set it). Failed: the line is closed towards the changer
+    // and the caller runs its failure end.
+    enum class Stream { Ended, Failed };
+    Stream Receive_Title_Stream(const std::function<bool(const QByteArray&)>& take,
+                                const std::function<void()>& started = {});
 
     // The item of the last frame taken, -1 before the first.
     int16_t ReplyMarker = -1;

@@ -1,6 +1,10 @@
 #include "link/UfnFile.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/FileError.h"
 #include "platform/RecordFile.h"
+
+#include <QFile>
 
 namespace tarvex {
 
@@ -16,12 +20,23 @@ QByteArray UfnFile::name(int n) const
 
 bool UfnFile::writeNames(const Names& names, QString* error)
 {
-    RecordFile file(m_path);
-    for (int n = 1; n <= NameCount; ++n) {
-        if (!file.write(n, names[n - 1], error))
+    // One replace of the whole file, so a failed write never leaves old and new names
+    // mixed; whatever follows record 8 is carried over as it is.
+    QByteArray content = RecordFile::encodeAll(std::vector<QByteArray>(names.begin(), names.end()));
+    QFile old(m_path);
+    if (old.exists()) {
+        if (!old.open(QIODevice::ReadOnly)) {
+            setFileError(error, "Cannot read", m_path, old.errorString());
             return false;
+        }
+        const QByteArray rest = old.readAll();
+        if (old.error() != QFileDevice::NoError) {
+            setFileError(error, "Cannot read", m_path, old.errorString());
+            return false;
+        }
+        content += rest.mid(content.size());
     }
-    return true;
+    return writeFileAtomic(m_path, content, error);
 }
 
 bool UfnFile::resetNames(QString* error)

@@ -22,7 +22,8 @@ public:
 
     // The name of user file n (1 to 8); empty when the file or the record is missing.
     QByteArray name(int n) const;
-    // Writes records 1 to 8 in place; a missing file is created.
+    // Replaces records 1 to 8 in one atomic rewrite of the file; later records stay, a
+    // missing file is created.
     bool writeNames(const Names& names, QString* error = nullptr);
     // Records 1 to 8 become resetName(1) to resetName(8), as at every configuration load.
     bool resetNames(QString* error = nullptr);

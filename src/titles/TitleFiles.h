@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/DiscTypes.h"
+#include "link/TitleFileKeys.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,17 +23,6 @@ constexpr bool isSlotNumber(int n)
 QString titleFilePath(const QString& dataDir, int discNo);     // "DISC12.txt"
 QString setAsideFilePath(const QString& dataDir, int discNo);  // "DISC12.tmp"
 QString stashFilePath(const QString& dataDir, const QByteArray& idText); // "t0b025603._xt"
-
-// Keys of a title file, compared as whole lines with case.
-inline constexpr char kKeyDiscId[] = "DISC ID =";
-inline constexpr char kKeyDiscNo[] = "DISC NO =";
-inline constexpr char kKeyMinTno[] = "MIN TNO =";
-inline constexpr char kKeyMaxTno[] = "MAX TNO =";
-inline constexpr char kKeyMaxDir[] = "MAX DIR =";
-inline constexpr char kKeyDiscTitle[] = "Disc Title =";
-inline constexpr char kKeyTrackTitle[] = "Track Title =";
-inline constexpr char kKeyTitleTitle[] = "Title Title =";
-inline constexpr char kKeyArtist[] = "Artist =";
 
 // What a title file holds. The id stands as its writer cases it.
 struct DiscTitleFile {

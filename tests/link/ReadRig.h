@@ -72,4 +72,47 @@ struct ReadRig : LinkRig {
     TitleReception titles{link};
 };
 
+// Frames of the changer's title stream, as it sends them (unit 1).
+inline QByteArray titleAttributes(int item, uint8_t media, uint8_t userFile, uint8_t musicType)
+{
+    QByteArray d;
+    d.append(char(item & 0xFF));
+    d.append(char(item >> 8));
+    d.append(char(media));
+    d.append(char(userFile));
+    d.append(char(musicType));
+    return d;
+}
+
+// A text of one byte is a code or a one-character title.
+inline QByteArray titleFrame(uint8_t kind, int item, const QByteArray& text, uint8_t media = 0x20,
+                             uint8_t userFile = 0, uint8_t musicType = 0)
+{
+    QByteArray d;
+    d.append('\x01');
+    d.append(char(kind));
+    return sim::makeFrame(Title_Frame, d + titleAttributes(item, media, userFile, musicType) + text);
+}
+
+inline QByteArray textFrame(uint8_t block, uint8_t kind, int item, const QByteArray& text, uint8_t media = 0x20,
+                            uint8_t userFile = 0, uint8_t musicType = 0)
+{
+    QByteArray d;
+    d.append(char(block));
+    d.append('\x01');
+    d.append(char(kind));
+    return sim::makeFrame(Text_Frame, d + titleAttributes(item, media, userFile, musicType) + text);
+}
+
+inline QByteArray code(uint8_t b)
+{
+    return QByteArray(1, char(b));
+}
+
+// The changer answers the title request with these frames, then EOT.
+inline void answerWith(ReadRig& rig, std::vector<QByteArray> frames)
+{
+    rig.peer().setCommandHandler(0x00, 0x01, [frames](const sim::Request&) { return frames; });
+}
+
 } // namespace tarvex::test

@@ -7,51 +7,13 @@
 
 using namespace tarvex;
 using test::ReadRig;
+using test::answerWith;
+using test::code;
+using test::textFrame;
+using test::titleFrame;
 using Kind = test::RecordingLinkUi::Kind;
 
 namespace {
-
-QByteArray attributes(int item, uint8_t media, uint8_t userFile, uint8_t musicType)
-{
-    QByteArray d;
-    d.append(char(item & 0xFF));
-    d.append(char(item >> 8));
-    d.append(char(media));
-    d.append(char(userFile));
-    d.append(char(musicType));
-    return d;
-}
-
-// A title frame as the changer sends it; a text of one byte is a code or a one-character title.
-QByteArray titleFrame(uint8_t kind, int item, const QByteArray& text, uint8_t media = 0x20, uint8_t userFile = 0,
-                      uint8_t musicType = 0)
-{
-    QByteArray d;
-    d.append('\x01');
-    d.append(char(kind));
-    return sim::makeFrame(Title_Frame, d + attributes(item, media, userFile, musicType) + text);
-}
-
-QByteArray textFrame(uint8_t block, uint8_t kind, int item, const QByteArray& text, uint8_t media = 0x20,
-                     uint8_t userFile = 0, uint8_t musicType = 0)
-{
-    QByteArray d;
-    d.append(char(block));
-    d.append('\x01');
-    d.append(char(kind));
-    return sim::makeFrame(Text_Frame, d + attributes(item, media, userFile, musicType) + text);
-}
-
-QByteArray code(uint8_t b)
-{
-    return QByteArray(1, char(b));
-}
-
-// The changer answers the title request with these frames, then EOT.
-void answerWith(ReadRig& rig, std::vector<QByteArray> frames)
-{
-    rig.peer().setCommandHandler(0x00, 0x01, [frames](const sim::Request&) { return frames; });
-}
 
 void read(ReadRig& rig, uint8_t dataKind, int16_t itemTotal, const QString& target, int16_t disc = 0)
 {

@@ -1,0 +1,365 @@
+#include "link/Uploads.h"
+
+#include "link/ChangerLink.h"
+#include "link/TitleFileKeys.h"
+#include "link/TitleReception.h"
+#include "platform/LineFile.h"
+#include "platform/Messages.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace tarvex {
+
+namespace {
+
+constexpr int16_t OP_PROGRAM = 2;
+// The changer's title memory keeps 20 track titles a disc.
+constexpr int MaxTrackTitles = 20;
+// A title from a title file goes out cut to 25 characters, a user-file name to 20.
+constexpr int TitleFileCut = 25;
+constexpr int NameCut = 20;
+constexpr int MediaWhenMissing = 0x20;
+
+// What the upload takes from a disc title file.
+struct TitleFileTitles {
+    std::optional<int> discNo;
+    int maxTno = 0;
+    int media = MediaWhenMissing;
+    QByteArray discTitle;
+    std::vector<QByteArray> tracks;
+    QByteArray artist;
+};
+
+// The line after the first line equal to key; none when the key is missing or ends the file.
+std::optional<size_t> valueLine(const std::vector<QByteArray>& lines, const char* key)
+{
+    const auto it = std::find(lines.begin(), lines.end(), QByteArray(key));
+    if (it == lines.end() || it + 1 == lines.end())
+        return std::nullopt;
+    return size_t(it - lines.begin()) + 1;
+}
+
+std::optional<TitleFileTitles> readTitleFile(const QString& path)
+{
+    const auto read = readLines(path);
+    if (!read)
+        return std::nullopt;
+    const std::vector<QByteArray>& lines = *read;
+    const auto number = [&](const char* key) -> std::optional<int> {
+        const auto at = valueLine(lines, key);
+        return at ? parseNumber(lines[*at]) : std::nullopt;
+    };
+
+    TitleFileTitles t;
+    t.discNo = number(kKeyDiscNo);
+    t.maxTno = std::clamp(number(kKeyMaxTno).value_or(0), 0, 0x7FFF);
+    const int media = number(kKeyMedia).value_or(MediaWhenMissing);
+    t.media = media >= 0 && media <= 255 ? media : MediaWhenMissing;
+    const auto discTitle = valueLine(lines, kKeyDiscTitle);
+    t.discTitle = discTitle ? lines[*discTitle].left(TitleFileCut) : QByteArray(" ");
+    if (const auto first = valueLine(lines, kKeyTrackTitle)) {
+        // The track lines end at the artist's key, which is no title.
+        for (size_t i = *first; i < lines.size() && lines[i] != kKeyArtist; ++i)
+            t.tracks.push_back(lines[i].left(TitleFileCut));
+    }
+    if (const auto artist = valueLine(lines, kKeyArtist))
+        t.artist = lines[*artist].left(TitleFileCut);
+    return t;
+}
+
+// A progress box one write opened; only that box is ever closed again, so a box of a
+// caller's own stays.
+class OwnProgressBox {
+public:
+    explicit OwnProgressBox(LinkUi& ui) : ui_(ui) {}
+    void opened() { open_ = true; }
+    void setValue(int value)
+    {
+        if (open_)
+            ui_.setProgressValue(value);
+    }
+    void close()
+    {
+        if (std::exchange(open_, false))
+            ui_.Close_Progress_Dialog();
+    }
+
+private:
+    LinkUi& ui_;
+    bool open_ = false;
+};
+
+// The end of a write once its frames are sent (or one failed): the box closes as the EOT
+// goes out, and a failure anywhere runs the failure end with the write's own message.
+bool finishWrite(ChangerLink& link, bool framesSent, OwnProgressBox& box, int message, int caption)
+{
+    box.close();
+    if (framesSent && link.Close_With_Eot())
+        return true;
+    link.Failure_End(message, caption);
+    return false;
+}
+
+} // namespace
+
+Uploads::Uploads(ChangerLink& link, TitleReception& titles) : link_(link), titles_(titles) {}
+
+// ---- The upload of a title file ---------------------------------------------------------
+
+void Uploads::Send_DISC_File_to_changer(const QString& path)
+{
+    Shared& s = link_.shared();
+    if (s.TarminalState == TARMINAL_OFFLINE) {
+        link_.Comm_Error_Report(messageText(362), messageText(363));
+        return;
+    }
+    const auto file = readTitleFile(path);
+    if (!file || !file->discNo || *file->discNo < 1 || *file->discNo > s.MaxDiscNo) {
+        titleFileUnusable();
+        return;
+    }
+
+    FrameParams& f = s.frame;
+    const auto fill = [&](uint8_t userFile, uint8_t musicType) {
+        f.FrameDiscNo = int16_t(*file->discNo);
+        f.FrameItemNo = 0;
+        f.ItemTotal = int16_t(file->maxTno);
+        f.FrameUserFile = userFile;
+        f.FrameMusicType = musicType;
+        f.DataKind = READ_ONE_DISC;
+    };
+    link_.Set_Tarminal_READ();
+    fill(0, 0);
+    uint8_t userFile = 0;
+    uint8_t musicType = 0;
+    const int16_t status = Check_text_before_send(userFile, musicType);
+    link_.Clear_Tarminal_READ();
+    // Anything but 1: the changer already holds a title for the disc, which stays.
+    if (status != 1)
+        return;
+
+    link_.Set_Tarminal_READ();
+    fill(userFile, musicType);
+    int16_t allowed = 0;
+    link_.Check_Title_Input(allowed);
+    if (allowed != 0) {
+        fill(userFile, musicType);
+        f.FrameMedia = int16_t(file->media);
+        Execute_send_text_to_changer(path);
+    }
+    link_.Clear_Tarminal_READ();
+}
+
+int16_t Uploads::Check_text_before_send(uint8_t& userFile, uint8_t& musicType)
+{
+    ChangerLink::ExchangeScope scope(link_);
+    int16_t status = 1;
+    const auto take = [&](const QByteArray& frame) {
+        const bool endMark = Check_text_reply(frame, status, userFile, musicType, unitByte(frame, 2)) == 255;
+        titles_.ReplyMarker = unitByte(frame, 7);
+        return endMark;
+    };
+    if (titles_.Receive_Title_Stream(take) == TitleReception::Stream::Ended && titles_.ReplyMarker != -1)
+        return status;
+    // Check_text_Error: what could not be read counts as an empty title memory.
+    link_.Failure_End(313, 314);
+    return 1;
+}
+
+int16_t Uploads::Check_text_reply(const QByteArray& frame, int16_t& status, uint8_t& userFile, uint8_t& musicType,
+                                  uint8_t frameType)
+{
+    // A text frame carries its block number first, so its fields lie one byte further on.
+    const int shift = frameType == Text_Frame ? 1 : 0;
+    const int len = unitByte(frame, 3) + 256 * unitByte(frame, 4);
+    int16_t result = 0;
+    if (len != 8 + shift) {
+        status = 255;
+    } else {
+        const uint8_t code = unitByte(frame, 12 + shift);
+        status = int16_t(status | code);
+        if (frameType == Text_Frame && code == 1 && unitByte(frame, 5) >= 2)
+            result = 255;
+    }
+    userFile = unitByte(frame, 10 + shift);
+    musicType = unitByte(frame, 11 + shift);
+    return result;
+}
+
+void Uploads::titleFileUnusable()
+{
+    link_.Comm_Error_Report(messageText(364), messageText(365));
+    link_.shared().CommResult = 255;
+}
+
+// ---- The writes ---------------------------------------------------------------------------
+
+bool Uploads::openWrite()
+{
+    Shared& s = link_.shared();
+    s.ProgressShown = 0;
+    if (link_.Open_Exchange())
+        return true;
+    // Also after the changer's EOT: the failure end then drains.
+    s.CommResult = 255;
+    return false;
+}
+
+bool Uploads::sendTitle(uint8_t kind, const QByteArray& text, const std::function<void()>& afterSend)
+{
+    FrameParams& f = link_.shared().frame;
+    f.DataKind = kind;
+    return link_.Send_Until_Ack([&] {
+        f.TitleText = text.left(MaxFrameText);
+        link_.Send_Title_Frame();
+        if (afterSend)
+            afterSend();
+    });
+}
+
+bool Uploads::openProgressBox(int text, int caption, int maximum, int value)
+{
+    Shared& s = link_.shared();
+    if (s.SilentMode == 1)
+        return false;
+    link_.ui().Show_Progress_Dialog(messageText(text), messageText(caption), maximum, value);
+    s.ProgressShown = 1;
+    return true;
+}
+
+void Uploads::settle()
+{
+    // The changer stores what it was sent; the next request waits until it has. Reports
+    // may be answered meanwhile.
+    Timer& delay = link_.tmDelay;
+    delay.setInterval(SettleMs);
+    delay.start();
+    link_.platform().waitUntil([&delay] { return !delay.enabled(); });
+}
+
+bool Uploads::sendTracks(const std::vector<QByteArray>& texts, const std::function<void(int item)>& onSend)
+{
+    // From the caller's FrameItemNo on, one text a track; the first always goes out.
+    FrameParams& f = link_.shared().frame;
+    for (size_t row = 0; row < texts.size() && row < MaxTrackTitles; ++row) {
+        if (row > 0 && f.FrameItemNo > f.ItemTotal)
+            break;
+        const int item = f.FrameItemNo;
+        if (!sendTitle(TITLE_TRACK, texts[row], [&] {
+                if (onSend)
+                    onSend(item);
+            }))
+            return false;
+        ++f.FrameItemNo;
+    }
+    return true;
+}
+
+void Uploads::Execute_send_text_to_changer(const QString& path)
+{
+    const auto file = readTitleFile(path);
+    if (!file) {
+        titleFileUnusable();
+        return;
+    }
+    Shared& s = link_.shared();
+    {
+        ChangerLink::ExchangeScope scope(link_);
+        const auto sendFirstTracks = [&] {
+            s.frame.FrameItemNo = 1;
+            return sendTracks(file->tracks);
+        };
+        OwnProgressBox noBox(link_.ui());
+        const bool sent = openWrite() && sendTitle(TITLE_DISC, file->discTitle) && sendFirstTracks()
+            && sendTitle(TITLE_ARTIST, file->artist);
+        // Execute_send_text_Error on failure.
+        if (!finishWrite(link_, sent, noBox, 364, 365))
+            return;
+    }
+    s.CommResult = 0;
+    settle();
+    s.Operation = 0;
+}
+
+void Uploads::Execute_send_edit_text_to_changer(const EditTitles& titles)
+{
+    Shared& s = link_.shared();
+    OwnProgressBox box(link_.ui());
+    {
+        ChangerLink::ExchangeScope scope(link_);
+        bool boxTried = false;
+        const auto openBox = [&] {
+            if (!std::exchange(boxTried, true) && openProgressBox(412, 365, s.frame.ItemTotal, 0))
+                box.opened();
+        };
+        const bool sent = openWrite() && sendTitle(TITLE_DISC, titles.discTitle, openBox)
+            && sendTracks(titles.trackTitles, [&](int item) { box.setValue(item); })
+            && sendTitle(TITLE_ARTIST, titles.artist);
+        // Execute_send_edit_text_Error on failure.
+        if (!finishWrite(link_, sent, box, 364, 365))
+            return;
+    }
+    s.CommResult = 0;
+    settle();
+    s.Operation = 0;
+}
+
+void Uploads::Execute_send_UFN_to_changer(const UfnFile::Names& names)
+{
+    Shared& s = link_.shared();
+    FrameParams& f = s.frame;
+    OwnProgressBox box(link_.ui());
+    {
+        ChangerLink::ExchangeScope scope(link_);
+        bool ok = openWrite();
+        if (ok && openProgressBox(416, 417, UfnFile::NameCount, 1))
+            box.opened();
+        // Each name goes to the user file of its bit: 1, 2, 4 ... 128.
+        f.FrameItemNo = 1;
+        for (int n = 1; ok && n <= UfnFile::NameCount; ++n) {
+            box.setValue(n);
+            ok = sendTitle(TITLE_USER_FILE, names[size_t(n - 1)].left(NameCut));
+            if (ok)
+                f.FrameItemNo = int16_t(f.FrameItemNo * 2);
+        }
+        // Execute_send_UFN_Error on failure: the file keeps the names it had.
+        if (!finishWrite(link_, ok, box, 418, 417))
+            return;
+    }
+    s.CommResult = 0;
+    s.Operation = 0;
+
+    UfnFile::Names stored;
+    for (int n = 1; n <= UfnFile::NameCount; ++n) {
+        const QByteArray& name = names[size_t(n - 1)];
+        stored[size_t(n - 1)] = name.isEmpty() ? UfnFile::defaultName(n) : name;
+    }
+    QString error;
+    if (!UfnFile(s.DataDir).writeNames(stored, &error)) {
+        // The changer has the names; the PC's copy could not follow.
+        link_.Comm_Error_Report(error, messageText(417));
+        s.CommResult = 255;
+        return;
+    }
+    if (UFN_to_List)
+        UFN_to_List();
+}
+
+void Uploads::Execute_send_PGM_to_changer()
+{
+    Shared& s = link_.shared();
+    s.Operation = OP_PROGRAM;
+    ChangerLink::ExchangeScope scope(link_);
+    if (openWrite() && link_.Send_Until_Ack([&] { link_.Send_PGM_List_Frame(s.PgsStepCount); })
+        && link_.Close_With_Eot()) {
+        s.CommResult = 0;
+        return;
+    }
+    // Execute_send_PGM_Error
+    link_.Quiet_Failure_End();
+    s.PgsReplyByte = 0;
+}
+
+} // namespace tarvex

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "link/UfnFile.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace tarvex {
+
+class ChangerLink;
+class TitleReception;
+
+// The changer side of the Edit tab as its save uploads it: the texts of TxtDTitle2, of
+// column 2 of the title grid (row 1 first) and of txtArtist2, one byte per character.
+struct EditTitles {
+    QByteArray discTitle;
+    std::vector<QByteArray> trackTitles;
+    QByteArray artist;
+};
+
+// The writes into the changer's memory: a disc's titles from its title file or from the
+// Edit tab, the eight user-file names and the program list. Each write opens with ENQ,
+// sends its frames one by one until each is acknowledged and closes with EOT; CommResult
+// then says whether the changer took everything (0) or not (255). A failed write closes
+// the line towards the changer and shows its error box (the program upload shows none);
+// the next request starts afresh.
+class Uploads {
+public:
+    Uploads(ChangerLink& link, TitleReception& titles);
+
+    // Fills the changer's title memory for the disc of the title file at path, when the
+    // memory holds no title for it and the changer allows it. Takes and gives back the
+    // line itself (TARMINAL_READ) without waiting for it: the caller calls it with the
+    // line free. Offline it shows 362/363 and reads nothing. A title file that cannot be
+    // read, or names no slot, shows 364/365 and sends nothing.
+    void Send_DISC_File_to_changer(const QString& path);
+
+    // Reads what the changer's title memory holds for the disc in FrameParams (DataKind 6):
+    // 1 when it holds no title, else another value (255 for a title text). userFile and
+    // musicType come from the last reply frame. A failed read shows 313/314 and counts as
+    // an empty memory (1).
+    int16_t Check_text_before_send(uint8_t& userFile, uint8_t& musicType);
+    // One reply frame of that read (frameType FEh or FDh): ORs its single-byte code into
+    // status or sets 255 for a text; 255 when the frame is the end mark, else 0.
+    static int16_t Check_text_reply(const QByteArray& frame, int16_t& status, uint8_t& userFile,
+                                    uint8_t& musicType, uint8_t frameType);
+
+    // The disc title, up to 20 track titles (from item 1, at most ItemTotal, the first
+    // always) and the artist of the title file, each cut to 25 characters, for
+    // FrameDiscNo with the caller's FrameMedia, FrameUserFile and FrameMusicType. Success
+    // holds the caller's bracket for the 5000 ms settle pause.
+    void Execute_send_text_to_changer(const QString& path);
+
+    // The Edit tab's save, after its CMD_SET_TITLE permission, in its title bracket, with
+    // FrameDiscNo, FrameItemNo (the grid's first track), ItemTotal (its last),
+    // FrameUserFile and FrameMusicType filled. Texts go out as they are, cut only to the
+    // longest text a frame carries; the track titles from FrameItemNo on while the row is
+    // at most 20 and the item at most ItemTotal (row 1 always, when given). Progress box
+    // 412/365 unless SilentMode. Success holds the caller's bracket for the 5000 ms settle
+    // pause.
+    void Execute_send_edit_text_to_changer(const EditTitles& titles);
+
+    // The user-file-name editor's UPDATE, after its CMD_SET_UFN permission, in its bracket:
+    // the first 20 characters of each name go out; once the changer has taken all eight,
+    // records 1 to 8 of "ufn.txt" get the whole names ("USER FILE n" for an empty one) and
+    // UFN_to_List runs. Progress box 416/417 unless SilentMode.
+    void Execute_send_UFN_to_changer(const UfnFile::Names& names);
+
+    // The program panel's SET or CLEAR, after its CMD_SET_PGM permission, in its bracket:
+    // one program frame with PgsStepCount steps from the program-play file. Operation is 2
+    // afterwards. A failure shows nothing, sets PgsReplyByte to 0 and leaves TarminalState
+    // to the caller.
+    void Execute_send_PGM_to_changer();
+
+    // Runs when the user-file names have been stored: the editor's refresh of its list.
+    std::function<void()> UFN_to_List;
+
+    // The settle pause after a title upload; tmDelay keeps this interval afterwards.
+    static constexpr int SettleMs = 5000;
+    // The longest text a title frame carries: LEN, at most 255, is the text and 7 bytes.
+    static constexpr int MaxFrameText = 248;
+
+private:
+    bool openWrite();
+    bool sendTitle(uint8_t kind, const QByteArray& text, const std::function<void()>& afterSend = {});
+    bool sendTracks(const std::vector<QByteArray>& texts, const std::function<void(int item)>& onSend = {});
+    bool openProgressBox(int text, int caption, int maximum, int value);
+    void settle();
+    void titleFileUnusable();
+
+    ChangerLink& link_;
+    TitleReception& titles_;
+};
+
+} // namespace tarvex
