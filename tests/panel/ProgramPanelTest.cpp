@@ -404,3 +404,28 @@ TEST(ProgramPanel, NumberFields)
     EXPECT_EQ(ProgramPanel::stepTag(9), "P-09");
     EXPECT_EQ(ProgramPanel::stepTag(10), "P-10");
 }
+
+// An upload the changer does not take after its permission is a failure the user is told
+// of, not a completed program.
+TEST(ProgramPanel, AFailedUploadIsReported)
+{
+    PanelRig rig;
+    ProgramPanel& p = rig.panel();
+    p.cmdPGMPlay_Click();
+    rig.choose(12, 1);
+    p.cmdPGSADD_Click();
+    rig.changer.peer.onWire = [&](const sim::WireEntry& e) {
+        if (e.fromPc && sim::byteAt(e.unit, 1) == sim::kSTX && sim::byteAt(e.unit, 2) == 0x0D) // the program frame
+            rig.changer.peer.faults.silent = true;
+    };
+    rig.boxesOpened.clear();
+    p.cmdPGSSET_Click();
+    rig.changer.peer.onWire = nullptr;
+    rig.changer.peer.faults = {};
+
+    EXPECT_EQ(rig.shared.PgsReplyByte, 0);
+    EXPECT_EQ(rig.boxesOpened, QStringList{"dlgError"});
+    EXPECT_EQ(rig.db().program.size(), 2u);
+    EXPECT_FALSE(rig.shared.PanelFlags & PANEL_PGM_OPEN);
+    EXPECT_EQ(rig.shared.TarminalState, TARMINAL_FREE);
+}
