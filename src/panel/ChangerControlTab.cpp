@@ -3,9 +3,11 @@
 #include "frame/Configuration.h"
 #include "frame/FrmOrn.h"
 #include "link/Shared.h"
+#include "platform/Messages.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace tarvex {
 
@@ -55,6 +57,7 @@ void ChangerControlTab::Init_Changer_Control_Tab()
         f.setFamily(face);
         w->setFont(f);
     }
+    m_tab->cmdPGMPlay->setToolTip(messageText(412));
     runIfSet(Reset_Status_Cache);
     m_tab->cmbDTTL->clearItems();
     m_tab->cmbTTTL->clearItems();

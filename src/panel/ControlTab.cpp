@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -149,6 +150,10 @@ ControlTab::ControlTab(QWidget* parent) : QWidget(parent)
     keys->addSpacing(24);
     keys->addWidget(cmdRandom);
     keys->addWidget(cmdRepeat);
+    cmdPGMPlay = new QPushButton(QStringLiteral("PGM"));
+    cmdPGMPlay->setObjectName(QStringLiteral("cmdPGMPlay"));
+    keys->addSpacing(24);
+    keys->addWidget(cmdPGMPlay);
     keys->addStretch(1);
 
     auto* options = new QHBoxLayout;

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 
 namespace tarvex {
@@ -65,6 +66,8 @@ public:
     KeyButton* cmdRepeat;
     // 0 skip back, 1 skip forward, 2 search back, 3 search forward
     std::array<KeyButton*, 4> cmdContinueKEY{};
+    // Opens the program panel.
+    QPushButton* cmdPGMPlay;
 
     // Every disc in slot order, and the same items in title order.
     HiddenList cmbDTNS{false};

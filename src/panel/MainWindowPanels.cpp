@@ -12,7 +12,9 @@ MainWindowPanels::MainWindowPanels(frmOrn& window)
       m_editTab(window),
       m_controlTab(window),
       m_idleTick(window, m_discList, *m_editTab.cmbTextDno(), m_controlTab),
-      m_keys(window, m_controlTab.tab())
+      m_keys(window, m_controlTab.tab()),
+      m_uploads(window.link(), m_titleReception),
+      m_program(window, m_controlTab.tab(), m_discReads, m_titleReception, m_uploads)
 {
     window.setEditTab(&m_editTab);
     window.setControlTab(&m_controlTab);

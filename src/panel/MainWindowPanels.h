@@ -2,9 +2,11 @@
 
 #include "link/DiscReads.h"
 #include "link/TitleReception.h"
+#include "link/Uploads.h"
 #include "panel/ChangerControlTab.h"
 #include "panel/IdleTick.h"
 #include "panel/PlaybackKeys.h"
+#include "panel/ProgramPanel.h"
 #include "titles/DiscListFile.h"
 #include "titles/TextEditTab.h"
 
@@ -12,7 +14,7 @@ namespace tarvex {
 
 class frmOrn;
 
-// What fills the main window: the Edit tab, the Control tab with its keys, the disc list
+// What fills the main window: the Edit tab, the Control tab with its keys and program panel, the disc list
 // file with the changer's reads behind it, and the idle tick on the window's TM232c. Made after the window
 // and before its load; goes before the window.
 class MainWindowPanels
@@ -28,6 +30,7 @@ public:
     DiscListFile& discList() { return m_discList; }
     IdleTick& idleTick() { return m_idleTick; }
     PlaybackKeys& keys() { return m_keys; }
+    ProgramPanel& program() { return m_program; }
 
 private:
     frmOrn& m_window;
@@ -38,6 +41,8 @@ private:
     ChangerControlTab m_controlTab;
     IdleTick m_idleTick;
     PlaybackKeys m_keys;
+    Uploads m_uploads;
+    ProgramPanel m_program;
 };
 
 } // namespace tarvex

@@ -1,0 +1,758 @@
+#include "panel/ProgramPanel.h"
+
+#include "frame/Configuration.h"
+#include "frame/FrmOrn.h"
+#include "frame/Twips.h"
+#include "link/ChangerLink.h"
+#include "link/DiscReads.h"
+#include "link/ProgramPlayFile.h"
+#include "link/TitleFileKeys.h"
+#include "link/TitleReception.h"
+#include "link/Uploads.h"
+#include "panel/ControlTab.h"
+#include "platform/LineFile.h"
+#include "platform/Messages.h"
+#include "platform/SharedProcs.h"
+#include "titles/DataFiles.h"
+#include "titles/TitleFiles.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+namespace tarvex {
+
+namespace {
+
+constexpr uint8_t PLAY_STOPPED = 0x40;
+constexpr int16_t PGM_PERMISSION = 4;
+constexpr char kGroupField[] = "[000]";
+constexpr char kAllTracks[] = "[ALL]";
+
+// Runs a callback when the focus leaves a widget by the Tab key: a click elsewhere keeps
+// the focus where the user put it.
+class FocusOutFilter : public QObject
+{
+public:
+    FocusOutFilter(QObject* parent, std::function<void()> onFocusOut)
+        : QObject(parent), m_onFocusOut(std::move(onFocusOut))
+    {
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::FocusOut || !m_onFocusOut)
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            m_onFocusOut();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onFocusOut;
+};
+
+QLabel* label(const char* name, const char* text)
+{
+    auto* l = new QLabel(QLatin1String(text));
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+QPushButton* button(const char* name)
+{
+    auto* b = new QPushButton;
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+PanelList* list(const char* name)
+{
+    auto* l = new PanelList;
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+} // namespace
+
+ProgramPanel::ProgramPanel(frmOrn& window, ControlTab& tab, DiscReads& reads, TitleReception& titles,
+                           Uploads& uploads)
+    : tmcheck(window.link().platform(), QStringLiteral("tmcheck"), 3),
+      m_window(window),
+      m_link(window.link()),
+      m_shared(window.shared()),
+      m_tab(tab),
+      m_reads(reads),
+      m_titles(titles),
+      m_uploads(uploads)
+{
+    buildPanel();
+    tmcheck.onTick = [this] { tmcheck_Timer(); };
+
+    QObject::connect(m_tab.cmdPGMPlay, &QPushButton::clicked, &m_receiver, [this] { cmdPGMPlay_Click(); });
+    QObject::connect(cmdPGSQuit, &QPushButton::clicked, &m_receiver, [this] { cmdPGSQuit_Click(); });
+    QObject::connect(cmdPGSADD, &QPushButton::clicked, &m_receiver, [this] { cmdPGSADD_Click(); });
+    QObject::connect(cmdPGSDEL, &QPushButton::clicked, &m_receiver, [this] { cmdPGSDEL_Click(); });
+    QObject::connect(cmdPGSDELALL, &QPushButton::clicked, &m_receiver, [this] { cmdPGSDELALL_Click(); });
+    QObject::connect(cmdPGSSET, &QPushButton::clicked, &m_receiver, [this] { cmdPGSSET_Click(); });
+    QObject::connect(cmdPGSClear, &QPushButton::clicked, &m_receiver, [this] { cmdPGSClear_Click(); });
+    m_tab.cmdPGMPlay->installEventFilter(new FocusOutFilter(&m_receiver, [this] { cmdPGMPlay_LostFocus(); }));
+    cmdPGSQuit->installEventFilter(new FocusOutFilter(&m_receiver, [this] { cmdPGSQuit_LostFocus(); }));
+
+    lstPGSDNO->onClick = [this] { lstPGSDNO_Click(); };
+    lstPGSTNO->onDoubleClick = [this] { lstPGSTNO_DblClick(); };
+    lstPGSPGM->onDoubleClick = [this] { lstPGSPGM_DblClick(); };
+    for (PanelList* l : {lstPGSTNO, lstPGSPGM}) {
+        l->mayDrag = [this] { return stopped(); };
+        l->setDropMode(PanelList::DropMode::Manual);
+    }
+    // A track is taken when it holds a number; a step only when it is the selected one,
+    // the one dragged from the step list.
+    lstPGSPGM->acceptsDrop = [this](const QByteArray& text) {
+        return stopped() && m_shared.PgsStepCount < MaxProgramSteps && isNumberField(field(text));
+    };
+    lstPGSTNO->acceptsDrop = [this](const QByteArray& text) {
+        return stopped() && !text.isEmpty() && text == lstPGSPGM->text();
+    };
+    lstPGSPGM->onDrop = [this](const QByteArray& text) { lstPGSPGM_OLEDragDrop(text); };
+    lstPGSTNO->onDrop = [this](const QByteArray& text) { lstPGSTNO_OLEDragDrop(text); };
+}
+
+ProgramPanel::~ProgramPanel()
+{
+    tmcheck.stop();
+    tmcheck.onTick = nullptr;
+    // The panel may go with the window first.
+    delete picPgmSetting.data();
+}
+
+void ProgramPanel::buildPanel()
+{
+    auto* panel = new QFrame(m_window.picStab(1));
+    picPgmSetting = panel;
+    panel->setObjectName(QStringLiteral("picPgmSetting"));
+    panel->setFrameShape(QFrame::Box);
+    panel->setAutoFillBackground(true);
+    panel->resize(frmOrn::kPanelWidth - 2 * twipsToPx(315), frmOrn::kStatusTop - twipsToPx(70) - 8);
+
+    lbPGStitle = label("lbPGStitle", "PROGRAM PLAY");
+    QFont big = lbPGStitle->font();
+    big.setBold(true);
+    lbPGStitle->setFont(big);
+    cmdPGSQuit = button("cmdPGSQuit");
+    cmdPGSQuit->setIcon(panel->style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    cmdPGSQuit->setFlat(true);
+    lbPGSDNO = label("lbPGSDNO", "DISC");
+    lstPGSDNO = list("lstPGSDNO");
+    lbPGSTRACK = label("lbPGSTRACK", "TRACK");
+    lstPGSTNO = list("lstPGSTNO");
+    lbPGSPGM = label("lbPGSPGM", "PROGRAM LIST");
+    lstPGSPGM = list("lstPGSPGM");
+    cmdPGSADD = button("cmdPGSADD");
+    cmdPGSDEL = button("cmdPGSDEL");
+    cmdPGSDELALL = button("cmdPGSDELALL");
+    cmdPGSSET = button("cmdPGSSET");
+    cmdPGSClear = button("cmdPGSClear");
+
+    auto* head = new QHBoxLayout;
+    head->addWidget(lbPGStitle);
+    head->addStretch(1);
+    head->addWidget(cmdPGSQuit);
+
+    auto* lists = new QHBoxLayout;
+    auto* discs = new QVBoxLayout;
+    discs->addWidget(lbPGSDNO);
+    discs->addWidget(lstPGSDNO);
+    auto* tracks = new QVBoxLayout;
+    tracks->addWidget(lbPGSTRACK);
+    tracks->addWidget(lstPGSTNO);
+    auto* stepButtons = new QVBoxLayout;
+    stepButtons->addStretch(1);
+    for (QPushButton* b : {cmdPGSADD, cmdPGSDEL, cmdPGSDELALL})
+        stepButtons->addWidget(b);
+    stepButtons->addStretch(1);
+    auto* steps = new QVBoxLayout;
+    steps->addWidget(lbPGSPGM);
+    steps->addWidget(lstPGSPGM);
+    lists->addLayout(discs, 3);
+    lists->addLayout(tracks, 3);
+    lists->addLayout(stepButtons);
+    lists->addLayout(steps, 4);
+
+    auto* commands = new QHBoxLayout;
+    commands->addStretch(1);
+    commands->addWidget(cmdPGSSET);
+    commands->addWidget(cmdPGSClear);
+
+    auto* column = new QVBoxLayout(panel);
+    column->addLayout(head);
+    column->addLayout(lists, 1);
+    column->addLayout(commands);
+
+    panel->hide();
+    panel->setEnabled(false);
+}
+
+bool ProgramPanel::stopped() const
+{
+    return m_shared.status.PlayState == PLAY_STOPPED;
+}
+
+QString ProgramPanel::dataDir() const
+{
+    return m_shared.DataDir;
+}
+
+bool ProgramPanel::isNumberField(const QByteArray& field)
+{
+    if (field.size() != 5 || field.at(0) != '[' || field.at(4) != ']')
+        return false;
+    int at = 1;
+    while (at < 4 && field.at(at) == ' ')
+        ++at;
+    if (at == 4)
+        return false;
+    for (; at < 4; ++at)
+        if (field.at(at) < '0' || field.at(at) > '9')
+            return false;
+    return true;
+}
+
+QByteArray ProgramPanel::stepTag(int n)
+{
+    return (n <= 9 ? QByteArray("P-0") : QByteArray("P-")) + QByteArray::number(n);
+}
+
+int16_t ProgramPanel::discNumberOf(const QByteArray& item)
+{
+    return int16_t(parseNumber(item.mid(1, 3)).value_or(0));
+}
+
+void ProgramPanel::selectQuietly(PanelList* list, int index)
+{
+    // FormBusy keeps the disc list's handler from acting on the program's own choice.
+    const bool busy = m_shared.FormBusy;
+    m_shared.FormBusy = true;
+    list->setListIndex(index);
+    m_shared.FormBusy = busy;
+}
+
+// ---- The panel ---------------------------------------------------------------------------
+
+void ProgramPanel::cmdPGMPlay_Click()
+{
+    if ((m_shared.PanelFlags & PANEL_PGM_OPEN) || m_opening || !m_link.lineFreeForHandler())
+        return;
+    m_opening = true;
+    Open_Program_Setting();
+    m_opening = false;
+    m_window.Show_Status_Message(1, 10);
+    if (picPgmSetting) {
+        picPgmSetting->setEnabled(true);
+        picPgmSetting->show();
+        picPgmSetting->raise();
+    }
+}
+
+void ProgramPanel::cmdPGSQuit_Click()
+{
+    if (!(m_shared.PanelFlags & PANEL_PGM_OPEN))
+        return;
+    if (picPgmSetting) {
+        picPgmSetting->setEnabled(false);
+        picPgmSetting->hide();
+    }
+    Close_Program_Setting();
+    m_window.Show_Status_Message(1, 29);
+}
+
+void ProgramPanel::Open_Program_Setting()
+{
+    cmdPGSSET->setText(messageText(451));
+    cmdPGSClear->setText(messageText(452));
+    cmdPGSADD->setText(messageText(453));
+    cmdPGSDEL->setText(messageText(454));
+    cmdPGSDELALL->setText(messageText(455));
+    const QString& face = m_window.config().FontName;
+    if (!face.isEmpty()) {
+        for (PanelList* l : {lstPGSDNO, lstPGSTNO, lstPGSPGM}) {
+            QFont f = l->font();
+            f.setFamily(face);
+            l->setFont(f);
+        }
+    }
+    if (picPgmSetting)
+        picPgmSetting->move(twipsToPx(315), twipsToPx(70));
+
+    const ChangerStatus& status = m_shared.status;
+    PgsDiscNo = status.CurDiscNo;
+    m_shared.frame.FrameDiscNo = PgsDiscNo;
+
+    // The track range of the disc in the player.
+    if (status.DiscReady != 1) {
+        int16_t groups = PgsGroupCount, lowest = PgsMinTno, highest = PgsMaxTno, kind = 0;
+        m_link.Set_Tarminal_AUDIO();
+        m_reads.Read_MinMax_TNO(groups, lowest, highest, kind);
+        m_link.Clear_Tarminal_AUDIO();
+        // A failed query leaves the range as it was.
+        if (m_shared.CommResult == 0) {
+            PgsGroupCount = groups;
+            PgsMinTno = lowest;
+            PgsMaxTno = highest;
+        }
+    } else {
+        PgsGroupCount = 0;
+        PgsMinTno = 1;
+        PgsMaxTno = 99;
+    }
+
+    // The discs that can be programmed: CDs, VCDs and slots of kind 0.
+    lstPGSDNO->clearItems();
+    if (const auto lines = readLines(discListPath(dataDir()))) {
+        for (size_t i = 0; i < lines->size(); ++i) {
+            const QByteArray& line = (*lines)[i];
+            if (!line.startsWith('[') || i + 1 >= lines->size())
+                continue;
+            const std::optional<int> kind = parseNumber((*lines)[++i]);
+            if (kind && ((*kind & 0x32) == 0x20 || *kind == 0))
+                lstPGSDNO->addItem(line);
+        }
+    }
+
+    // The same position as the Control tab's disc list, not the same disc.
+    const int shown = m_tab.cmbDTTL->listIndex();
+    selectQuietly(lstPGSDNO, shown < lstPGSDNO->listCount() ? shown : lstPGSDNO->listCount() - 1);
+    PgsDiscNo = lstPGSDNO->listIndex() >= 0 ? discNumberOf(lstPGSDNO->text()) : 0;
+
+    if (PgsDiscNo == status.CurDiscNo) {
+        lstPGSTNO->clearItems();
+        for (int i = 0; i < m_tab.cmbTTTL->count(); ++i)
+            lstPGSTNO->addItem(m_tab.cmbTTTL->item(i));
+        if (lstPGSTNO->listCount() == 0)
+            Create_PGS_Track_List();
+        lstPGSTNO->setListIndex(status.CurTrackNo - 1);
+    } else {
+        Create_PGS_Track_List();
+    }
+
+    lstPGSPGM->clearItems();
+    m_shared.PgsStepCount = 0;
+    if (status.PlayMode != 0) {
+        const bool busy = m_shared.FormBusy;
+        m_shared.FormBusy = true;
+        if (m_link.Tarminal_Base_check()) {
+            m_link.Set_Tarminal_AUDIO();
+            m_reads.Read_PGM_List();
+            m_link.Clear_Tarminal_AUDIO();
+        }
+        m_shared.FormBusy = busy;
+        for (const QByteArray& record : readProgramPlayFile(programPlayFilePath(dataDir()))) {
+            if (lstPGSPGM->listCount() >= MaxProgramSteps)
+                break;
+            const QByteArray disc = record.left(5);
+            const QByteArray track = record.mid(10, 5);
+            // A record edited by hand could carry a field that is no number; it makes no step.
+            if (!isNumberField(disc) || !isNumberField(track))
+                continue;
+            lstPGSPGM->addItem(stepTag(lstPGSPGM->listCount() + 1) + " : DISC " + disc + ", TRACK " + track);
+        }
+        m_shared.PgsStepCount = int16_t(lstPGSPGM->listCount());
+        lstPGSPGM->setListIndex(m_shared.PgsStepCount - 1);
+        cmdPGSClear->setEnabled(true);
+    } else {
+        cmdPGSClear->setEnabled(false);
+    }
+
+    cmdPGSSET->setEnabled(false);
+    tmcheck.start();
+    m_shared.PanelFlags |= PANEL_PGM_OPEN;
+}
+
+void ProgramPanel::Close_Program_Setting()
+{
+    tmcheck.stop();
+    if (picPgmSetting) {
+        picPgmSetting->setEnabled(false);
+        picPgmSetting->hide();
+    }
+    m_shared.PanelFlags &= ~PANEL_PGM_OPEN;
+    if (m_tab.cmdPGMPlay->isVisible() && m_tab.cmdPGMPlay->isEnabled())
+        m_tab.cmdPGMPlay->setFocus();
+}
+
+void ProgramPanel::lstPGSDNO_Click()
+{
+    if (m_shared.FormBusy)
+        return;
+    m_shared.FormBusy = true;
+    const int16_t n = discNumberOf(lstPGSDNO->text());
+    if (n != PgsDiscNo) {
+        const QString file = titleFilePath(dataDir(), n);
+        const bool fromFile = !file.isEmpty() && QFile::exists(file);
+        if (fromFile || m_link.lineFreeForHandler()) {
+            PgsDiscNo = n;
+            Create_PGS_Track_List();
+        } else {
+            // The changer is busy below this click: the choice goes back to the disc the
+            // track list shows, so the two lists never disagree.
+            for (int i = 0; i < lstPGSDNO->listCount(); ++i)
+                if (discNumberOf(lstPGSDNO->item(i)) == PgsDiscNo)
+                    lstPGSDNO->setListIndex(i);
+        }
+    }
+    m_shared.FormBusy = false;
+}
+
+void ProgramPanel::Create_PGS_Track_List()
+{
+    PgsLoading = true;
+    lstPGSTNO->setEnabled(false);
+    lstPGSTNO->clearItems();
+
+    const QString file = titleFilePath(dataDir(), PgsDiscNo);
+    if (!file.isEmpty() && QFile::exists(file)) {
+        lstPGSTNO->setEnabled(true);
+        Open_DISC_File_PGS(file);
+    } else if (isSlotNumber(PgsDiscNo)) {
+        FrameParams& frame = m_shared.frame;
+        bool rangeRead = false;
+        if (m_link.Tarminal_Base_check()) {
+            frame.FrameDiscNo = PgsDiscNo;
+            int16_t groups = PgsGroupCount, lowest = PgsMinTno, highest = PgsMaxTno, kind = 0;
+            m_link.Set_Tarminal_AUDIO();
+            m_reads.Read_MinMax_TNO(groups, lowest, highest, kind);
+            m_link.Clear_Tarminal_AUDIO();
+            rangeRead = m_shared.CommResult == 0;
+            if (rangeRead) {
+                PgsGroupCount = groups;
+                PgsMinTno = lowest;
+                PgsMaxTno = highest;
+            }
+        }
+        lstPGSTNO->setEnabled(true);
+        if (!rangeRead) {
+            PgsMinTno = 1;
+            PgsMaxTno = 99;
+        }
+        const QString path = m_window.config().programFolder() + QStringLiteral("/pgmtrack.txt");
+        // A file left from an earlier disc must not stand for this one.
+        QFile::remove(path);
+        if (m_link.Tarminal_Base_check()) {
+            frame.FrameDiscNo = PgsDiscNo;
+            frame.FrameGroupNo = 0;
+            frame.FrameItemNo = 0;
+            frame.DataKind = READ_ONE_DISC;
+            frame.FrameMusicType = 0;
+            frame.ItemTotal = PgsMaxTno;
+            m_link.Set_Tarminal_AUDIO();
+            m_titles.Read_Changer_Text_to_File(path);
+            m_link.Clear_Tarminal_AUDIO();
+        }
+        Open_Changer_Text_PGS(path);
+
+        // Fillers for the tracks the changer holds no title for.
+        int numbered = lstPGSTNO->listCount();
+        if (numbered > 0 && lstPGSTNO->item(0) == kAllTracks)
+            --numbered;
+        const int last = std::min<int>(PgsMaxTno, MaxTrackItems);
+        for (int t = numbered + 1; t <= last; ++t)
+            lstPGSTNO->addItem(Bracket_Number(int16_t(t)).chopped(1) + " * Can't Memory *");
+    } else {
+        lstPGSTNO->setEnabled(true);
+    }
+
+    lstPGSTNO->setListIndex(0);
+    PgsLoading = false;
+}
+
+void ProgramPanel::Open_DISC_File_PGS(const QString& path)
+{
+    const auto lines = readLines(path);
+    if (!lines)
+        return;
+    size_t at = 0;
+    const auto next = [&](QByteArray& line) {
+        if (at >= lines->size())
+            return false;
+        line = (*lines)[at++];
+        return true;
+    };
+    // Keys and values alternate: a key falls on the place where it is looked for.
+    QByteArray first, second;
+    bool titlesFollow = false;
+    while (!titlesFollow && next(first)) {
+        if (first == kKeyMaxTno) {
+            QByteArray value;
+            if (next(value))
+                if (const std::optional<int> n = parseNumber(value))
+                    PgsMaxTno = int16_t(std::clamp(*n, -32768, 32767));
+        }
+        if (!next(second))
+            break;
+        titlesFollow = second == kKeyTrackTitle;
+    }
+    if (!titlesFollow)
+        return;
+    const int last = std::min<int>(PgsMaxTno, MaxTrackItems);
+    QByteArray title;
+    for (int t = 1; t <= last && next(title); ++t)
+        lstPGSTNO->addItem(Bracket_Number(int16_t(t)) + title);
+}
+
+void ProgramPanel::Open_Changer_Text_PGS(const QString& path)
+{
+    if (!QFile::exists(path))
+        return;
+    if (const auto lines = readLines(path)) {
+        int k = 0;
+        for (size_t i = 0; i < lines->size() && k <= MaxTrackItems; ++i) {
+            if ((*lines)[i] != "#" + QByteArray::number(k))
+                continue;
+            const QByteArray title = i + 1 < lines->size() ? (*lines)[++i] : QByteArray();
+            if (k == 0) {
+                lstPGSTNO->clearItems();
+                lstPGSTNO->addItem(kAllTracks);
+            } else {
+                lstPGSTNO->addItem(Bracket_Number(int16_t(k)) + title);
+            }
+            ++k;
+        }
+    }
+    QFile::remove(path);
+}
+
+void ProgramPanel::tmcheck_Timer()
+{
+    const bool listsOn = !PgsLoading;
+    bool add = false, del = false, set = false, clear = false;
+    const int steps = lstPGSPGM->listCount();
+    if (!PgsLoading) {
+        if (stopped()) {
+            add = steps < MaxProgramSteps && lstPGSTNO->listCount() > 0 && lstPGSDNO->listCount() > 0;
+            del = steps > 0;
+            set = steps > 0;
+            clear = m_shared.status.PlayMode != 0;
+        } else if (m_shared.status.PlayMode != 0) {
+            clear = true;
+        } else {
+            set = steps > 0;
+        }
+    }
+    lstPGSDNO->setEnabled(listsOn);
+    lstPGSPGM->setEnabled(listsOn);
+    cmdPGSADD->setEnabled(add);
+    cmdPGSDEL->setEnabled(del);
+    cmdPGSDELALL->setEnabled(del);
+    cmdPGSSET->setEnabled(set);
+    cmdPGSClear->setEnabled(clear);
+}
+
+void ProgramPanel::cmdPGMPlay_LostFocus()
+{
+    if (picPgmSetting && !picPgmSetting->isVisible() && m_tab.cmbDTTL->isVisible() && m_tab.cmbDTTL->isEnabled())
+        m_tab.cmbDTTL->setFocus();
+}
+
+void ProgramPanel::cmdPGSQuit_LostFocus()
+{
+    if (!picPgmSetting)
+        return;
+    if (picPgmSetting->isVisible() && picPgmSetting->isEnabled())
+        lstPGSDNO->setFocus();
+    else if (!picPgmSetting->isVisible() && m_tab.cmdPGMPlay->isVisible() && m_tab.cmdPGMPlay->isEnabled())
+        m_tab.cmdPGMPlay->setFocus();
+}
+
+// ---- Steps --------------------------------------------------------------------------------
+
+void ProgramPanel::cmdPGSADD_Click()
+{
+    if (!stopped() || m_shared.PgsStepCount >= MaxProgramSteps)
+        return;
+    const QByteArray disc = lstPGSDNO->text();
+    const QByteArray track = lstPGSTNO->text();
+    if (disc.isEmpty() || track.isEmpty())
+        return;
+    Add_PGS_List(field(disc), kGroupField, field(track));
+}
+
+void ProgramPanel::Add_PGS_List(const QByteArray& discField, const QByteArray&, const QByteArray& trackField)
+{
+    // Only numbers reach the program-play file and the changer: "[ALL]" makes no step.
+    if (m_shared.PgsStepCount >= MaxProgramSteps || !isNumberField(discField) || !isNumberField(trackField))
+        return;
+    const int n = lstPGSPGM->listCount() + 1;
+    lstPGSPGM->addItem(stepTag(n) + " : DISC " + discField + ", TRACK " + trackField + " "
+                       + titleOf(lstPGSTNO->text()) + " / " + titleOf(lstPGSDNO->text()));
+    m_shared.PgsStepCount = int16_t(lstPGSPGM->listCount());
+    lstPGSPGM->setListIndex(lstPGSPGM->listCount() - 1);
+    cmdPGSSET->setEnabled(true);
+}
+
+void ProgramPanel::cmdPGSDEL_Click()
+{
+    if (!stopped() || m_shared.PgsStepCount == 0)
+        return;
+    const int selected = lstPGSPGM->listIndex();
+    if (selected < 0)
+        return;
+    lstPGSPGM->removeItem(selected);
+    m_shared.PgsStepCount = int16_t(lstPGSPGM->listCount());
+    if (m_shared.PgsStepCount > 0) {
+        lstPGSPGM->setListIndex(m_shared.PgsStepCount - 1);
+        Renumber_PGS_List();
+        cmdPGSSET->setEnabled(true);
+    } else {
+        cmdPGSSET->setEnabled(false);
+    }
+}
+
+void ProgramPanel::Renumber_PGS_List()
+{
+    for (int i = 0; i < lstPGSPGM->listCount(); ++i)
+        lstPGSPGM->setItem(i, stepTag(i + 1) + lstPGSPGM->item(i).mid(4));
+}
+
+void ProgramPanel::cmdPGSDELALL_Click()
+{
+    if (!stopped() || m_shared.PgsStepCount == 0)
+        return;
+    lstPGSPGM->clearItems();
+    m_shared.PgsStepCount = 0;
+    cmdPGSSET->setEnabled(false);
+}
+
+void ProgramPanel::lstPGSTNO_DblClick()
+{
+    if (stopped())
+        cmdPGSADD_Click();
+}
+
+void ProgramPanel::lstPGSPGM_DblClick()
+{
+    if (stopped())
+        cmdPGSDEL_Click();
+}
+
+void ProgramPanel::lstPGSPGM_OLEDragDrop(const QByteArray& text)
+{
+    if (!stopped())
+        return;
+    if (m_shared.PgsStepCount < MaxProgramSteps)
+        Add_PGS_List(field(lstPGSDNO->text()), kGroupField, field(text));
+    lstPGSTNO->setDropMode(PanelList::DropMode::Manual);
+}
+
+void ProgramPanel::lstPGSTNO_OLEDragDrop(const QByteArray&)
+{
+    if (!stopped())
+        return;
+    cmdPGSDEL_Click();
+    lstPGSPGM->setDropMode(PanelList::DropMode::Manual);
+}
+
+// ---- SET and CLEAR -----------------------------------------------------------------------
+
+void ProgramPanel::cmdPGSSET_Click()
+{
+    if (m_shared.FormBusy || !m_link.lineFreeForHandler())
+        return;
+    cmdPGSSET->setEnabled(false);
+    m_shared.FormBusy = true;
+
+    std::vector<QByteArray> records;
+    for (int k = 0; k < m_shared.PgsStepCount && k < lstPGSPGM->listCount(); ++k) {
+        const QByteArray step = lstPGSPGM->item(k);
+        records.push_back(step.mid(12, 5) + kGroupField + step.mid(25, 5));
+    }
+    // No steps leave no file at all.
+    QString error;
+    int16_t result = 255;
+    if (writeProgramPlayFile(programPlayFilePath(dataDir()), records, &error))
+        Send_PGM_to_changer(result);
+    if (result == 255) {
+        QString message = messageText(311);
+        // A program that could not be written is not sent: say why.
+        if (!error.isEmpty())
+            message += QLatin1Char('\r') + error;
+        m_link.Comm_Error_Report(message, messageText(312));
+    }
+
+    m_shared.FormBusy = false;
+    Close_Program_Setting();
+    m_window.Show_Status_Message(1, 11);
+}
+
+void ProgramPanel::cmdPGSClear_Click()
+{
+    if (m_shared.FormBusy || !m_link.lineFreeForHandler())
+        return;
+    cmdPGSClear->setEnabled(false);
+    m_shared.FormBusy = true;
+    if (m_shared.PgsStepCount != 0) {
+        lstPGSPGM->clearItems();
+        m_shared.PgsStepCount = 0;
+        cmdPGSSET->setEnabled(false);
+    }
+    QString error;
+    const bool deleted = deleteProgramPlayFile(programPlayFilePath(dataDir()), &error);
+    int16_t result = 255;
+    Send_PGM_to_changer(result);
+    if (result == 255 || !deleted) {
+        QString message = messageText(309);
+        if (!deleted)
+            message += QLatin1Char('\r') + error;
+        m_link.Comm_Error_Report(message, messageText(310));
+    }
+
+    m_shared.FormBusy = false;
+    if (m_link.Tarminal_Base_check()) {
+        m_link.Set_Tarminal_AUDIO();
+        m_link.Play_Request_Quiet(0, 0, 0, 0, 0, 0, 0);
+        m_link.Clear_Tarminal_AUDIO();
+    }
+    Close_Program_Setting();
+    m_window.Show_Status_Message(1, 12);
+}
+
+void ProgramPanel::Send_PGM_to_changer(int16_t& result)
+{
+    result = 255;
+    FrameParams& frame = m_shared.frame;
+    const auto fill = [&] {
+        frame.FrameDiscNo = 0;
+        frame.FrameItemNo = 0;
+        frame.ItemTotal = 0;
+        frame.FrameMusicType = m_shared.status.PlayMusicType;
+        frame.FrameUserFile = m_shared.status.PlayUserFile;
+    };
+    // The line is free here unless something below this handler holds it: then nothing
+    // is sent and the caller reports the failure.
+    if (!m_link.Tarminal_Base_check())
+        return;
+    m_link.Set_Tarminal_AUDIO();
+    fill();
+    frame.FrameCmd = CMD_SET_PGM.cmd;
+    frame.FrameSub = CMD_SET_PGM.sub;
+    m_link.Execute_command_reply(m_shared.PgsReplyByte);
+    m_link.Clear_Tarminal_AUDIO();
+    if ((m_shared.PgsReplyByte & PGM_PERMISSION) == 0)
+        return;
+
+    if (!m_link.Tarminal_Base_check())
+        return;
+    m_link.Set_Tarminal_AUDIO();
+    fill();
+    m_uploads.Execute_send_PGM_to_changer();
+    m_link.Clear_Tarminal_AUDIO();
+    // An upload the changer did not take is a failure the user is told of.
+    result = m_shared.CommResult == 0 ? 0 : 255;
+}
+
+} // namespace tarvex
