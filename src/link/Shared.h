@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/DiscTypes.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -98,6 +100,13 @@ struct Shared {
     bool TextChanged = false;
     // The disc loaded on the Edit tab, 0 before the first load.
     int16_t EditDiscNo = 0;
+    // 0 while an Edit tab load runs (and before the first), 255 once one has completed;
+    // only then do edits count as changes.
+    int16_t EditLoadState = 0;
+    // The Edit tab grid's first and last track number, and the id of the disc loaded there.
+    int16_t EditMinTno = 1;
+    int16_t EditMaxTno = 1;
+    DiscIdRecord EditDiscId;
 };
 
 } // namespace tarvex

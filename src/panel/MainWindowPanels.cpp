@@ -19,6 +19,7 @@ MainWindowPanels::MainWindowPanels(frmOrn& window)
     window.setEditTab(&m_editTab);
     window.setControlTab(&m_controlTab);
     window.link().TM232c.onTick = [this] { m_idleTick.TM232c_Timer(); };
+    m_editTab.Open_Track_Title = [this](const QString& path) { return m_controlTab.lists().Open_Track_Title(path); };
 }
 
 MainWindowPanels::~MainWindowPanels()

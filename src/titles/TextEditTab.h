@@ -2,16 +2,25 @@
 
 #include "frame/MainWindowTabs.h"
 #include "titles/DiscNumberBox.h"
+#include "titles/TitleGrid.h"
 
 #include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QLineEdit;
 
 namespace tarvex {
 
 class frmOrn;
 
-// The Edit tab on the main window's panel picStab(0). It holds the disc number box
-// `cmbTextDno`, which the mode pass of the idle tick refills from the disc list file.
-// Loading, editing and saving titles come with the tab's other controls.
+// The Edit tab on the main window's panel picStab(0): the disc number box `cmbTextDno`,
+// which the mode pass of the idle tick refills from the disc list file, and the PC side of
+// the loaded disc: disc title `TxtDTitle1`, artist `txtArtist1` and the title grid
+// `grdWin` with its cell editor `TxtForEdit`. A disc title file moves into the PC side and
+// back through Open_DISC_File and Write_DISC_File.
 class TextEditTab : public MainWindowEditTab
 {
 public:
@@ -30,10 +39,42 @@ public:
     QWidget* cmdSave() override { return nullptr; }
     QWidget* cmdReload() override { return nullptr; }
 
+    QLineEdit* TxtDTitle1() const { return m_TxtDTitle1; }
+    QLineEdit* txtArtist1() const { return m_txtArtist1; }
+    TitleGrid* grdWin() const { return m_grdWin; }
+    CellEditor* TxtForEdit() const { return m_TxtForEdit; }
+    TitleGridEditor& grid() { return *m_grid; }
+
+    // Marks the tab's titles as changed, once a load has completed (EditLoadState 255).
+    void Set_Text_Changed();
+
+    // Writes the PC side into the title file at path (DataDir + "DISC" + EditDiscNo +
+    // ".txt"), or into its ".tmp" file while EditDiscId holds no id; the file is replaced
+    // whole, in the DVD layout when the grid holds a DVD's titles. Takes the track range
+    // from the grid into EditMinTno and EditMaxTno. Then brings the Control tab up to date:
+    // the disc list item of the disc in the number box, or the lists of the disc in the
+    // player. False, with *error, when the file could not be written (nothing else changes).
+    [[nodiscard]] bool Write_DISC_File(const QString& path, QString* error = nullptr);
+    // Parse_DISC_File, then lbBackTextInfo shows path (empty when there is no file) and
+    // EditDiscNo takes the number box's value.
+    bool Open_DISC_File(const QString& path);
+    // Fills the grid (rows and "FULL Length Title"), TxtDTitle1 and txtArtist1 from the title
+    // file; a missing key leaves its field. False, changing nothing, when it cannot be read.
+    bool Parse_DISC_File(const QString& path);
+
+    // Refreshes the Control tab's lists from a title file of the disc in the player
+    // (the Control tab's Open_Track_Title); nothing happens while it is empty.
+    std::function<int16_t(const QString& path)> Open_Track_Title;
+
 private:
     frmOrn& m_window;
     QPointer<QWidget> m_content;
     DiscNumberBox* m_cmbTextDno = nullptr;
+    QLineEdit* m_TxtDTitle1 = nullptr;
+    QLineEdit* m_txtArtist1 = nullptr;
+    TitleGrid* m_grdWin = nullptr;
+    CellEditor* m_TxtForEdit = nullptr;
+    std::unique_ptr<TitleGridEditor> m_grid;
 };
 
 } // namespace tarvex

@@ -1,0 +1,382 @@
+#include "titles/TitleGrid.h"
+
+#include "frame/Twips.h"
+#include "link/Shared.h"
+#include "platform/Codec.h"
+#include "platform/LineFile.h"
+
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace tarvex {
+
+namespace {
+
+constexpr int kColumns = 3;
+constexpr int kTextRole = Qt::UserRole;
+
+int shiftBits(Qt::KeyboardModifiers m)
+{
+    return (m & Qt::ShiftModifier ? GRID_SHIFT : 0) | (m & Qt::ControlModifier ? GRID_CTRL : 0)
+        | (m & Qt::AltModifier ? GRID_ALT : 0);
+}
+
+// The handlers' code of a key, 0 for the keys they leave alone. Both Enter keys count as Enter.
+int keyCode(const QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return GRID_KEY_ENTER;
+    case Qt::Key_Escape:
+        return GRID_KEY_ESC;
+    case Qt::Key_Space:
+        return GRID_KEY_SPACE;
+    case Qt::Key_Up:
+        return GRID_KEY_UP;
+    case Qt::Key_Down:
+        return GRID_KEY_DOWN;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+// ---- TitleGrid -----------------------------------------------------------------------
+
+TitleGrid::TitleGrid(QWidget* parent) : QTableWidget(0, kColumns, parent)
+{
+    setObjectName(QStringLiteral("grdWin"));
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setHighlightSections(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setTabKeyNavigation(false);
+    for (int c = 0; c < kColumns; ++c)
+        setHorizontalHeaderItem(c, new QTableWidgetItem);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (onScroll)
+            onScroll();
+    });
+}
+
+void TitleGrid::setRows(int n)
+{
+    setRowCount(std::max(n, FixedRows) - FixedRows);
+}
+
+QTableWidgetItem* TitleGrid::cell(int row, int col) const
+{
+    if (col < 0 || col >= kColumns)
+        return nullptr;
+    return row == 0 ? horizontalHeaderItem(col) : item(row - FixedRows, col);
+}
+
+QByteArray TitleGrid::cellText(int row, int col) const
+{
+    const QTableWidgetItem* c = cell(row, col);
+    return c ? c->data(kTextRole).toByteArray() : QByteArray();
+}
+
+void TitleGrid::setCellText(int row, int col, const QByteArray& text)
+{
+    if (row < 0 || row >= rows() || col < 0 || col >= kColumns)
+        return;
+    QTableWidgetItem* c = cell(row, col);
+    if (!c) {
+        c = new QTableWidgetItem;
+        c->setTextAlignment(Qt::Alignment(horizontalHeaderItem(col)->textAlignment()));
+        if (col == 0) {
+            // The track number column is fixed: never current, drawn like the header.
+            c->setFlags(Qt::NoItemFlags);
+            c->setForeground(palette().buttonText());
+            c->setBackground(palette().button());
+        }
+        setItem(row - FixedRows, col, c);
+    }
+    c->setData(kTextRole, text);
+    c->setText(fromCp1252(text));
+}
+
+void TitleGrid::setColAlignment(int col, Qt::Alignment alignment)
+{
+    for (int row = 0; row < rows(); ++row) {
+        if (QTableWidgetItem* c = cell(row, col))
+            c->setTextAlignment(alignment);
+    }
+}
+
+void TitleGrid::setRow(int row)
+{
+    setCell(row, Col() >= 1 ? Col() : 1);
+}
+
+void TitleGrid::setCell(int row, int col)
+{
+    if (row < FixedRows || row >= rows() || col < 1 || col >= kColumns)
+        return;
+    setCurrentCell(row - FixedRows, col);
+}
+
+QRect TitleGrid::cellRect() const
+{
+    const QTableWidgetItem* c = currentItem();
+    QRect r = c ? visualItemRect(c)
+                : QRect(columnViewportPosition(Col()), rowViewportPosition(currentRow()), columnWidth(std::max(Col(), 0)),
+                        currentRow() >= 0 ? rowHeight(currentRow()) : 0);
+    return r.translated(viewport()->pos());
+}
+
+int TitleGrid::TopRow() const
+{
+    return std::max(rowAt(0), 0) + FixedRows;
+}
+
+void TitleGrid::setTopRow(int row)
+{
+    verticalScrollBar()->setValue(row - FixedRows);
+}
+
+bool TitleGrid::RowIsVisible(int row) const
+{
+    if (row < FixedRows || row >= rows())
+        return false;
+    const int top = rowViewportPosition(row - FixedRows);
+    return top >= 0 && top + rowHeight(row - FixedRows) <= viewport()->height();
+}
+
+void TitleGrid::keyPressEvent(QKeyEvent* event)
+{
+    const int key = keyCode(event);
+    if (key == GRID_KEY_SPACE || key == GRID_KEY_ENTER) {
+        if (onKeyDown)
+            onKeyDown(key, shiftBits(event->modifiers()));
+        event->accept();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
+void TitleGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTableWidget::mouseDoubleClickEvent(event);
+    if (onDblClick)
+        onDblClick();
+}
+
+// ---- CellEditor ----------------------------------------------------------------------
+
+CellEditor::CellEditor(QWidget* parent) : QLineEdit(parent)
+{
+    setObjectName(QStringLiteral("TxtForEdit"));
+    hide();
+}
+
+void CellEditor::keyPressEvent(QKeyEvent* event)
+{
+    const int key = keyCode(event);
+    if (key == GRID_KEY_ESC || key == GRID_KEY_ENTER || key == GRID_KEY_UP || key == GRID_KEY_DOWN) {
+        if (onKeyDown)
+            onKeyDown(key, shiftBits(event->modifiers()));
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void CellEditor::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    // The editor's own context menu, or the user turning to another window, is no end of the edit.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    if (onLostFocus)
+        onLostFocus();
+}
+
+// ---- TitleGridEditor -----------------------------------------------------------------
+
+TitleGridEditor::TitleGridEditor(Shared& shared, TitleGrid& grid, CellEditor& editor)
+    : m_shared(shared), m_grid(grid), m_editor(editor)
+{
+    m_grid.onKeyDown = [this](int key, int shift) { grdWin_KeyDown(key, shift); };
+    m_grid.onDblClick = [this] { grdWin_DblClick(); };
+    m_grid.onScroll = [this] { grdWin_Scroll(); };
+    m_editor.onKeyDown = [this](int key, int shift) { Grid_Edit_KeyDown(key, shift); };
+    m_editor.onLostFocus = [this] { TxtForEdit_LostFocus(); };
+}
+
+void TitleGridEditor::Init_Title_Grid(int16_t minTno, int16_t maxTno)
+{
+    const int tracks = std::max(int(maxTno) - int(minTno) + 1, 0);
+    m_grid.setRows(tracks + 1);
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    m_grid.horizontalHeaderItem(0)->setTextAlignment(Qt::AlignCenter);
+    m_grid.horizontalHeaderItem(1)->setTextAlignment(left);
+    m_grid.horizontalHeaderItem(2)->setTextAlignment(left);
+    m_grid.setColAlignment(0, Qt::AlignCenter);
+    m_grid.setColAlignment(1, left);
+    m_grid.setColAlignment(2, left);
+    m_grid.setCellText(0, 0, "TRACK");
+    m_grid.setCellText(0, 1, "FULL Length Title");
+    m_grid.setCellText(0, 2, "CD Memory's Title");
+    for (int i = 1; i <= tracks; ++i)
+        m_grid.setCellText(i, 0, plainNumber(minTno + i - 1));
+    Set_Grid_ColWidth();
+    if (m_grid.Row() < TitleGrid::FixedRows)
+        m_grid.setCell(1, 1);
+    dvdTitles = false;
+}
+
+void TitleGridEditor::Set_Grid_ColWidth()
+{
+    m_grid.setColumnWidth(0, twipsToPx(kTrackColWidth));
+    m_grid.setColumnWidth(1, twipsToPx(kFullColWidth));
+    m_grid.setColumnWidth(2, twipsToPx(kMemoryColWidth));
+}
+
+void TitleGridEditor::Refresh_Grid_Cols(int16_t& /*trackCount*/)
+{
+    Set_Grid_ColWidth();
+}
+
+void TitleGridEditor::Set_Edit_Box_Position()
+{
+    Set_Grid_ColWidth();
+    int16_t count = int16_t(m_shared.EditMaxTno - m_shared.EditMinTno + 1);
+    Refresh_Grid_Cols(count);
+    const QPoint gridPos = m_grid.mapTo(m_editor.parentWidget(), QPoint(0, 0));
+    const QRect cell = m_grid.cellRect();
+    m_editor.setGeometry(QRect(gridPos + cell.topLeft(), cell.size()));
+}
+
+void TitleGridEditor::Start_Grid_Edit(int16_t& /*charCode*/)
+{
+    // Only a title cell can be edited; a grid without track rows has none.
+    if (m_grid.Row() < TitleGrid::FixedRows || m_grid.Col() < 1)
+        return;
+    m_editor.setText(fromCp1252(m_grid.cellText(m_grid.Row(), m_grid.Col())));
+    m_editor.setCursorPosition(0);
+    Move_Edit_Box();
+    EditCellCol = int16_t(m_grid.Col());
+    EditCellRow = int16_t(m_grid.Row());
+}
+
+void TitleGridEditor::Move_Edit_Box()
+{
+    const QPoint gridPos = m_grid.mapTo(m_editor.parentWidget(), QPoint(0, 0));
+    const QRect cell = m_grid.cellRect();
+    const int width = cell.width() < m_grid.width() ? cell.width() : m_grid.width() - twipsToPx(kEditorMargin);
+    m_editor.setGeometry(gridPos.x() + cell.left(), gridPos.y() + cell.top(), width, cell.height());
+    m_editor.show();
+    m_editor.raise();
+    m_editor.setFocus(Qt::OtherFocusReason);
+}
+
+void TitleGridEditor::focusGridAndCommit()
+{
+    m_grid.setFocus(Qt::OtherFocusReason);
+    // Without an active window the focus change sends no event; the commit runs all the same
+    // (a second run finds the editor hidden and does nothing).
+    TxtForEdit_LostFocus();
+}
+
+void TitleGridEditor::Grid_Edit_KeyDown(int key, int /*shift*/)
+{
+    switch (key) {
+    case GRID_KEY_ESC:
+        m_editor.hide();
+        m_grid.setFocus(Qt::OtherFocusReason);
+        break;
+    case GRID_KEY_ENTER:
+        focusGridAndCommit();
+        break;
+    case GRID_KEY_UP:
+        focusGridAndCommit();
+        if (m_grid.Row() > TitleGrid::FixedRows) {
+            m_grid.setRow(m_grid.Row() - 1);
+            if (!m_grid.RowIsVisible(m_grid.Row()))
+                m_grid.setTopRow(m_grid.TopRow() - 1);
+        }
+        break;
+    case GRID_KEY_DOWN:
+        focusGridAndCommit();
+        if (m_grid.Row() < m_grid.rows() - 1) {
+            m_grid.setRow(m_grid.Row() + 1);
+            if (!m_grid.RowIsVisible(m_grid.Row()))
+                m_grid.setTopRow(m_grid.TopRow() + 1);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TitleGridEditor::grdWin_DblClick()
+{
+    int16_t space = GRID_KEY_SPACE;
+    Start_Grid_Edit(space);
+}
+
+void TitleGridEditor::grdWin_KeyDown(int key, int shift)
+{
+    if (key == GRID_KEY_SPACE) {
+        int16_t space = GRID_KEY_SPACE;
+        Start_Grid_Edit(space);
+        return;
+    }
+    if (key != GRID_KEY_ENTER || m_grid.Row() != m_grid.rows() - 1)
+        return;
+    if (shift == 0 && m_grid.rows() <= kMaxRowsByKey - 1) {
+        const int r = m_grid.rows();
+        m_grid.setRows(r + 1);
+        // The new row is the track after the last one, whatever the first track number.
+        m_grid.setCellText(r, 0, plainNumber(m_shared.EditMinTno + r - 1));
+        m_shared.EditMaxTno = int16_t(m_shared.EditMaxTno + 1);
+        m_grid.setRow(r);
+        int16_t count = int16_t(m_shared.EditMaxTno - m_shared.EditMinTno + 1);
+        Refresh_Grid_Cols(count);
+    } else if (shift == GRID_CTRL && m_grid.rows() >= 3) {
+        m_grid.setRows(m_grid.rows() - 1);
+        m_shared.EditMaxTno = int16_t(m_shared.EditMaxTno - 1);
+        int16_t count = int16_t(m_shared.EditMaxTno - m_shared.EditMinTno + 1);
+        Refresh_Grid_Cols(count);
+    }
+}
+
+void TitleGridEditor::grdWin_Scroll()
+{
+    if (editing())
+        focusGridAndCommit();
+}
+
+void TitleGridEditor::TxtForEdit_LostFocus()
+{
+    if (!editing())
+        return;
+    // Hidden first, so that the focus moving on while the cell is written commits nothing twice.
+    m_editor.hide();
+    // A grid rebuilt with fewer rows under the editor has no cell left to write.
+    if (EditCellRow < TitleGrid::FixedRows || EditCellRow >= m_grid.rows() || EditCellCol < 1 || EditCellCol > 2)
+        return;
+    const QByteArray old = m_grid.cellText(EditCellRow, EditCellCol);
+    QByteArray text = toCp1252(m_editor.text());
+    if (text == old)
+        return;
+    if (EditCellCol == 2)
+        text = text.left(kMemoryTitleLength);
+    m_grid.setCellText(EditCellRow, EditCellCol, text);
+    Set_Grid_ColWidth();
+    if (onCellChanged)
+        onCellChanged();
+}
+
+} // namespace tarvex
