@@ -4,7 +4,9 @@
 #include "link/TitleReception.h"
 #include "panel/ChangerControlTab.h"
 #include "panel/IdleTick.h"
+#include "panel/LoadedDiscPresentation.h"
 #include "panel/PlaybackKeys.h"
+#include "panel/PlayStatusDisplay.h"
 #include "titles/DiscListFile.h"
 #include "titles/TextEditTab.h"
 
@@ -28,6 +30,8 @@ public:
     DiscListFile& discList() { return m_discList; }
     IdleTick& idleTick() { return m_idleTick; }
     PlaybackKeys& keys() { return m_keys; }
+    PlayStatusDisplay& statusDisplay() { return m_statusDisplay; }
+    LoadedDiscPresentation& presentation() { return m_presentation; }
 
 private:
     frmOrn& m_window;
@@ -38,6 +42,8 @@ private:
     ChangerControlTab m_controlTab;
     IdleTick m_idleTick;
     PlaybackKeys m_keys;
+    PlayStatusDisplay m_statusDisplay;
+    LoadedDiscPresentation m_presentation;
 };
 
 } // namespace tarvex
