@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -85,6 +86,46 @@ QGroupBox* optionFrame(std::array<QRadioButton*, N>& buttons, const std::array<c
     return frame;
 }
 
+QLabel* namedLabel(const char* name, const QString& text = {})
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLineEdit* numberBox(const char* name, int width)
+{
+    auto* box = new QLineEdit;
+    box->setObjectName(QLatin1String(name));
+    box->setFixedWidth(width);
+    box->setAlignment(Qt::AlignRight);
+    return box;
+}
+
+// The pictures beside the track list: a note, and a faint disc behind it.
+QPixmap trackPicture(bool note)
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (note) {
+        p.setPen(QPen(QColor(40, 40, 40), 2));
+        p.drawLine(QPointF(15, 4), QPointF(15, 17));
+        p.drawLine(QPointF(15, 4), QPointF(20, 7));
+        p.setBrush(QColor(40, 40, 40));
+        p.drawEllipse(QPointF(11.5, 18), 4, 3);
+    } else {
+        p.setPen(QPen(QColor(170, 170, 180), 1));
+        p.setBrush(QColor(225, 225, 232));
+        p.drawEllipse(QPointF(12, 12), 10, 10);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(12, 12), 2.5, 2.5);
+    }
+    return pixmap;
+}
+
 } // namespace
 
 int HiddenList::add(const QByteArray& text)
@@ -127,10 +168,60 @@ ControlTab::ControlTab(QWidget* parent) : QWidget(parent)
     txtArtistAUDIO->setTextFormat(Qt::PlainText);
     txtArtistAUDIO->setMinimumWidth(560);
 
+    txtDISC = numberBox("txtDISC", 56);
+    txtTRACK = numberBox("txtTRACK", 56);
+    ImgTGost = namedLabel("ImgTGost");
+    ImgTGost->setPixmap(trackPicture(false));
+    ImgIconTrack = namedLabel("ImgIconTrack");
+    ImgIconTrack->setPixmap(trackPicture(true));
+    picCDTEXT = namedLabel("picCDTEXT");
+    picCDTEXT->setFixedSize(64, 64);
+
+    auto* discRow = new QHBoxLayout;
+    discRow->addWidget(namedLabel("lbDiscCaption", QStringLiteral("DISC")));
+    discRow->addWidget(txtDISC);
+    discRow->addWidget(cmbDTTL, 1);
+    auto* trackRow = new QHBoxLayout;
+    auto* trackCaption = namedLabel("lbTrackCaption", QStringLiteral("TRACK"));
+    trackRow->addWidget(trackCaption);
+    trackRow->addWidget(txtTRACK);
+    trackRow->addWidget(cmbTTTL, 1);
+    trackRow->addWidget(ImgTGost);
+    trackRow->addWidget(ImgIconTrack);
+    // The captions line up the two number boxes.
+    trackCaption->setMinimumWidth(40);
+    discRow->itemAt(0)->widget()->setMinimumWidth(40);
     auto* lists = new QVBoxLayout;
-    lists->addWidget(cmbDTTL);
-    lists->addWidget(cmbTTTL);
+    lists->addLayout(discRow);
+    lists->addLayout(trackRow);
     lists->addWidget(txtArtistAUDIO);
+    auto* listsWithPicture = new QHBoxLayout;
+    listsWithPicture->addLayout(lists, 1);
+    listsWithPicture->addWidget(picCDTEXT, 0, Qt::AlignTop);
+
+    lbAudioPLAYMODE = namedLabel("lbAudioPLAYMODE");
+    lbAudioPLAYMODE->setMinimumWidth(160);
+    lbRandom = namedLabel("lbRandom");
+    lbRandom->setMinimumWidth(72);
+    lbRepeatONOFF = namedLabel("lbRepeatONOFF");
+    lbRepeatONOFF->setMinimumWidth(40);
+    lbPGM = namedLabel("lbPGM", QStringLiteral("P-"));
+    txtPNO = numberBox("txtPNO", 36);
+    txtPNO->setReadOnly(true);
+    lbPGM->hide();
+    txtPNO->hide();
+    cmdPGMPlay = new QPushButton(QStringLiteral("PROGRAM"));
+    cmdPGMPlay->setObjectName(QStringLiteral("cmdPGMPlay"));
+    auto* status = new QHBoxLayout;
+    status->addWidget(lbAudioPLAYMODE);
+    status->addWidget(namedLabel("lbRandomCaption", QStringLiteral("RANDOM")));
+    status->addWidget(lbRandom);
+    status->addWidget(namedLabel("lbRepeatCaption", QStringLiteral("REPEAT")));
+    status->addWidget(lbRepeatONOFF);
+    status->addWidget(lbPGM);
+    status->addWidget(txtPNO);
+    status->addStretch(1);
+    status->addWidget(cmdPGMPlay);
 
     using Picture = KeyButton::Picture;
     cmdPlay = new KeyButton(Picture::Play, "cmdPlay");
@@ -150,10 +241,6 @@ ControlTab::ControlTab(QWidget* parent) : QWidget(parent)
     keys->addSpacing(24);
     keys->addWidget(cmdRandom);
     keys->addWidget(cmdRepeat);
-    cmdPGMPlay = new QPushButton(QStringLiteral("PGM"));
-    cmdPGMPlay->setObjectName(QStringLiteral("cmdPGMPlay"));
-    keys->addSpacing(24);
-    keys->addWidget(cmdPGMPlay);
     keys->addStretch(1);
 
     auto* options = new QHBoxLayout;
@@ -162,7 +249,8 @@ ControlTab::ControlTab(QWidget* parent) : QWidget(parent)
     options->addStretch(1);
 
     auto* column = new QVBoxLayout(this);
-    column->addLayout(lists);
+    column->addLayout(status);
+    column->addLayout(listsWithPicture);
     column->addLayout(keys);
     column->addLayout(options);
     column->addStretch(1);

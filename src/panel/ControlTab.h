@@ -66,8 +66,22 @@ public:
     KeyButton* cmdRepeat;
     // 0 skip back, 1 skip forward, 2 search back, 3 search forward
     std::array<KeyButton*, 4> cmdContinueKEY{};
-    // Opens the program panel.
+
+    // The play status: play mode name, random and repeat settings, the program step
+    // ("P-" and its number, shown in program play), the button that opens the program panel.
+    QLabel* lbAudioPLAYMODE;
+    QLabel* lbRandom;
+    QLabel* lbRepeatONOFF;
+    QLabel* lbPGM;
+    QLineEdit* txtPNO;
     QPushButton* cmdPGMPlay;
+    // The disc and track in the player, as numbers the user may also type.
+    QLineEdit* txtDISC;
+    QLineEdit* txtTRACK;
+    // The track pictures beside the track list and the loaded disc's media kind picture.
+    QLabel* ImgTGost;
+    QLabel* ImgIconTrack;
+    QLabel* picCDTEXT;
 
     // Every disc in slot order, and the same items in title order.
     HiddenList cmbDTNS{false};

@@ -14,10 +14,17 @@ MainWindowPanels::MainWindowPanels(frmOrn& window)
       m_idleTick(window, m_discList, *m_editTab.cmbTextDno(), m_controlTab),
       m_keys(window, m_controlTab.tab()),
       m_uploads(window.link(), m_titleReception),
-      m_program(window, m_controlTab.tab(), m_discReads, m_titleReception, m_uploads)
+      m_program(window, m_controlTab.tab(), m_discReads, m_titleReception, m_uploads),
+      m_statusDisplay(window, m_controlTab, m_discReads),
+      m_presentation(window, m_controlTab, m_keys, m_discReads, m_titleReception)
 {
     window.setEditTab(&m_editTab);
     window.setControlTab(&m_controlTab);
+    m_idleTick.Refresh_Status_Display = [this] { return m_statusDisplay.Refresh_Status_Display(); };
+    m_controlTab.Reset_Status_Cache = [this] { m_statusDisplay.Reset_Status_Cache(); };
+    m_controlTab.Show_Current_Disc_No = [this] { m_statusDisplay.Show_Current_Disc_No(); };
+    m_controlTab.Show_Current_Track_No = [this] { m_statusDisplay.Show_Current_Track_No(); };
+    m_statusDisplay.Show_Loaded_Disc = [this] { m_presentation.Show_Loaded_Disc(); };
     window.link().TM232c.onTick = [this] { m_idleTick.TM232c_Timer(); };
     m_editTab.Open_Track_Title = [this](const QString& path) { return m_controlTab.lists().Open_Track_Title(path); };
 }

@@ -5,8 +5,10 @@
 #include "link/Uploads.h"
 #include "panel/ChangerControlTab.h"
 #include "panel/IdleTick.h"
+#include "panel/LoadedDiscPresentation.h"
 #include "panel/PlaybackKeys.h"
 #include "panel/ProgramPanel.h"
+#include "panel/PlayStatusDisplay.h"
 #include "titles/DiscListFile.h"
 #include "titles/TextEditTab.h"
 
@@ -31,6 +33,8 @@ public:
     IdleTick& idleTick() { return m_idleTick; }
     PlaybackKeys& keys() { return m_keys; }
     ProgramPanel& program() { return m_program; }
+    PlayStatusDisplay& statusDisplay() { return m_statusDisplay; }
+    LoadedDiscPresentation& presentation() { return m_presentation; }
 
 private:
     frmOrn& m_window;
@@ -43,6 +47,8 @@ private:
     PlaybackKeys m_keys;
     Uploads m_uploads;
     ProgramPanel m_program;
+    PlayStatusDisplay m_statusDisplay;
+    LoadedDiscPresentation m_presentation;
 };
 
 } // namespace tarvex

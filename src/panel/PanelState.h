@@ -19,6 +19,12 @@ struct PanelState {
     int16_t ShownPlayMode = 0;
     // The play mode at which the disc lists were last reloaded (254 after the cache reset).
     int16_t ListReloadPlayMode = 0;
+    // The disc the Control tab last presented; a disc in the player that differs from it
+    // is presented anew (0 after the cache reset).
+    int16_t ShownDiscNo = 0;
+    // The disc and track last chosen on the Control tab, or shown as the one in the player.
+    int16_t SelectedDiscNo = 0;
+    int16_t SelectedTrackNo = 0;
 };
 
 } // namespace tarvex

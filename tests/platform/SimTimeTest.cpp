@@ -122,9 +122,9 @@ TEST(SimTime, TenVirtualMinutesOfA2msTimerRunFast)
     sim.runForMs(10 * 60 * 1000);
     EXPECT_EQ(ticks, 300000);
     std::printf("ten virtual minutes of a 2 ms timer took %lld ms\n", static_cast<long long>(wall.elapsed()));
-#ifndef TARVEXPLUS_SANITIZED
-    EXPECT_LT(wall.elapsed(), 1000);
-#endif
+    // A bound far from the figure: wall-clock limits flake on a loaded machine, and a clock
+    // that really waited would take the full ten minutes.
+    EXPECT_LT(wall.elapsed(), 10000);
 }
 
 TEST(SimSerial, BytesTravelAsEventsBothWays)

@@ -1,0 +1,334 @@
+#include "panel/LoadedDiscPresentation.h"
+
+#include "frame/Configuration.h"
+#include "frame/DiscKindPicture.h"
+#include "frame/FrmOrn.h"
+#include "frame/ProgramTitle.h"
+#include "link/DiscReads.h"
+#include "link/TitleReception.h"
+#include "panel/ChangerControlTab.h"
+#include "panel/PlaybackKeys.h"
+#include "platform/LineFile.h"
+#include "platform/Messages.h"
+#include "platform/SharedProcs.h"
+#include "titles/DiscData.h"
+#include "titles/DiscId.h"
+#include "titles/PastList.h"
+#include "titles/TitleFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace tarvex {
+
+LoadedDiscPresentation::LoadedDiscPresentation(frmOrn& window, ChangerControlTab& control, PlaybackKeys& keys,
+                                               DiscReads& reads, TitleReception& titles)
+    : m_window(window), m_control(control), m_keys(keys), m_reads(reads), m_titles(titles)
+{
+}
+
+QString LoadedDiscPresentation::changerTextPath() const
+{
+    return m_window.config().programFolder() + QStringLiteral("/audiotmp.txt");
+}
+
+void LoadedDiscPresentation::Show_Loaded_Disc()
+{
+    Shared& shared = m_window.shared();
+    const ChangerStatus& status = shared.status;
+    shared.FormBusy = true;
+    // The input lock of a disc choice ends with the presentation of the disc, before any read.
+    if (m_keys.tmNot_access.enabled())
+        m_keys.Access_Enable();
+    // The disc as reported now is the one presented: should the changer move on during the
+    // reads, the next refresh finds the new disc not yet presented.
+    m_discNo = status.CurDiscNo;
+    if (m_discNo > shared.MaxDiscNo) {
+        ControlTab::setText(m_control.tab().txtDTTL, "[" + QByteArray::number(m_discNo)
+                                                         + "] * This DISC Slot cannot be supported. *");
+    } else {
+        switch (status.DiscKind & 0x33) {
+        case 0x10:
+        case 0x11:
+        case 0x22:
+            Show_DVD_Disc_Info();
+            break;
+        case 0x20:
+        case 0x21:
+            Show_CD_Disc_Info();
+            break;
+        default:
+            break;
+        }
+    }
+    shared.FormBusy = false;
+    m_control.state().ShownDiscNo = m_discNo;
+}
+
+bool LoadedDiscPresentation::audioBracket(const std::function<void()>& read)
+{
+    Shared& shared = m_window.shared();
+    ChangerLink& link = m_window.link();
+    if (!link.Tarminal_Base_check()) {
+        shared.CommResult = 255;
+        return false;
+    }
+    shared.frame.FrameUnit = shared.status.UnitNo;
+    shared.frame.FrameDiscNo = m_discNo;
+    link.Set_Tarminal_AUDIO();
+    read();
+    link.Clear_Tarminal_AUDIO();
+    return shared.CommResult == 0;
+}
+
+void LoadedDiscPresentation::present(bool dvd)
+{
+    Shared& shared = m_window.shared();
+    PanelState& state = m_control.state();
+    ControlTab& tab = m_control.tab();
+    if (sources.stopEnableTM)
+        sources.stopEnableTM();
+    if (dvd)
+        shared.FormBusy = true;
+    else if (sources.clearCddbDiscLoaded)
+        sources.clearCddbDiscLoaded();
+    ShownDiscId = DiscIdRecord{};
+    ShownDiscId.value(1) = m_discNo;
+
+    int16_t kind = 0;
+    const bool idRead =
+        audioBracket([&] { m_reads.Read_DISC_ID_TOC(Toc, state.ShownMinTno, state.ShownMaxTno, kind); });
+    if (!dvd) {
+        // An id that cannot be made from the table would match no file rightly: the
+        // presentation ends as after a failed read.
+        if (!idRead || !Make_DISC_ID(Toc, ShownDiscId, kind)) {
+            shared.CommResult = 255;
+            return;
+        }
+    } else {
+        const int16_t r = shared.CommResult;
+        if (idRead) {
+            for (int v = 0; v < 4; ++v)
+                ShownDiscId.value(v + 2) = Toc.idNumbers[size_t(v)];
+        }
+        audioBracket([&] { m_reads.Read_MinMax_TNO(ShownGroupCount, state.ShownMinTno, state.ShownMaxTno, kind); });
+        shared.CommResult = int16_t(shared.CommResult | r);
+        if (shared.CommResult != 0) {
+            state.ShownDiscNo = m_discNo;
+            shared.FormBusy = false;
+            return;
+        }
+    }
+
+    clearTrackList();
+    if (!dvd)
+        tab.cmbTTTL->setEnabled(false);
+    ControlTab::setText(tab.txtArtistAUDIO, {});
+    ControlTab::setText(tab.txtTTTL, {});
+
+    const QString path = titleFilePath(shared.DataDir, m_discNo);
+    Show_Disc_Kind_Picture(kind);
+    if (kind & 0x80)
+        titlesFromText(dvd, path, kind);
+    else
+        titlesWithoutText(dvd, path, kind);
+
+    if (shared.CommResult == 0)
+        state.ShownDiscNo = m_discNo;
+    selectPresentedDisc();
+    if (shared.status.PlayMode == 0) {
+        tab.txtTTTL->hide();
+        tab.cmbTTTL->setEnabled(true);
+    }
+    if (dvd) {
+        state.ShownDiscNo = m_discNo;
+        shared.FormBusy = false;
+    }
+}
+
+void LoadedDiscPresentation::titlesFromText(bool dvd, const QString& path, int16_t kind)
+{
+    const PanelState& state = m_control.state();
+    if (openMatchingTitleFile(dvd, path))
+        return;
+    const int restored = restoreStash();
+    if (restored != 0) {
+        if (dvd && sources.DVD_TEXT_load_Not_CDDB)
+            sources.DVD_TEXT_load_Not_CDDB(ShownDiscId, ShownGroupCount, kind);
+        else if (!dvd && sources.CD_TEXT_load_Not_CDDB)
+            sources.CD_TEXT_load_Not_CDDB(ShownDiscId, state.ShownMinTno, state.ShownMaxTno, kind);
+    }
+    clearTrackList();
+    writeDiscData(kind);
+    if (QFileInfo::exists(path))
+        openTitleFile(dvd, path);
+    else
+        readChangerMemory(dvd);
+}
+
+void LoadedDiscPresentation::titlesWithoutText(bool dvd, const QString& path, int16_t kind)
+{
+    const QString& dataDir = m_window.shared().DataDir;
+    const PanelState& state = m_control.state();
+    if (openMatchingTitleFile(dvd, path))
+        return;
+    const int restored = restoreStash();
+    if (restored == 0) {
+        openTitleFile(dvd, path);
+        return;
+    }
+    // No lookup for a DVD or an MP3 disc, for an id looked up before, when lookups are
+    // forbidden, or while there is no lookup to make.
+    if (dvd || Check_Past_List(dataDir, ShownDiscId) != 0 || m_window.config().settings.NoWebSearch == 1
+        || !sources.Web_search_CDDB || !askForLookup()) {
+        readChangerMemory(dvd);
+        return;
+    }
+    clearTrackList();
+    const int16_t r = sources.Web_search_CDDB(ShownDiscId, Toc, state.ShownMinTno, state.ShownMaxTno);
+    writeDiscData(kind);
+    if (r == 0)
+        openTitleFile(dvd, path);
+    else
+        readChangerMemory(dvd);
+}
+
+bool LoadedDiscPresentation::openMatchingTitleFile(bool dvd, const QString& path)
+{
+    if (Check_DISC_File_ID(path, ShownDiscId) != 5)
+        return false;
+    clearTrackList();
+    openTitleFile(dvd, path);
+    return true;
+}
+
+int LoadedDiscPresentation::restoreStash()
+{
+    QString error;
+    const int restored = Restore_DISC_File(m_window.shared().DataDir, ShownDiscId, &error);
+    reportFileError(error);
+    return restored;
+}
+
+bool LoadedDiscPresentation::askForLookup()
+{
+    if (m_window.config().settings.AlwaysWebSearch == 1)
+        return true;
+    const QString message = messageText(325) + QLatin1Char('\r') + messageText(326);
+    const QString caption = messageText(324) + QString::number(ShownDiscId.value(1));
+    return m_window.ui().Show_Info_Dialog(message, caption, 4) == 6;
+}
+
+void LoadedDiscPresentation::openTitleFile(bool dvd, const QString& path)
+{
+    if (m_control.lists().Open_Track_Title(path) == 255)
+        readChangerMemory(dvd);
+}
+
+void LoadedDiscPresentation::readChangerMemory(bool dvd)
+{
+    Shared& shared = m_window.shared();
+    ChangerLink& link = m_window.link();
+    if (!link.Tarminal_Base_check())
+        return;
+    FrameParams& f = shared.frame;
+    f.FrameUnit = shared.status.UnitNo;
+    f.FrameDiscNo = m_discNo;
+    f.FrameGroupNo = dvd ? shared.status.CurTitleNo : int16_t(0);
+    f.FrameItemNo = 0;
+    f.DataKind = READ_ONE_DISC;
+    f.ItemTotal = m_control.state().ShownMaxTno;
+    const QString path = changerTextPath();
+    // A file left behind by an earlier read must not stand in for this disc's titles.
+    QFile::remove(path);
+    link.Set_Tarminal_AUDIO();
+    m_titles.Read_Changer_Text_to_File(path);
+    link.Clear_Tarminal_AUDIO();
+    Open_Changer_Text_AUDIO(path);
+}
+
+void LoadedDiscPresentation::Open_Changer_Text_AUDIO(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    ControlTab& tab = m_control.tab();
+    const PanelState& state = m_control.state();
+    if (const auto read = readLines(path)) {
+        const std::vector<QByteArray>& lines = *read;
+        const auto next = [&lines](size_t i) { return i + 1 < lines.size() ? lines[i + 1] : QByteArray(); };
+        int t = 1;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const QByteArray& line = lines[i];
+            if (line.startsWith("###")) {
+                ControlTab::setText(tab.txtArtistAUDIO, next(i));
+                ++i;
+            } else if (line.startsWith("##")) {
+                ++i;
+            } else if (line == "#" + QByteArray::number(t)) {
+                tab.cmbTTTL->addItem(Bracket_Number(int16_t(t)) + next(i));
+                ++i;
+                // The changer keeps 20 track titles a disc; the tracks after them are named so.
+                const int last = std::min<int>(state.ShownMaxTno, DiscTrackLists::HighestTrackNo);
+                if (t == state.ShownMinTno + 19 && state.ShownMaxTno - state.ShownMinTno + 1 > 20) {
+                    for (int k = state.ShownMinTno + 20; k <= last; ++k)
+                        tab.cmbTTTL->addItem(Bracket_Number(int16_t(k)) + "* CAN'T MEMORY *");
+                }
+                ++t;
+            }
+        }
+    }
+    QFile::remove(path);
+}
+
+void LoadedDiscPresentation::Show_Disc_Kind_Picture(int16_t kind)
+{
+    QLabel* picture = m_control.tab().picCDTEXT;
+    const QPixmap pixmap = discKindPicture(kind, picture->width());
+    if (pixmap.isNull())
+        picture->clear();
+    else
+        picture->setPixmap(pixmap);
+    picture->show();
+}
+
+void LoadedDiscPresentation::writeDiscData(int16_t kind)
+{
+    const PanelState& state = m_control.state();
+    QString error;
+    if (!Write_DISCDATA(m_window.shared().DataDir, ShownDiscId, Toc, state.ShownMinTno, state.ShownMaxTno, 0, 0, kind,
+                        &error))
+        reportFileError(error);
+}
+
+void LoadedDiscPresentation::selectPresentedDisc()
+{
+    PanelState& state = m_control.state();
+    ControlTab& tab = m_control.tab();
+    // Before any disc was presented there is none to point at (a tag "[  0]" is no disc).
+    if (!isSlotNumber(state.ShownDiscNo))
+        return;
+    const int i = m_control.lists().Find_Disc_List_Index(state.ShownDiscNo, 0);
+    state.CurDiscIndex = int16_t(i);
+    state.SuppressListClick = true;
+    tab.cmbDTTL->setListIndex(i);
+    state.SuppressListClick = false;
+    state.SelectedDiscNo = state.ShownDiscNo;
+    ControlTab::setText(tab.txtDTTL, tab.cmbDTTL->text());
+}
+
+void LoadedDiscPresentation::clearTrackList()
+{
+    m_control.tab().cmbTTTL->clearItems();
+}
+
+void LoadedDiscPresentation::reportFileError(const QString& error)
+{
+    if (!error.isEmpty())
+        m_window.ui().Show_Error_Dialog(error, programTitle(), 0);
+}
+
+} // namespace tarvex
