@@ -370,3 +370,23 @@ TEST(DiscText, TheLoadersWaitForTheLineAndGiveUpWithoutAChangerOrARun)
     EXPECT_TRUE(offline.pcUnits().isEmpty());
     EXPECT_TRUE(offline.ui.boxes.empty());
 }
+
+TEST(DiscText, AFrameOfAnotherTypeIsDroppedWithoutAnAnswer)
+{
+    TextRig rig;
+    rig.peer().script({{sim::unitIs(sim::kENQ), {sim::control(sim::kACK)}},
+                       {sim::frameOfType(Command_Frame), {sim::control(sim::kACK)}},
+                       {sim::unitIs(sim::kACK), {test::titleFrame(TITLE_TRACK, 1, "memory"), textFrame(1, 2, 1, "a")}},
+                       {sim::unitIs(sim::kACK), {sim::control(sim::kEOT)}}});
+    rig.shared.frame.FrameDiscNo = 12;
+    rig.shared.frame.DataKind = READ_ONE_DISC;
+    const QString path = rig.text.Read_CD_TEXT(discId(12), 1, 1, CdWithText);
+    EXPECT_EQ(path, rig.text.textFilePath());
+    EXPECT_EQ(ReadRig::fileContent(path), crlf({"DISC ID =", "0b025603", "DISC NO =", "12", "MIN TNO =", "1",
+                                                "MAX TNO =", "1", "Disc Title =", "Track Title =", "a", "Artist ="}));
+    // ENQ, the request, its ACK, the text frame's ACK, the ACK of the changer's EOT.
+    EXPECT_EQ(rig.pcUnits().mid(2), QStringList({"06", "06", "06"}));
+    EXPECT_TRUE(rig.ui.boxes.empty());
+    EXPECT_EQ(rig.shared.CommResult, 0);
+    rig.expectIdle();
+}
