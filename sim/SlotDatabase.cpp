@@ -257,13 +257,47 @@ void SlotDatabase::title(std::vector<QByteArray>& out, uint8_t unit, uint8_t kin
         out.push_back(makeFrame(kTitleFrame, d + attributes + shown.left(kTitleFrameText)));
         return;
     }
-    for (int at = 0, block = 1; at < shown.size(); at += textBlockBytes, ++block) {
+    textBlocks(out, unit, kind, attributes, shown);
+}
+
+void SlotDatabase::textBlocks(std::vector<QByteArray>& out, uint8_t unit, uint8_t kind, const QByteArray& attributes,
+                              const QByteArray& text) const
+{
+    for (int at = 0, block = 1; at < text.size(); at += textBlockBytes, ++block) {
         QByteArray d;
         d.append(char(block));
         d.append(char(unit));
         d.append(char(kind));
-        out.push_back(makeFrame(kTextFrame, d + attributes + shown.mid(at, textBlockBytes)));
+        out.push_back(makeFrame(kTextFrame, d + attributes + text.mid(at, textBlockBytes)));
     }
+}
+
+std::vector<QByteArray> SlotDatabase::discTextStream(const Request& r, const Slot& s) const
+{
+    std::vector<QByteArray> out;
+    const auto attributes = [&](int item) {
+        QByteArray a;
+        put16(a, item);
+        a.append(char(s.media));
+        a.append(char(s.userFile));
+        a.append(char(s.musicType));
+        return a;
+    };
+    const Slot::OwnText& t = s.discText;
+    textBlocks(out, r.unit, kDiscTitle, attributes(r.disc), t.title);
+    for (const auto& [item, text] : t.items) {
+        textBlocks(out, r.unit, kTrackTitle, attributes(item), text);
+        if (item == t.endMarkAfter) {
+            QByteArray d;
+            d.append('\x02');
+            d.append(char(r.unit));
+            d.append(char(kTrackTitle));
+            out.push_back(makeFrame(kTextFrame, d + attributes(item) + char(kNoTitle)));
+            return out;
+        }
+    }
+    textBlocks(out, r.unit, kArtist, attributes(r.disc), t.artist);
+    return out;
 }
 
 std::vector<QByteArray> SlotDatabase::titleStream(const Request& r) const
@@ -285,6 +319,10 @@ std::vector<QByteArray> SlotDatabase::titleStream(const Request& r) const
         if (r.disc < 1 || r.disc > SlotCount)
             break;
         const Slot& s = slot(r.disc);
+        if (discTextReads > 0 && s.loaded && (s.media & 0x80)) {
+            --discTextReads;
+            return discTextStream(r, s);
+        }
         title(out, r.unit, kDiscTitle, r.disc, s, s.title);
         if (!s.loaded)
             break;

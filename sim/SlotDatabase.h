@@ -37,6 +37,16 @@ struct Slot {
     QByteArray artist;
     std::map<int, QByteArray> trackTitles; // by track number
 
+    // The text the disc itself carries (CD-TEXT, or DVD text by DVD title), which the
+    // changer reads from the disc; it counts only with the text bit (80h) in media.
+    struct OwnText {
+        QByteArray title;
+        std::map<int, QByteArray> items; // by track or DVD title number
+        QByteArray artist;
+        int endMarkAfter = 0;            // the text stops with the end mark after this item
+    };
+    OwnText discText;
+
     // An audio CD of `tracks` tracks from track 1, each a few minutes long.
     static Slot audioCd(int tracks, QByteArray title = {}, QByteArray artist = {});
     // A DVD-Video with these chapter counts per title.
@@ -76,6 +86,11 @@ public:
     int textBlockBytes = 40;      // text bytes in one text frame block
     bool endMark = false;         // a one-disc stream of text frames stops at the first
                                   // track without a title, with the end mark
+    // The PC asks for a disc's own text and for its titles in the title memory with the
+    // same request: the next n one-disc reads of a disc with text are answered from the
+    // disc's text, in text frames (disc title, items ascending, artist), the others from
+    // the title memory.
+    mutable int discTextReads = 0;
 
     // The reply frames to a request, whole; none: the changer answers EOT.
     std::vector<QByteArray> discIdReply(const Request& r) const;
@@ -97,6 +112,9 @@ private:
     // The frames of one title: a title frame, or text frames in blocks.
     void title(std::vector<QByteArray>& out, uint8_t unit, uint8_t kind, int item, const Slot& s,
                const QByteArray& text) const;
+    void textBlocks(std::vector<QByteArray>& out, uint8_t unit, uint8_t kind, const QByteArray& attributes,
+                    const QByteArray& text) const;
+    std::vector<QByteArray> discTextStream(const Request& r, const Slot& s) const;
 
     std::array<Slot, SlotCount> slots_{};
     int uploadDisc_ = 0; // the disc the PC's title frames are for

@@ -130,13 +130,15 @@ public:
     bool Receive_Reply_Frame(uint8_t type, int minLength, QByteArray& frame);
     // The same for a stream whose frames may be of several types, each with its own least
     // length. The changer's EOT is answered with ACK and reported apart, since it is the
-    // normal end of a stream.
+    // normal end of a stream. A whole frame of a type not named fails the wait, or, with
+    // dropOtherTypes, is dropped without an answer while the wait goes on.
     struct ReplyFrameKind {
         uint8_t type;
         int minLength;
     };
     enum class FrameWait { Frame, ChangerEot, Failed };
-    FrameWait Await_Reply_Frame(std::initializer_list<ReplyFrameKind> kinds, QByteArray& frame);
+    FrameWait Await_Reply_Frame(std::initializer_list<ReplyFrameKind> kinds, QByteArray& frame,
+                                bool dropOtherTypes = false);
     // The changer's closing EOT, answered with ACK (up to 4 ACKs 200 ms apart).
     bool Await_Changer_Eot();
     // The end of a one-way command: EOT until the changer answers ACK (4 sends).

@@ -96,7 +96,7 @@ bool ChangerLink::Receive_Reply_Frame(uint8_t type, int minLength, QByteArray& f
 }
 
 ChangerLink::FrameWait ChangerLink::Await_Reply_Frame(std::initializer_list<ReplyFrameKind> kinds,
-                                                      QByteArray& frame)
+                                                      QByteArray& frame, bool dropOtherTypes)
 {
     Retry = 1;
     for (;;) {
@@ -123,6 +123,10 @@ ChangerLink::FrameWait ChangerLink::Await_Reply_Frame(std::initializer_list<Repl
         // A frame shorter than its layout would be read past its end: a wrong frame.
         const auto kind = std::find_if(kinds.begin(), kinds.end(),
                                        [&](const ReplyFrameKind& k) { return k.type == u.type(); });
+        if (dropOtherTypes && u.at(1) == STX && kind == kinds.end()) {
+            Retry = 1;
+            continue;
+        }
         if (u.at(1) != STX || kind == kinds.end() || u.bytes.size() < kind->minLength) {
             giveUp();
             return FrameWait::Failed;

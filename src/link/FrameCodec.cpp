@@ -138,4 +138,9 @@ bool isTitlePlaceholder(const QByteArray& text)
     return text == "* NO NAME *" || text == "* NO TITLE *";
 }
 
+QByteArray titlePlaceholder(uint8_t kind)
+{
+    return kind == TITLE_ARTIST ? QByteArray("* NO NAME *") : QByteArray("* NO TITLE *");
+}
+
 } // namespace tarvex

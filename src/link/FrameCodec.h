@@ -89,5 +89,7 @@ QByteArray buildIdFrame(const QByteArray& text);
 
 // "* NO NAME *" and "* NO TITLE *" are the PC's own placeholders and never go out.
 bool isTitlePlaceholder(const QByteArray& text);
+// The placeholder of a title the changer holds no text for: "* NO NAME *" for an artist.
+QByteArray titlePlaceholder(uint8_t kind);
 
 } // namespace tarvex

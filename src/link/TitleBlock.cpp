@@ -19,18 +19,13 @@ int lenOf(const QByteArray& frame)
     return unitByte(frame, 3) + 256 * unitByte(frame, 4);
 }
 
-QByteArray placeholder(uint8_t kind)
-{
-    return kind == TITLE_ARTIST ? QByteArray("* NO NAME *") : QByteArray("* NO TITLE *");
-}
-
 // The text of a frame whose text is one byte: a code, or a title of one character.
 QByteArray singleByteText(uint8_t code, uint8_t kind)
 {
     if (code == CodeNoDisc)
         return "* NO DISC *";
     if (code == CodeNoTitle)
-        return placeholder(kind);
+        return titlePlaceholder(kind);
     return QByteArray(1, char(code));
 }
 
@@ -118,7 +113,7 @@ int16_t TitleBlock::Store_Text_Frame(const QByteArray& frame)
         return r.hasHeader && r.kind == kind && r.item == item;
     });
     if (it != records_.rend()) {
-        it->text = endMark ? placeholder(kind) : it->text + text;
+        it->text = endMark ? titlePlaceholder(kind) : it->text + text;
         it->media = unitByte(frame, 10);
         it->userFile = unitByte(frame, 11);
         it->musicType = unitByte(frame, 12);

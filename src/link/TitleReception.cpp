@@ -11,7 +11,6 @@ namespace tarvex {
 namespace {
 
 constexpr int16_t OP_TITLES = 7;
-constexpr int ReplyFrameMs = 5000;
 // Least whole lengths: up to the music-type code, and the checksum.
 constexpr int TitleFrameLength = 12;
 constexpr int TextFrameLength = 13;
@@ -50,7 +49,8 @@ bool TitleReception::openProgressBox(uint8_t dataKind)
 }
 
 TitleReception::Stream TitleReception::Receive_Title_Stream(const std::function<bool(const QByteArray&)>& take,
-                                                            const std::function<void()>& started)
+                                                            const std::function<void()>& started,
+                                                            const StreamRules& rules)
 {
     Shared& s = link_.shared();
     s.Operation = OP_TITLES;
@@ -61,8 +61,9 @@ TitleReception::Stream TitleReception::Receive_Title_Stream(const std::function<
         started();
     for (;;) {
         QByteArray f;
-        const auto wait =
-            link_.Await_Reply_Frame({{Text_Frame, TextFrameLength}, {Title_Frame, TitleFrameLength}}, f);
+        const auto wait = rules.textFramesOnly
+            ? link_.Await_Reply_Frame({{Text_Frame, TextFrameLength}}, f, true)
+            : link_.Await_Reply_Frame({{Text_Frame, TextFrameLength}, {Title_Frame, TitleFrameLength}}, f);
         if (wait == ChangerLink::FrameWait::Failed)
             return Stream::Failed;
         if (wait == ChangerLink::FrameWait::ChangerEot)
@@ -72,7 +73,7 @@ TitleReception::Stream TitleReception::Receive_Title_Stream(const std::function<
             break;
         }
         link_.Send_ACK();
-        link_.Start_ErrTM(ReplyFrameMs);
+        link_.Start_ErrTM(rules.nextFrameMs);
     }
     s.Operation = 0;
     s.TarminalState = TARMINAL_FREE;

@@ -15,6 +15,12 @@ inline constexpr uint8_t READ_ALL_DISC_TITLES = 1; // every slot's disc title
 inline constexpr uint8_t READ_USER_FILE_NAMES = 5; // the eight user-file names
 inline constexpr uint8_t READ_ONE_DISC = 6;        // one disc's titles
 
+// How a stream of the changer's title memory or of a disc's text is taken.
+struct TitleStreamRules {
+    bool textFramesOnly = false; // other frame types are dropped without an answer
+    int nextFrameMs = 5000;      // the changer's time for each next frame
+};
+
 // Reads a block of the changer's title memory into a file: every disc title, the eight
 // user-file names, or one disc's disc title, track titles and artist.
 class TitleReception {
@@ -40,9 +46,13 @@ public:
     // Ended: the stream is over, Operation 0 and the line free; ReplyMarker is what `take`
     // left in it (-1 when no frame set it). Failed: the line is closed towards the changer
     // and the caller runs its failure end.
+    // With `rules` a stream of text frames only: a frame of any other type is dropped
+    // without an answer, and each acknowledged frame gives the changer nextFrameMs for
+    // the next one.
     enum class Stream { Ended, Failed };
+    using StreamRules = TitleStreamRules;
     Stream Receive_Title_Stream(const std::function<bool(const QByteArray&)>& take,
-                                const std::function<void()>& started = {});
+                                const std::function<void()>& started = {}, const StreamRules& rules = {});
 
     // The item of the last frame taken, -1 before the first.
     int16_t ReplyMarker = -1;

@@ -72,6 +72,15 @@ struct ReadRig : LinkRig {
     TitleReception titles{link};
 };
 
+// File content: CR LF after every line.
+inline QByteArray crlf(std::initializer_list<QByteArray> lines)
+{
+    QByteArray out;
+    for (const QByteArray& l : lines)
+        out += l + "\r\n";
+    return out;
+}
+
 // Frames of the changer's title stream, as it sends them (unit 1).
 inline QByteArray titleAttributes(int item, uint8_t media, uint8_t userFile, uint8_t musicType)
 {

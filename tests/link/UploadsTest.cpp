@@ -9,6 +9,7 @@
 using namespace tarvex;
 using test::answerWith;
 using test::code;
+using test::crlf;
 using test::ReadRig;
 using test::textFrame;
 using test::titleFrame;
@@ -16,14 +17,6 @@ using Kind = test::RecordingLinkUi::Kind;
 using sim::Slot;
 
 namespace {
-
-QByteArray crlf(std::initializer_list<QByteArray> lines)
-{
-    QByteArray out;
-    for (const QByteArray& l : lines)
-        out += l + "\r\n";
-    return out;
-}
 
 // A linked rig with the uploads; slot 12 is a two-track CD whose title memory is empty.
 struct UploadRig : ReadRig {

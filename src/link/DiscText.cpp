@@ -1,0 +1,337 @@
+#include "link/DiscText.h"
+
+#include "link/ChangerLink.h"
+#include "link/TitleFileKeys.h"
+#include "link/TitleReception.h"
+#include "link/Uploads.h"
+#include "platform/AtomicFile.h"
+#include "platform/LineFile.h"
+#include "platform/Messages.h"
+#include "platform/SharedProcs.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace tarvex {
+
+namespace {
+
+constexpr int16_t OP_TEXT = 7;
+constexpr uint8_t TextBit = 0x80;
+constexpr uint8_t CodeNoDisc = 0;
+constexpr uint8_t CodeNoTitle = 1;
+// The merge takes the item from one byte.
+constexpr int MaxItem = 255;
+constexpr int HighestSlot = 400;
+constexpr char SkeletonArtistKey[] = "ARTIST =";
+constexpr char TextFileName[] = "tempcdt.txt";
+
+QByteArray idText(const DiscIdRecord& id)
+{
+    QByteArray text;
+    for (int n = 2; n <= 5; ++n)
+        text += Hex2(id.value(n));
+    return text.toLower();
+}
+
+std::vector<QByteArray> headerLines(const DiscIdRecord& id)
+{
+    return {kKeyDiscId, idText(id), kKeyDiscNo, plainNumber(id.value(1))};
+}
+
+// The title file of a slot in the data folder; empty for anything but a slot number.
+QString titleFileOf(const QString& dataDir, int discNo)
+{
+    if (discNo < 1 || discNo > HighestSlot)
+        return {};
+    return dataDir + QStringLiteral("DISC") + QString::number(discNo) + QStringLiteral(".txt");
+}
+
+} // namespace
+
+// ---- The title file in the making ------------------------------------------------------
+
+DiscTextFile DiscTextFile::cd(const DiscIdRecord& id, int firstTrack, int lastTrack)
+{
+    DiscTextFile f;
+    f.header_ = headerLines(id);
+    f.header_.insert(f.header_.end(), {kKeyMinTno, plainNumber(firstTrack), kKeyMaxTno, plainNumber(lastTrack)});
+    f.trackKey_ = kKeyTrackTitle;
+    f.firstItem_ = std::max(firstTrack, 1);
+    return f;
+}
+
+DiscTextFile DiscTextFile::dvd(const DiscIdRecord& id, int titles)
+{
+    DiscTextFile f;
+    f.header_ = headerLines(id);
+    f.header_.insert(f.header_.end(), {kKeyMaxDir, plainNumber(titles)});
+    f.trackKey_ = kKeyTitleTitle;
+    f.firstItem_ = 1;
+    return f;
+}
+
+int16_t DiscTextFile::Store_CD_TEXT_Frame(const QByteArray& frame, uint8_t codeByte, int16_t lastTrack)
+{
+    return merge(frame, codeByte, lastTrack);
+}
+
+int16_t DiscTextFile::Store_DVD_TEXT_Frame(const QByteArray& frame, uint8_t codeByte, int16_t titles)
+{
+    return merge(frame, codeByte, titles);
+}
+
+QByteArray& DiscTextFile::trackLine(int item)
+{
+    const size_t at = size_t(item - firstItem_);
+    if (tracks_.size() <= at)
+        tracks_.resize(at + 1);
+    return tracks_[at];
+}
+
+int16_t DiscTextFile::merge(const QByteArray& frame, uint8_t codeByte, int lastItem)
+{
+    const int len = unitByte(frame, 3) + 256 * unitByte(frame, 4);
+    const uint8_t block = unitByte(frame, 5);
+    const uint8_t kind = unitByte(frame, 7);
+    const int item = unitByte(frame, 8);
+    bool endMark = false;
+    QByteArray text;
+    if (len == 9) {
+        const uint8_t code = unitByte(frame, 13);
+        endMark = code == CodeNoTitle && block >= 2;
+        text = code == CodeNoDisc ? QByteArray("* NO DISC *")
+            : code == CodeNoTitle ? titlePlaceholder(kind)
+                                  : QByteArray(1, char(code));
+    } else {
+        text = frame.mid(12, std::max(len - 8, 0));
+        if (!(codeByte & TextBit))
+            for (char& ch : text)
+                if (uint8_t(ch) >= 127)
+                    ch = '?';
+    }
+    const int16_t result = endMark ? 255 : 0;
+    const bool continued = block != 1;
+    // The tracks from `from` up to the last one that have no line yet get the placeholder.
+    const auto fillFrom = [&](int from) {
+        for (int t = std::max(from, firstItem_); t <= std::min(lastItem, MaxItem); ++t)
+            if (size_t(t - firstItem_) >= tracks_.size())
+                trackLine(t) = titlePlaceholder(TITLE_TRACK);
+    };
+
+    switch (kind) {
+    case TITLE_DISC:
+        if (endMark)
+            fillFrom(firstItem_);
+        else
+            discTitle_ = continued ? discTitle_.value_or(QByteArray()) + text : text;
+        break;
+    case TITLE_TRACK: {
+        // A track before the disc's first has no line in the file.
+        if (item < firstItem_)
+            return result;
+        QByteArray& line = trackLine(item);
+        if (endMark)
+            fillFrom(item + 1);
+        else
+            line = continued ? line + text : text;
+        artistKey_ = true;
+        break;
+    }
+    case TITLE_ARTIST:
+        if (endMark)
+            artist_ = artist_.value_or(QByteArray());
+        else
+            artist_ = continued ? artist_.value_or(QByteArray()) + text : text;
+        artistKey_ = true;
+        break;
+    default:
+        return result;
+    }
+    merged_ = true;
+    return result;
+}
+
+QByteArray DiscTextFile::content() const
+{
+    LineWriter out;
+    for (const QByteArray& line : header_)
+        out.line(line);
+    out.line(kKeyDiscTitle);
+    if (discTitle_)
+        out.line(*discTitle_);
+    out.line(trackKey_);
+    for (const QByteArray& line : tracks_)
+        out.line(line);
+    if (!merged_)
+        out.line(SkeletonArtistKey);
+    if (artistKey_) {
+        out.line(kKeyArtist);
+        if (artist_)
+            out.line(*artist_);
+    }
+    return out.content();
+}
+
+// ---- The reads -------------------------------------------------------------------------
+
+DiscText::DiscText(ChangerLink& link, TitleReception& titles, Uploads& uploads, QString programFolder)
+    : link_(link), titles_(titles), uploads_(uploads), programFolder_(std::move(programFolder))
+{
+}
+
+QString DiscText::textFilePath() const
+{
+    return programFolder_ + QLatin1Char('/') + QLatin1String(TextFileName);
+}
+
+QString DiscText::Read_CD_TEXT(const DiscIdRecord& id, int16_t firstTrack, int16_t lastTrack, uint8_t codeByte)
+{
+    return readText(DiscTextFile::cd(id, firstTrack, lastTrack), {false, false, lastTrack}, codeByte);
+}
+
+QString DiscText::Read_DVD_TEXT(const DiscIdRecord& id, int16_t titles, uint8_t codeByte)
+{
+    return readText(DiscTextFile::dvd(id, titles), {true, false, titles}, codeByte);
+}
+
+QString DiscText::readText(DiscTextFile file, const Request& r, uint8_t codeByte)
+{
+    Shared& s = link_.shared();
+    bool endMark = false;
+    {
+        ChangerLink::ExchangeScope scope(link_);
+        const auto take = [&](const QByteArray& frame) {
+            const int16_t stored = r.dvd ? file.Store_DVD_TEXT_Frame(frame, codeByte, r.items)
+                                         : file.Store_CD_TEXT_Frame(frame, codeByte, r.items);
+            titles_.ReplyMarker = int16_t(unitByte(frame, 8) + 256 * unitByte(frame, 9));
+            endMark = stored == 255;
+            return endMark;
+        };
+        const TitleReception::StreamRules rules{true, r.dvd ? DvdNextFrameMs : CdNextFrameMs};
+        if (titles_.Receive_Title_Stream(take, {}, rules) == TitleReception::Stream::Failed) {
+            Read_CD_TEXT_Error();
+            return {};
+        }
+    }
+    s.Operation = 0;
+    // The end mark: the disc's text stops short, and what came is kept.
+    if (endMark)
+        link_.Comm_Error_Report(messageText(458), messageText(358));
+
+    // Written only now, in one piece: a failed read never leaves a file behind.
+    const QString path = textFilePath();
+    QString error;
+    if (!writeFileAtomic(path, file.content(), &error)) {
+        link_.Comm_Error_Report(error, messageText(358));
+        s.CommResult = 255;
+        return {};
+    }
+    s.CommResult = 0;
+    return path;
+}
+
+void DiscText::Read_CD_TEXT_Error()
+{
+    link_.Failure_End(357, 358);
+    QFile::remove(textFilePath());
+}
+
+// ---- The loaders -----------------------------------------------------------------------
+
+int16_t DiscText::CD_TEXT_load_Not_CDDB(const DiscIdRecord& id, int16_t firstTrack, int16_t lastTrack,
+                                        uint8_t codeByte)
+{
+    return load(id, firstTrack, {false, false, lastTrack}, codeByte);
+}
+
+int16_t DiscText::DVD_TEXT_load_Not_CDDB(const DiscIdRecord& id, int16_t titles, uint8_t codeByte)
+{
+    return load(id, 1, {true, false, titles}, codeByte);
+}
+
+int16_t DiscText::CD_TEXT_load_Not_CDDB_IN_ALL(const DiscIdRecord& id, int16_t firstTrack, int16_t lastTrack,
+                                               uint8_t codeByte)
+{
+    return load(id, firstTrack, {false, true, lastTrack}, codeByte);
+}
+
+int16_t DiscText::DVD_TEXT_load_Not_CDDB_IN_ALL(const DiscIdRecord& id, int16_t titles, uint8_t codeByte)
+{
+    return load(id, 1, {true, true, titles}, codeByte);
+}
+
+bool DiscText::waitForFreeLine()
+{
+    // An exchange or report running below this call would wait for this very wait: the
+    // line could never come free.
+    if (link_.exchangeRunning() || link_.reportRunning())
+        return false;
+    Shared& s = link_.shared();
+    return link_.platform().waitUntil([&] {
+        return s.TarminalState == TARMINAL_OFFLINE
+            || (s.TarminalState == TARMINAL_FREE && !link_.exchangeRunning() && !link_.reportRunning());
+    }) && s.TarminalState == TARMINAL_FREE;
+}
+
+int16_t DiscText::load(const DiscIdRecord& id, int16_t firstTrack, const Request& r, uint8_t codeByte)
+{
+    Shared& s = link_.shared();
+    if (s.TarminalState == TARMINAL_OFFLINE || !waitForFreeLine())
+        return 255;
+    // Read ALL DISCS was cancelled while the line was busy.
+    if (r.inAll && !s.AllReadContinue)
+        return 255;
+    const QString titlePath = titleFileOf(s.DataDir, id.value(1));
+    if (titlePath.isEmpty())
+        return 255;
+
+    link_.Set_Tarminal_READ();
+    FrameParams& f = s.frame;
+    if (!r.inAll)
+        f.FrameUnit = s.status.UnitNo;
+    f.FrameDiscNo = id.value(1);
+    f.FrameGroupNo = r.dvd ? r.items : 0;
+    f.FrameItemNo = 0;
+    f.DataKind = READ_ONE_DISC;
+    const QString textPath = r.dvd ? Read_DVD_TEXT(id, r.items, codeByte)
+                                   : Read_CD_TEXT(id, firstTrack, r.items, codeByte);
+    link_.Clear_Tarminal_READ();
+    if (s.CommResult != 0 || textPath.isEmpty() || !replaceTitleFile(textPath, titlePath))
+        return 255;
+
+    uploads_.Send_DISC_File_to_changer(titlePath);
+    if (Open_Track_Title)
+        Open_Track_Title(titlePath);
+    return 0;
+}
+
+bool DiscText::replaceTitleFile(const QString& textPath, const QString& titlePath)
+{
+    Shared& s = link_.shared();
+    QString error;
+    bool done = false;
+    QFile text(textPath);
+    if (!text.open(QIODevice::ReadOnly)) {
+        error = text.errorString();
+    } else {
+        const QByteArray content = text.readAll();
+        text.close();
+        // The titles already in the slot are set aside under their own disc id first.
+        const bool existing = QFileInfo::exists(titlePath);
+        if (existing && !(Stash_DISC_File && Stash_DISC_File(titlePath)))
+            error = QStringLiteral("The title file %1 could not be set aside.").arg(titlePath);
+        else
+            done = writeFileAtomic(titlePath, content, &error);
+    }
+    QFile::remove(textPath);
+    if (!done) {
+        link_.Comm_Error_Report(error, messageText(358));
+        s.CommResult = 255;
+    }
+    return done;
+}
+
+} // namespace tarvex
