@@ -6,11 +6,15 @@
 #include <cddb/cddb.h>
 
 #include <algorithm>
+#include <csignal>
 
 namespace tarvex {
 
 CddbClientLibcddb::CddbClientLibcddb(CddbProxySettings& kept) : kept_(kept)
 {
+    // libcddb writes to sockets without MSG_NOSIGNAL: a server that hangs up mid-request
+    // must give a failed request, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 CddbClientLibcddb::~CddbClientLibcddb() = default;
