@@ -84,6 +84,7 @@ public:
 
     virtual void setClientIdentity(const CddbIdentity& identity) = 0;
     virtual void setServer(const CddbServer& server) = 0;
+    virtual CddbServer server() const = 0;
 
     // The options in force: until new ones are set, those kept from an earlier start.
     virtual CddbLookupOptions lookupOptions() = 0;

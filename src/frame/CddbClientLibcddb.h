@@ -21,6 +21,7 @@ public:
 
     void setClientIdentity(const CddbIdentity& identity) override;
     void setServer(const CddbServer& server) override;
+    CddbServer server() const override { return server_; }
     CddbLookupOptions lookupOptions() override;
     void setLookupOptions(const CddbLookupOptions& options) override;
     int userRegistration(int prompt) override;

@@ -16,9 +16,10 @@ public:
     }
     void setServer(const CddbServer& value) override
     {
-        server = value;
+        server_ = value;
         calls << QStringLiteral("setServer");
     }
+    CddbServer server() const override { return server_; }
     CddbLookupOptions lookupOptions() override
     {
         calls << QStringLiteral("lookupOptions");
@@ -65,7 +66,7 @@ public:
     std::vector<CddbDiscRecord> fullRecords;
     std::vector<CddbDiscRecord> submitted;
     CddbIdentity identity;
-    CddbServer server;
+    CddbServer server_;
     CddbLookupOptions options;
     bool registered = true;
     QStringList calls;
