@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <vector>
 
 namespace tarvex {
 
@@ -29,6 +32,50 @@ struct CddbLookupOptions {
     bool operator==(const CddbLookupOptions&) const = default;
 };
 
+// A disc as the CDDB database holds it. Texts are in the system's code page (Windows-1252).
+// A candidate of a query carries only its identifying texts (category and disc id), title
+// and artist; a full record also its tracks.
+struct CddbDiscRecord {
+    QByteArray category;
+    QByteArray discId;        // 8 hexadecimal digits
+    QByteArray title;
+    QByteArray artist;
+    QByteArray genre;
+    int year = 0;
+    QByteArray extendedData;
+    std::vector<QByteArray> trackTitles;
+    // The table of contents the record was looked up with: the frame position of each
+    // track and the disc's length in seconds (what a submission needs).
+    std::vector<int> frameOffsets;
+    int lengthSeconds = 0;
+
+    bool hasIdentity() const { return !category.isEmpty() || !discId.isEmpty(); }
+    bool operator==(const CddbDiscRecord&) const = default;
+};
+
+// The answer of a lookup by table of contents.
+struct CddbQueryAnswer {
+    static constexpr int Several = 2;
+    static constexpr int OneMatch = 3;
+    static constexpr int NothingFound = 0;
+
+    int status = NothingFound;
+    CddbDiscRecord match;                   // OneMatch: the full record
+    std::vector<CddbDiscRecord> candidates; // Several: the candidates to choose from
+    // Why the server could not answer (unreachable, timed out, nonsense); empty when it
+    // answered, also when it knew no match.
+    QString error;
+};
+
+// The frame positions of the tracks and the lead-out, as the TOC string gives them
+// ("150 20260 45000"). Empty when the text is not such a table (fewer than two numbers,
+// a number out of range or not rising).
+std::vector<int> parseTocString(const QByteArray& tocString);
+
+// A record for the disc of a TOC string with no titles yet: its tracks, frame offsets,
+// length and CDDB disc id. Empty (no disc id) when the text is not a table.
+CddbDiscRecord cddbRecordForToc(const QByteArray& tocString);
+
 // Every CDDB call of the program goes through this client, from the UI thread, one at a
 // time. The lookups by table of contents join it with the CDDB lookup itself.
 class CddbClient {
@@ -37,6 +84,7 @@ public:
 
     virtual void setClientIdentity(const CddbIdentity& identity) = 0;
     virtual void setServer(const CddbServer& server) = 0;
+    virtual CddbServer server() const = 0;
 
     // The options in force: until new ones are set, those kept from an earlier start.
     virtual CddbLookupOptions lookupOptions() = 0;
@@ -46,6 +94,15 @@ public:
     // The user-registration query: 1 when the user may look discs up, 0 when not. Called with
     // prompt 1 the client deals with the user's registration itself; its answer is not used.
     virtual int userRegistration(int prompt) = 0;
+
+    // Looks a disc up by its TOC string. Returns within the server's time-out.
+    virtual CddbQueryAnswer lookupByToc(const QByteArray& tocString) = 0;
+    // The full record of a candidate (by its category and disc id). False, with *error,
+    // when the server does not deliver it.
+    virtual bool readFullRecord(const CddbDiscRecord& candidate, CddbDiscRecord& full, QString* error) = 0;
+    // Sends a record to the server's submission address. False, with *error, when the
+    // server does not take it.
+    virtual bool submitDisc(const CddbDiscRecord& record, QString* error) = 0;
 };
 
 } // namespace tarvex

@@ -1,15 +1,20 @@
 #include "frame/CddbClientLibcddb.h"
 
 #include "frame/CddbProxySettings.h"
+#include "platform/Codec.h"
 
 #include <cddb/cddb.h>
 
 #include <algorithm>
+#include <csignal>
 
 namespace tarvex {
 
 CddbClientLibcddb::CddbClientLibcddb(CddbProxySettings& kept) : kept_(kept)
 {
+    // libcddb writes to sockets without MSG_NOSIGNAL: a server that hangs up mid-request
+    // must give a failed request, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 CddbClientLibcddb::~CddbClientLibcddb() = default;
@@ -77,6 +82,173 @@ CddbClientLibcddb::Connection CddbClientLibcddb::openConnection()
                                             options.password.toUtf8().constData());
     }
     return connection;
+}
+
+
+namespace {
+
+struct DiscDeleter {
+    void operator()(cddb_disc_t* disc) const { cddb_disc_destroy(disc); }
+};
+using Disc = std::unique_ptr<cddb_disc_t, DiscDeleter>;
+
+// The server speaks UTF-8 (protocol level 6); the program keeps its own code page.
+QByteArray text(const char* utf8)
+{
+    return utf8 ? toCp1252(QString::fromUtf8(utf8)) : QByteArray();
+}
+
+QString failure(cddb_conn_t* c)
+{
+    return QStringLiteral("The CDDB server could not be reached or gave no usable answer (%1).")
+        .arg(QString::fromUtf8(cddb_error_str(cddb_errno(c))));
+}
+
+// A disc holding the identifying texts and titles of a query match or a read record.
+CddbDiscRecord recordOf(cddb_disc_t* disc, bool withTracks)
+{
+    CddbDiscRecord record;
+    record.category = text(cddb_disc_get_category_str(disc));
+    record.discId = QByteArray::number(cddb_disc_get_discid(disc), 16).rightJustified(8, '0');
+    record.title = text(cddb_disc_get_title(disc));
+    record.artist = text(cddb_disc_get_artist(disc));
+    record.genre = text(cddb_disc_get_genre(disc));
+    record.year = int(cddb_disc_get_year(disc));
+    record.extendedData = text(cddb_disc_get_ext_data(disc));
+    record.lengthSeconds = int(cddb_disc_get_length(disc));
+    if (withTracks) {
+        for (cddb_track_t* track = cddb_disc_get_track_first(disc); track; track = cddb_disc_get_track_next(disc)) {
+            record.trackTitles.push_back(text(cddb_track_get_title(track)));
+            record.frameOffsets.push_back(cddb_track_get_frame_offset(track));
+        }
+    }
+    return record;
+}
+
+Disc discOf(const std::vector<int>& offsets, int lengthSeconds)
+{
+    Disc disc(cddb_disc_new());
+    if (!disc)
+        return nullptr;
+    for (int offset : offsets) {
+        cddb_track_t* track = cddb_track_new();
+        if (!track)
+            return nullptr;
+        cddb_track_set_frame_offset(track, offset);
+        cddb_disc_add_track(disc.get(), track);
+    }
+    cddb_disc_set_length(disc.get(), unsigned(lengthSeconds));
+    return disc;
+}
+
+QByteArray utf8(const QByteArray& cp1252)
+{
+    return fromCp1252(cp1252).toUtf8();
+}
+
+} // namespace
+
+CddbQueryAnswer CddbClientLibcddb::lookupByToc(const QByteArray& tocString)
+{
+    CddbQueryAnswer answer;
+    const CddbDiscRecord wanted = cddbRecordForToc(tocString);
+    if (wanted.discId.isEmpty()) {
+        answer.error = QStringLiteral("The disc's table of contents cannot be looked up.");
+        return answer;
+    }
+    Connection connection = openConnection();
+    Disc disc = discOf(wanted.frameOffsets, wanted.lengthSeconds);
+    if (!connection || !disc) {
+        answer.error = QStringLiteral("The CDDB client could not be set up.");
+        return answer;
+    }
+    cddb_conn_t* c = connection.get();
+    const int matches = cddb_query(c, disc.get());
+    if (matches < 0) {
+        answer.error = failure(c);
+        return answer;
+    }
+    if (matches == 0)
+        return answer;
+    if (matches == 1) {
+        CddbDiscRecord full;
+        QString error;
+        if (!readFullRecord(recordOf(disc.get(), false), full, &error)) {
+            answer.error = error;
+            return answer;
+        }
+        answer.status = CddbQueryAnswer::OneMatch;
+        answer.match = full;
+        return answer;
+    }
+    answer.candidates.push_back(recordOf(disc.get(), false));
+    while (answer.candidates.size() < std::size_t(matches) && cddb_query_next(c, disc.get()))
+        answer.candidates.push_back(recordOf(disc.get(), false));
+    answer.status = CddbQueryAnswer::Several;
+    return answer;
+}
+
+bool CddbClientLibcddb::readFullRecord(const CddbDiscRecord& candidate, CddbDiscRecord& full, QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    bool idOk = false;
+    const unsigned discId = candidate.discId.toUInt(&idOk, 16);
+    if (!idOk || candidate.category.isEmpty())
+        return fail(QStringLiteral("The CDDB record chosen names no disc."));
+    Connection connection = openConnection();
+    Disc disc(cddb_disc_new());
+    if (!connection || !disc)
+        return fail(QStringLiteral("The CDDB client could not be set up."));
+    cddb_disc_set_category_str(disc.get(), candidate.category.constData());
+    cddb_disc_set_discid(disc.get(), discId);
+    if (cddb_read(connection.get(), disc.get()) != 1)
+        return fail(failure(connection.get()));
+    CddbDiscRecord record = recordOf(disc.get(), true);
+    if (record.trackTitles.empty())
+        return fail(QStringLiteral("The CDDB server sent a record without tracks."));
+    full = record;
+    return true;
+}
+
+bool CddbClientLibcddb::submitDisc(const CddbDiscRecord& record, QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (submitAddress_.isEmpty())
+        return fail(QStringLiteral("No e-mail address is set for CDDB submissions."));
+    bool idOk = false;
+    const unsigned discId = record.discId.toUInt(&idOk, 16);
+    if (!idOk || record.frameOffsets.empty() || record.trackTitles.size() != record.frameOffsets.size())
+        return fail(QStringLiteral("The disc record is not complete enough to be sent."));
+    Connection connection = openConnection();
+    Disc disc = discOf(record.frameOffsets, record.lengthSeconds);
+    if (!connection || !disc)
+        return fail(QStringLiteral("The CDDB client could not be set up."));
+    cddb_conn_t* c = connection.get();
+    QString submitPath = server_.queryPath;
+    submitPath = submitPath.left(submitPath.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("submit.cgi");
+    cddb_set_http_path_submit(c, submitPath.toUtf8().constData());
+    cddb_set_email_address(c, submitAddress_.toUtf8().constData());
+    cddb_disc_t* d = disc.get();
+    cddb_disc_set_category_str(d, record.category.isEmpty() ? "misc" : record.category.constData());
+    cddb_disc_set_discid(d, discId);
+    cddb_disc_set_title(d, utf8(record.title).constData());
+    cddb_disc_set_artist(d, utf8(record.artist).constData());
+    cddb_disc_set_genre(d, utf8(record.genre).constData());
+    cddb_disc_set_year(d, unsigned(std::max(0, record.year)));
+    std::size_t i = 0;
+    for (cddb_track_t* track = cddb_disc_get_track_first(d); track; track = cddb_disc_get_track_next(d))
+        cddb_track_set_title(track, utf8(record.trackTitles[i++]).constData());
+    if (cddb_write(c, d) != 1)
+        return fail(failure(c));
+    return true;
 }
 
 } // namespace tarvex

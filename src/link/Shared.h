@@ -61,6 +61,14 @@ struct FrameParams {
     QByteArray TitleText;       // 8-bit text, one byte per character
 };
 
+// The inputs of the last CDDB lookup that ran to its end, for the CDDB menu.
+struct CddbLookupInputs {
+    DiscIdRecord CddbDiscInfo;
+    int16_t CddbMinTno = 0;
+    int16_t CddbMaxTno = 0;
+    TocTable CddbToc;
+};
+
 // Variables every subsystem shares. One object per running system, owned by the main
 // window (or a test) and passed by reference; fields are added by the subsystem that
 // specifies them.
@@ -84,7 +92,13 @@ struct Shared {
     // progress box. The main window copies it at its load and after the options dialog.
     int16_t SilentMode = 0;
     bool ModeChangePending = false;
-    int16_t CddbLookupStatus = 1;
+    // 1 before a lookup (and on every new disc or unit); after one the client's answer:
+    // 2 several candidates, 3 one match, anything else nothing found.
+    int32_t CddbLookupStatus = 1;
+    // The answer of the last lookup for the disc shown, 0 while none has answered; the CDDB
+    // menu's disc items are enabled while it is not 0.
+    int16_t CddbDiscLoaded = 0;
+    CddbLookupInputs CddbLastLookup;
     bool AllReadContinue = false;
     bool LinkEstablished = false;
     bool FirstRefreshPending = false;

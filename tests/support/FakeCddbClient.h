@@ -16,9 +16,10 @@ public:
     }
     void setServer(const CddbServer& value) override
     {
-        server = value;
+        server_ = value;
         calls << QStringLiteral("setServer");
     }
+    CddbServer server() const override { return server_; }
     CddbLookupOptions lookupOptions() override
     {
         calls << QStringLiteral("lookupOptions");
@@ -35,8 +36,37 @@ public:
         return registered ? 1 : 0;
     }
 
+    CddbQueryAnswer lookupByToc(const QByteArray& tocString) override
+    {
+        calls << QStringLiteral("lookupByToc %1").arg(QString::fromLatin1(tocString));
+        return answer;
+    }
+    bool readFullRecord(const CddbDiscRecord& candidate, CddbDiscRecord& full, QString* error) override
+    {
+        calls << QStringLiteral("readFullRecord %1 %2").arg(QString::fromLatin1(candidate.category),
+                                                               QString::fromLatin1(candidate.discId));
+        for (const CddbDiscRecord& record : fullRecords) {
+            if (record.category == candidate.category && record.discId == candidate.discId) {
+                full = record;
+                return true;
+            }
+        }
+        if (error)
+            *error = QStringLiteral("no such record");
+        return false;
+    }
+    bool submitDisc(const CddbDiscRecord& record, QString*) override
+    {
+        calls << QStringLiteral("submitDisc %1").arg(QString::fromLatin1(record.discId));
+        submitted.push_back(record);
+        return true;
+    }
+
+    CddbQueryAnswer answer;
+    std::vector<CddbDiscRecord> fullRecords;
+    std::vector<CddbDiscRecord> submitted;
     CddbIdentity identity;
-    CddbServer server;
+    CddbServer server_;
     CddbLookupOptions options;
     bool registered = true;
     QStringList calls;

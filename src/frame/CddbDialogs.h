@@ -1,0 +1,45 @@
+#pragma once
+
+#include "frame/CddbClient.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QDialog;
+
+namespace tarvex {
+
+class Platform;
+
+// The small dialogs of the CDDB client: the candidate list, the about and extended
+// information dialogs and the disc editor. Each is modal over the main window and waited
+// for in Platform::waitUntil, so timers and serial bytes keep flowing.
+class CddbDialogs {
+public:
+    CddbDialogs(Platform& platform, QWidget* mainWindow);
+
+    // The candidate list: the position chosen, or -1 when the list was closed without one.
+    int chooseCandidate(const std::vector<CddbDiscRecord>& candidates);
+    void showAbout(const CddbServer& server);
+    void showExtendedInfo(const CddbDiscRecord& record);
+    // The disc editor: the user edits the disc title, artist and track titles. Answers
+    // kDiscChanged when the user took changed texts (the record then holds them), else
+    // `unchanged` (the record as it was).
+    static constexpr int kDiscChanged = 1280;
+    int editDisc(CddbDiscRecord& record, int unchanged);
+
+    // Runs with each dialog just after it has opened (tests answer dialogs from here).
+    std::function<void(QDialog*)> onOpened;
+
+private:
+    // Shows the dialog modal and waits until it has closed; true when it was accepted.
+    bool run(QDialog& dialog);
+
+    Platform& platform_;
+    QPointer<QWidget> mainWindow_;
+};
+
+} // namespace tarvex

@@ -1,0 +1,133 @@
+#include "titles/CddbLookup.h"
+
+#include "frame/CddbDialogs.h"
+#include "link/LinkUi.h"
+#include "link/Shared.h"
+#include "platform/AtomicFile.h"
+#include "platform/Messages.h"
+#include "titles/DiscId.h"
+#include "titles/PastList.h"
+#include "titles/TitleFiles.h"
+
+namespace tarvex {
+
+CddbLookup::CddbLookup(Shared& shared, LinkUi& ui, CddbClient& client, CddbDialogs& dialogs,
+                       std::function<void(const QString&)> sendDiscFile)
+    : shared_(shared), ui_(ui), client_(client), dialogs_(dialogs), sendDiscFile_(std::move(sendDiscFile))
+{
+}
+
+int CddbLookup::Web_search_CDDB(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno)
+{
+    return search(id, toc, minTno, maxTno, false);
+}
+
+int CddbLookup::Web_search_CDDB_IN_ALL(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno)
+{
+    shared_.FormBusy = true;
+    const int result = search(id, toc, minTno, maxTno, true);
+    shared_.FormBusy = false;
+    return result;
+}
+
+int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno, bool inAll)
+{
+    ui_.setBusyPointer(true);
+    CddbState = 1;
+    const QByteArray tocString = Make_TOC_String(id, toc, minTno, maxTno);
+    if (inAll && !shared_.AllReadContinue) {
+        ui_.setBusyPointer(false);
+        CddbState = 0;
+        return 255;
+    }
+    if (!inAll) {
+        CddbTocString = tocString;
+        shared_.CddbDiscLoaded = 0;
+    }
+
+    shared_.CddbLookupStatus = 1;
+    const CddbQueryAnswer answer = client_.lookupByToc(tocString);
+    shared_.CddbLookupStatus = answer.status;
+    const QString path = titleFilePath(shared_.DataDir, id.value(1));
+
+    QString why = answer.error;
+    bool found = false;
+    bool decided = true;
+    if (answer.status == CddbQueryAnswer::Several) {
+        if (answer.candidates.empty()) {
+            decided = false; // CddbState stays 1
+        } else {
+            const int chosen = dialogs_.chooseCandidate(answer.candidates);
+            if (chosen >= 0 && std::size_t(chosen) < answer.candidates.size()
+                && answer.candidates[std::size_t(chosen)].hasIdentity()) {
+                CddbDiscRecord full;
+                found = client_.readFullRecord(answer.candidates[std::size_t(chosen)], full, &why);
+                if (found)
+                    CddbDisc = full;
+            }
+        }
+    } else if (answer.status == CddbQueryAnswer::OneMatch) {
+        CddbDisc = answer.match;
+        found = true;
+    }
+    if (decided) {
+        if (found && takeRecord(id, minTno, maxTno, inAll, &why))
+            CddbState = 0;
+        else
+            notFound(id, path, why, inAll);
+    }
+
+    shared_.CddbDiscLoaded = int16_t(shared_.CddbLookupStatus);
+    ui_.setBusyPointer(false);
+    shared_.CddbLastLookup = {id, int16_t(minTno), int16_t(maxTno), toc};
+    if (Check_Past_List(shared_.DataDir, id) == 0 && !Add_Past_List(shared_.DataDir, id, &why))
+        ui_.Show_Error_Dialog(why, messageText(360) + QString::number(id.value(1)), inAll ? 3 : 0);
+    const int result = CddbState;
+    CddbState = 0;
+    return result;
+}
+
+bool CddbLookup::takeRecord(const DiscIdRecord& id, int minTno, int maxTno, bool inAll, QString* why)
+{
+    const QString path = titleFilePath(shared_.DataDir, id.value(1));
+    // The old titles must be safe in the stash before the file is replaced.
+    if (!Stash_DISC_File(shared_.DataDir, path, why))
+        return false;
+    if (!Write_DISC_File_from_CDDB(id, minTno, maxTno, why))
+        return false;
+    if (sendDiscFile_ && !(inAll && shared_.TarminalState == TARMINAL_OFFLINE))
+        sendDiscFile_(path);
+    return true;
+}
+
+void CddbLookup::notFound(const DiscIdRecord& id, const QString& path, const QString& why, bool inAll)
+{
+    // A file that cannot be stashed stays where it was: nothing is lost.
+    (void)Stash_DISC_File(shared_.DataDir, path);
+    QString message = QStringLiteral("Title Data is not found");
+    if (!why.isEmpty())
+        message += QLatin1Char('\r') + why;
+    ui_.Show_Error_Dialog(message, messageText(360) + QString::number(id.value(1)), inAll ? 3 : 0);
+    CddbState = 255;
+}
+
+bool CddbLookup::Write_DISC_File_from_CDDB(const DiscIdRecord& id, int minTno, int maxTno, QString* error)
+{
+    const QString path = titleFilePath(shared_.DataDir, id.value(1));
+    if (path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Disc number %1 is not a slot of the changer.").arg(id.value(1));
+        return false;
+    }
+    DiscTitleFile file;
+    file.discId = discIdTextLower(id);
+    file.discNo = id.value(1);
+    file.minTno = minTno;
+    file.maxTno = maxTno;
+    file.discTitle = CddbDisc.title;
+    file.titles = CddbDisc.trackTitles;
+    file.artist = CddbDisc.artist;
+    return writeFileAtomic(path, titleFileContent(file, NumberForm::Printed), error);
+}
+
+} // namespace tarvex

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "frame/CddbClient.h"
+#include "link/DiscTypes.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace tarvex {
+
+class CddbDialogs;
+class LinkUi;
+struct Shared;
+
+// Looks audio CDs up in the CDDB database. On success the disc's old title file goes into
+// the stash, the new one is written from the record and uploaded into the changer; every
+// disc id looked up is recorded in the past-lookup list. Runs on the UI thread, one lookup
+// at a time; the client's time-out bounds each request.
+class CddbLookup {
+public:
+    // sendDiscFile uploads a title file into the changer (Send_DISC_File_to_changer).
+    CddbLookup(Shared& shared, LinkUi& ui, CddbClient& client, CddbDialogs& dialogs,
+               std::function<void(const QString& path)> sendDiscFile);
+
+    // 0 titles found, written and uploaded; 255 nothing found, no candidate taken, or the
+    // titles could not be written; 1 several candidates announced but none delivered.
+    int Web_search_CDDB(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno);
+    // The same for Read ALL DISCS: holds FormBusy, returns 255 at once when the run was
+    // cancelled, keeps CddbTocString, its box closes itself after 3 seconds, and no upload
+    // is tried without a changer.
+    int Web_search_CDDB_IN_ALL(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno);
+
+    // Writes the disc's title file from CddbDisc (replaced whole). False, with *error, when
+    // the disc number is no slot or the file cannot be written.
+    [[nodiscard]] bool Write_DISC_File_from_CDDB(const DiscIdRecord& id, int minTno, int maxTno,
+                                                 QString* error = nullptr);
+
+    CddbClient& client() { return client_; }
+    CddbDialogs& dialogs() { return dialogs_; }
+    LinkUi& ui() { return ui_; }
+    Shared& shared() { return shared_; }
+
+    CddbDiscRecord CddbDisc;     // the record of the last successful lookup (or Update Info)
+    QByteArray CddbTocString;    // the TOC string of the last single-disc lookup
+    int32_t CddbDialogResult = 0; // the answer of the last dialog opened from the CDDB menu
+    int CddbState = 0;           // 1 while a lookup runs, 0 titles written, 255 nothing found
+
+private:
+    int search(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno, bool inAll);
+    // Stashes the old title file and writes and uploads the new one; false with *why.
+    bool takeRecord(const DiscIdRecord& id, int minTno, int maxTno, bool inAll, QString* why);
+    void notFound(const DiscIdRecord& id, const QString& path, const QString& why, bool inAll);
+
+    Shared& shared_;
+    LinkUi& ui_;
+    CddbClient& client_;
+    CddbDialogs& dialogs_;
+    std::function<void(const QString&)> sendDiscFile_;
+};
+
+} // namespace tarvex

@@ -1,0 +1,127 @@
+#include "titles/CddbMenu.h"
+
+#include "frame/CddbDialogs.h"
+#include "link/LinkUi.h"
+#include "link/Shared.h"
+#include "titles/CddbLookup.h"
+#include "titles/TitleFiles.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace tarvex {
+
+CddbMenu::CddbMenu(QMenu& menu, CddbLookup& lookup, Needs needs) : lookup_(lookup), needs_(std::move(needs))
+{
+    auto item = [&menu](QMenu& in, const QString& name, const QString& caption, void (CddbMenu::*handler)(),
+                        CddbMenu* self) {
+        QAction* action = in.addAction(caption);
+        action->setObjectName(name);
+        QObject::connect(action, &QAction::triggered, &menu, [self, handler] { (self->*handler)(); });
+        return action;
+    };
+    mnuCDDB2_ABT = item(menu, "mnuCDDB2_ABT", "&About CDDB", &CddbMenu::mnuCDDB2_ABT_Click, this);
+    menu.addSeparator()->setObjectName("mnuSep0");
+    mnuCDDB2_EXI = item(menu, "mnuCDDB2_EXI", "&Extended Info", &CddbMenu::mnuCDDB2_EXI_Click, this);
+    mnuCDDB2_UDI = item(menu, "mnuCDDB2_UDI", "&Update Info", &CddbMenu::mnuCDDB2_UDI_Click, this);
+    mnuCDDB2_SMI = item(menu, "mnuCDDB2_SMI", "&Submit Changes", &CddbMenu::mnuCDDB2_SMI_Click, this);
+    mnuCDDB2_NSM = item(menu, "mnuCDDB2_NSM", "&New Disc Submit", &CddbMenu::mnuCDDB2_NSM_Click, this);
+    mnuURL = menu.addMenu("&URL");
+    mnuURL->setObjectName("mnuURL");
+    mnuCDDB2_MBW = item(*mnuURL, "mnuCDDB2_MBW", "&CDDB Music Browser", &CddbMenu::mnuCDDB2_MBW_Click, this);
+    menu.addSeparator()->setObjectName("mnuSep1");
+    mnuCDDB2_REG = item(menu, "mnuCDDB2_REG", "&Register", &CddbMenu::mnuCDDB2_REG_Click, this);
+    mnuCDDB2_OPT = item(menu, "mnuCDDB2_OPT", "&Options", &CddbMenu::mnuCDDB2_OPT_Click, this);
+    QObject::connect(&menu, &QMenu::aboutToShow, &menu, [this] { tmWeb_Timer(); });
+    tmWeb_Timer();
+}
+
+void CddbMenu::tmWeb_Timer()
+{
+    const bool loaded = lookup_.shared().CddbDiscLoaded != 0;
+    for (QAction* action : {mnuCDDB2_EXI, mnuCDDB2_UDI, mnuCDDB2_SMI, mnuCDDB2_NSM})
+        action->setEnabled(loaded);
+}
+
+void CddbMenu::mnuCDDB2_ABT_Click()
+{
+    lookup_.dialogs().showAbout(lookup_.client().server());
+}
+
+void CddbMenu::mnuCDDB2_EXI_Click()
+{
+    const int status = lookup_.shared().CddbLookupStatus;
+    if (status == 2 || status == 3)
+        lookup_.dialogs().showExtendedInfo(lookup_.CddbDisc);
+    else
+        lookup_.ui().Show_Info_Dialog("There no matches for this disc", "CDDB search result", 0);
+}
+
+void CddbMenu::mnuCDDB2_UDI_Click()
+{
+    lookup_.CddbDialogResult = 2;
+    if (lookup_.shared().CddbLookupStatus == 1)
+        lookup_.CddbDisc = cddbRecordForToc(lookup_.CddbTocString);
+    lookup_.CddbDialogResult = lookup_.dialogs().editDisc(lookup_.CddbDisc, lookup_.CddbDialogResult);
+}
+
+void CddbMenu::mnuCDDB2_SMI_Click()
+{
+    if (lookup_.CddbDialogResult != CddbDialogs::kDiscChanged)
+        return;
+    QString error;
+    if (!lookup_.client().submitDisc(lookup_.CddbDisc, &error)) {
+        lookup_.ui().Show_Error_Dialog(error, "CDDB data sending", 0);
+    } else {
+        lookup_.ui().Show_Info_Dialog("Disc Was Sent", "CDDB data sending", 0);
+    }
+    const CddbLookupInputs last = lookup_.shared().CddbLastLookup;
+    lookup_.Web_search_CDDB(last.CddbDiscInfo, last.CddbToc, last.CddbMinTno, last.CddbMaxTno);
+    const QString path = titleFilePath(lookup_.shared().DataDir, last.CddbDiscInfo.value(1));
+    if (needs_.Open_DISC_File && !path.isEmpty())
+        needs_.Open_DISC_File(path);
+    if (needs_.Show_Loaded_Disc)
+        needs_.Show_Loaded_Disc();
+    if (needs_.takeDiscTitleText)
+        needs_.takeDiscTitleText();
+}
+
+void CddbMenu::mnuCDDB2_NSM_Click()
+{
+    // A new disc: its titles are typed in the disc editor, then sent.
+    CddbDiscRecord record = cddbRecordForToc(lookup_.CddbTocString);
+    if (lookup_.dialogs().editDisc(record, 0) == CddbDialogs::kDiscChanged) {
+        QString error;
+        if (!lookup_.client().submitDisc(record, &error))
+            lookup_.ui().Show_Error_Dialog(error, "CDDB data sending", 0);
+    }
+    if (needs_.Reload_Disc_Text)
+        needs_.Reload_Disc_Text();
+    if (needs_.Show_Loaded_Disc)
+        needs_.Show_Loaded_Disc();
+    if (needs_.takeDiscTitleText)
+        needs_.takeDiscTitleText();
+}
+
+void CddbMenu::mnuCDDB2_MBW_Click()
+{
+    if (!needs_.openUrl)
+        return;
+    QUrl url;
+    url.setScheme("http");
+    url.setHost(lookup_.client().server().host);
+    needs_.openUrl(url);
+}
+
+void CddbMenu::mnuCDDB2_REG_Click()
+{
+    lookup_.CddbDialogResult = lookup_.client().userRegistration(1);
+}
+
+void CddbMenu::mnuCDDB2_OPT_Click()
+{
+    if (needs_.optionsDialog)
+        lookup_.CddbDialogResult = needs_.optionsDialog();
+}
+
+} // namespace tarvex

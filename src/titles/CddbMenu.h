@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QUrl>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+
+namespace tarvex {
+
+class CddbLookup;
+
+// The CDDB2 menu: the client's dialogs for the last looked-up disc, submissions, and the
+// re-lookup after a submission. The disc items follow CddbDiscLoaded; they are brought up to
+// date whenever the menu opens and after each of its actions.
+class CddbMenu {
+public:
+    struct Needs {
+        // Each is skipped while empty (the Edit tab and the Control tab fill them).
+        std::function<void(const QString& path)> Open_DISC_File;
+        std::function<void()> Show_Loaded_Disc;
+        std::function<void()> Reload_Disc_Text;
+        std::function<void()> takeDiscTitleText; // cmbTTTL takes the text of txtTTTL
+        std::function<void(const QUrl&)> openUrl; // the music browser's page
+        std::function<int()> optionsDialog;       // the lookup options; its answer
+    };
+
+    // Fills the (empty) menu.
+    CddbMenu(QMenu& menu, CddbLookup& lookup, Needs needs = {});
+
+    void mnuCDDB2_ABT_Click();
+    void mnuCDDB2_EXI_Click();
+    void mnuCDDB2_UDI_Click();
+    void mnuCDDB2_SMI_Click();
+    void mnuCDDB2_NSM_Click();
+    void mnuCDDB2_MBW_Click();
+    void mnuCDDB2_REG_Click();
+    void mnuCDDB2_OPT_Click();
+    // Enables the four disc items while CddbDiscLoaded is not 0.
+    void tmWeb_Timer();
+
+    QAction* mnuCDDB2_ABT = nullptr;
+    QAction* mnuCDDB2_EXI = nullptr;
+    QAction* mnuCDDB2_UDI = nullptr;
+    QAction* mnuCDDB2_SMI = nullptr;
+    QAction* mnuCDDB2_NSM = nullptr;
+    QMenu* mnuURL = nullptr;
+    QAction* mnuCDDB2_MBW = nullptr;
+    QAction* mnuCDDB2_REG = nullptr;
+    QAction* mnuCDDB2_OPT = nullptr;
+
+private:
+    CddbLookup& lookup_;
+    Needs needs_;
+};
+
+} // namespace tarvex

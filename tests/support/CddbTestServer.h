@@ -1,0 +1,70 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tarvex::test {
+
+// A CDDB server on 127.0.0.1 speaking the CDDB HTTP protocol (cmd=cddb+query / cddb+read
+// with hello and proto on the query path), on a thread of its own so that a client blocked
+// in a request can be answered. Each request gets the answer for its command ("cddb query
+// ..." decoded), or the behaviour set for all requests.
+class CddbTestServer {
+public:
+    enum class Behaviour {
+        Answer,   // the answers below; an unknown command gets "500 Unrecognized command."
+        Garbage,  // an HTTP answer whose body is no CDDB answer
+        NotHttp,  // bytes that are no HTTP at all
+        Close,    // closes the connection without a word
+        Silent,   // reads the request and never answers
+    };
+
+    CddbTestServer();
+    ~CddbTestServer();
+    CddbTestServer(const CddbTestServer&) = delete;
+    CddbTestServer& operator=(const CddbTestServer&) = delete;
+
+    int port() const { return port_; }
+
+    void setBehaviour(Behaviour behaviour) { behaviour_ = behaviour; }
+    // The CDDB answer (status line and body, CR LF line ends) for a command.
+    void answer(const std::string& command, const std::string& reply);
+    // Serves one match with these titles: "cddb query" answers 200, "cddb read" the record.
+    // Texts are UTF-8, as protocol level 6 sends them.
+    struct Entry {
+        std::string category;
+        std::string discId;
+        std::string artist;
+        std::string title;
+        std::vector<std::string> tracks;
+        std::vector<int> offsets;
+        int lengthSeconds = 0;
+    };
+    static std::string queryLine(const Entry& entry); // "rock 0b025602 Artist / Title"
+    static std::string record(const Entry& entry);    // the "cddb read" answer
+
+    // The decoded commands of the requests so far, and their raw query strings.
+    std::vector<std::string> commands() const;
+    std::vector<std::string> rawRequests() const;
+
+private:
+    void serve();
+    void handle(int peer);
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<Behaviour> behaviour_{Behaviour::Answer};
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string> answers_;
+    std::vector<std::string> commands_;
+    std::vector<std::string> raw_;
+    std::thread thread_;
+};
+
+} // namespace tarvex::test

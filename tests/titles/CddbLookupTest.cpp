@@ -1,0 +1,206 @@
+#include "titles/CddbLookup.h"
+#include "titles/PastList.h"
+
+#include "frame/CddbClientLibcddb.h"
+#include "frame/CddbDialogs.h"
+#include "frame/CddbProxySettings.h"
+#include "link/Shared.h"
+#include "platform/SimPlatform.h"
+#include "support/CddbTestServer.h"
+#include "support/FakeSecretStore.h"
+#include "support/RecordingLinkUi.h"
+#include "TitleStoreFixture.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QSettings>
+
+using namespace tarvex;
+using test::CddbTestServer;
+using Kind = test::RecordingLinkUi::Kind;
+
+namespace {
+
+// kTwoTracks: disc id 0b025603 here, 0b025602 at the CDDB server.
+const std::string kQuery = "cddb query 0b025602 2 150 20260 600";
+const DiscIdRecord kId = idOf(12, {11, 2, 86, 3});
+
+CddbTestServer::Entry entry(const std::string& category, const std::string& title)
+{
+    return {category, "0b025602", "Caf\xc3\xa9 Band", title, {"Na\xc3\xafve", "\xe2\x82\xac and \xe2\x98\x83"},
+            {150, 20260}, 600};
+}
+
+class CddbLookupTest : public DataFolderTest {
+protected:
+    void SetUp() override
+    {
+        DataFolderTest::SetUp();
+        ASSERT_NE(server.port(), 0);
+        shared.DataDir = dataDir;
+        client.setClientIdentity({"tarvexplus", "1"});
+        client.setServer({"127.0.0.1", server.port(), "/~cddb/cddb.cgi", 1});
+    }
+
+    void serveOneMatch()
+    {
+        const auto e = entry("rock", "Songs");
+        server.answer(kQuery, "200 " + CddbTestServer::queryLine(e) + "\r\n");
+        server.answer("cddb read rock 0b025602", CddbTestServer::record(e));
+    }
+
+    int search() { return lookup.Web_search_CDDB(kId, kTwoTracks, 1, 2); }
+
+    std::vector<test::RecordingLinkUi::Box> errors() const { return ui.of(Kind::Error); }
+
+    SimPlatform sim;
+    Shared shared;
+    test::RecordingLinkUi ui{&sim};
+    QSettings settings{root.filePath("settings.ini"), QSettings::IniFormat};
+    FakeSecretStore keyring;
+    CddbProxySettings kept{settings, keyring};
+    CddbClientLibcddb client{kept};
+    CddbTestServer server;
+    CddbDialogs dialogs{sim, nullptr};
+    QStringList uploaded;
+    CddbLookup lookup{shared, ui, client, dialogs, [this](const QString& path) { uploaded << path; }};
+};
+
+const QByteArray kWritten = crlf({"DISC ID =", "0b025603", "DISC NO =", "12", "MIN TNO =", " 1 ", "MAX TNO =", " 2 ",
+                                  "Disc Title =", "Songs", "Track Title =", "Na\xefve", "\x80 and ?", "Artist =",
+                                  "Caf\xe9 Band"});
+
+TEST_F(CddbLookupTest, OneMatchStashesTheOldFileWritesTheTitleFileAndUploadsIt)
+{
+    serveOneMatch();
+    const QByteArray old = crlf({"DISC ID =", "ABCDEF01", "DISC NO =", "12", "MIN TNO =", "1", "MAX TNO =", "1",
+                                 "Disc Title =", "Old", "Track Title =", "x", "Artist =", "y"});
+    put("DISC12.txt", old);
+
+    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(get("DISC12.txt"), kWritten);
+    EXPECT_EQ(get("tabcdef01._xt"), old);
+    EXPECT_EQ(uploaded, QStringList{path("DISC12.txt")});
+    EXPECT_TRUE(errors().empty());
+    EXPECT_EQ(get("pastlist.lst"), QByteArray("\x08\x00" "0b025603", 10));
+    EXPECT_EQ(shared.CddbLookupStatus, 3);
+    EXPECT_EQ(shared.CddbDiscLoaded, 3);
+    EXPECT_EQ(lookup.CddbTocString, "150 20260 45000");
+    EXPECT_EQ(shared.CddbLastLookup.CddbDiscInfo, kId);
+    EXPECT_EQ(shared.CddbLastLookup.CddbMaxTno, 2);
+    EXPECT_EQ(shared.CddbLastLookup.CddbToc, kTwoTracks);
+    EXPECT_FALSE(ui.busyPointer);
+
+    // Looked up again: the list keeps the id once.
+    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(get("pastlist.lst").size(), 10);
+}
+
+TEST_F(CddbLookupTest, SeveralCandidatesAreOfferedAndTheChosenOneIsWritten)
+{
+    const auto a = entry("rock", "First");
+    const auto b = entry("jazz", "Songs");
+    server.answer(kQuery, "211 Found inexact matches, list follows (until terminating `.')\r\n"
+                              + CddbTestServer::queryLine(a) + "\r\n" + CddbTestServer::queryLine(b) + "\r\n.\r\n");
+    server.answer("cddb read jazz 0b025602", CddbTestServer::record(b));
+    QStringList offered;
+    dialogs.onOpened = [&offered](QDialog* dialog) {
+        auto* list = dialog->findChild<QListWidget*>("lstCandidates");
+        for (int i = 0; list && i < list->count(); ++i)
+            offered << list->item(i)->text();
+        list->setCurrentRow(1);
+        dialog->accept();
+    };
+
+    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(offered, (QStringList{QString::fromUtf8("Café Band / First  (rock 0b025602)"),
+                                    QString::fromUtf8("Café Band / Songs  (jazz 0b025602)")}));
+    EXPECT_EQ(get("DISC12.txt"), kWritten);
+    EXPECT_EQ(shared.CddbDiscLoaded, 2);
+    EXPECT_EQ(lookup.CddbDisc.category, "jazz");
+}
+
+TEST_F(CddbLookupTest, ClosingTheCandidateListFindsNothing)
+{
+    const auto a = entry("rock", "First");
+    server.answer(kQuery, "210 Found exact matches, list follows (until terminating `.')\r\n"
+                              + CddbTestServer::queryLine(a) + "\r\n" + CddbTestServer::queryLine(entry("misc", "B"))
+                              + "\r\n.\r\n");
+    dialogs.onOpened = [](QDialog* dialog) { dialog->reject(); };
+    put("DISC12.txt", crlf({"DISC ID =", "0b025603", "DISC NO =", "12"}));
+
+    EXPECT_EQ(search(), 255);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors()[0].message, "Title Data is not found");
+    EXPECT_EQ(errors()[0].caption, "READ DISC Number : 12");
+    EXPECT_EQ(errors()[0].arg, 0);
+    EXPECT_FALSE(exists("DISC12.txt")); // stashed all the same
+    EXPECT_TRUE(exists("t0b025603._xt"));
+    EXPECT_TRUE(uploaded.isEmpty());
+    EXPECT_EQ(Check_Past_List(dataDir, kId), 255);
+    EXPECT_EQ(shared.CddbDiscLoaded, 2);
+}
+
+TEST_F(CddbLookupTest, NoMatchShowsTheMessageAndRecordsTheId)
+{
+    server.answer(kQuery, "202 No match found.\r\n");
+    EXPECT_EQ(search(), 255);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors()[0].message, "Title Data is not found");
+    EXPECT_FALSE(exists("DISC12.txt"));
+    EXPECT_EQ(Check_Past_List(dataDir, kId), 255);
+    EXPECT_EQ(shared.CddbLookupStatus, 0);
+}
+
+TEST_F(CddbLookupTest, AFailingServerGivesAClearMessageAndWritesNoTitleFile)
+{
+    for (auto behaviour : {CddbTestServer::Behaviour::Garbage, CddbTestServer::Behaviour::NotHttp,
+                           CddbTestServer::Behaviour::Close, CddbTestServer::Behaviour::Silent}) {
+        SCOPED_TRACE(int(behaviour));
+        CddbTestServer failing;
+        failing.setBehaviour(behaviour);
+        client.setServer({"127.0.0.1", failing.port(), "/~cddb/cddb.cgi", 1});
+        ui.boxes.clear();
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(search(), 255);
+        EXPECT_LT(clock.elapsed(), 5000);
+        ASSERT_EQ(errors().size(), 1u);
+        EXPECT_TRUE(errors()[0].message.startsWith("Title Data is not found\r"));
+        EXPECT_TRUE(errors()[0].message.contains("CDDB server")) << errors()[0].message.toStdString();
+        EXPECT_FALSE(exists("DISC12.txt"));
+        EXPECT_TRUE(uploaded.isEmpty());
+        EXPECT_FALSE(ui.busyPointer);
+    }
+}
+
+TEST_F(CddbLookupTest, ReadAllDiscsVariant)
+{
+    // Cancelled: nothing asked, nothing touched.
+    put("DISC12.txt", "keep");
+    shared.AllReadContinue = false;
+    EXPECT_EQ(lookup.Web_search_CDDB_IN_ALL(kId, kTwoTracks, 1, 2), 255);
+    EXPECT_TRUE(server.commands().empty());
+    EXPECT_EQ(get("DISC12.txt"), "keep");
+    EXPECT_FALSE(shared.FormBusy);
+
+    // Nothing found: its box closes itself after 3 seconds.
+    shared.AllReadContinue = true;
+    server.answer(kQuery, "202 No match found.\r\n");
+    EXPECT_EQ(lookup.Web_search_CDDB_IN_ALL(kId, kTwoTracks, 1, 2), 255);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors()[0].arg, 3);
+
+    // Found while offline: written, not uploaded; the single-disc TOC string is kept.
+    serveOneMatch();
+    lookup.CddbTocString = "kept";
+    shared.TarminalState = TARMINAL_OFFLINE;
+    EXPECT_EQ(lookup.Web_search_CDDB_IN_ALL(kId, kTwoTracks, 1, 2), 0);
+    EXPECT_EQ(get("DISC12.txt"), kWritten);
+    EXPECT_TRUE(uploaded.isEmpty());
+    EXPECT_EQ(lookup.CddbTocString, "kept");
+    EXPECT_FALSE(shared.FormBusy);
+}
+
+} // namespace
