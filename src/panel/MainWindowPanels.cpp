@@ -16,7 +16,8 @@ MainWindowPanels::MainWindowPanels(frmOrn& window)
       m_uploads(window.link(), m_titleReception),
       m_program(window, m_controlTab.tab(), m_discReads, m_titleReception, m_uploads),
       m_statusDisplay(window, m_controlTab, m_discReads),
-      m_presentation(window, m_controlTab, m_keys, m_discReads, m_titleReception)
+      m_presentation(window, m_controlTab, m_keys, m_discReads, m_titleReception),
+      m_choice(window.link(), m_controlTab.tab(), m_controlTab.state(), choiceHooks())
 {
     window.setEditTab(&m_editTab);
     window.setControlTab(&m_controlTab);
@@ -26,7 +27,21 @@ MainWindowPanels::MainWindowPanels(frmOrn& window)
     m_controlTab.Show_Current_Track_No = [this] { m_statusDisplay.Show_Current_Track_No(); };
     m_statusDisplay.Show_Loaded_Disc = [this] { m_presentation.Show_Loaded_Disc(); };
     window.link().TM232c.onTick = [this] { m_idleTick.TM232c_Timer(); };
+    m_presentation.sources.stopEnableTM = [this] { m_choice.EnableTM.stop(); };
     m_editTab.Open_Track_Title = [this](const QString& path) { return m_controlTab.lists().Open_Track_Title(path); };
+}
+
+DiscTrackChoice::Hooks MainWindowPanels::choiceHooks()
+{
+    DiscTrackChoice::Hooks hooks;
+    hooks.Access_inhibit = [this](int16_t interval) { m_keys.Access_inhibit(interval); };
+    hooks.Show_Current_Disc_No = [this] { m_statusDisplay.Show_Current_Disc_No(); };
+    hooks.Show_Current_Track_No = [this] { m_statusDisplay.Show_Current_Track_No(); };
+    hooks.showEditDiscNo = [this](const QString& n) {
+        if (m_statusDisplay.showEditDiscNo)
+            m_statusDisplay.showEditDiscNo(n);
+    };
+    return hooks;
 }
 
 MainWindowPanels::~MainWindowPanels()

@@ -4,6 +4,7 @@
 #include "link/TitleReception.h"
 #include "link/Uploads.h"
 #include "panel/ChangerControlTab.h"
+#include "panel/DiscTrackChoice.h"
 #include "panel/IdleTick.h"
 #include "panel/LoadedDiscPresentation.h"
 #include "panel/PlaybackKeys.h"
@@ -35,8 +36,11 @@ public:
     ProgramPanel& program() { return m_program; }
     PlayStatusDisplay& statusDisplay() { return m_statusDisplay; }
     LoadedDiscPresentation& presentation() { return m_presentation; }
+    DiscTrackChoice& choice() { return m_choice; }
 
 private:
+    DiscTrackChoice::Hooks choiceHooks();
+
     frmOrn& m_window;
     TitleReception m_titleReception;
     DiscReads m_discReads;
@@ -49,6 +53,7 @@ private:
     ProgramPanel m_program;
     PlayStatusDisplay m_statusDisplay;
     LoadedDiscPresentation m_presentation;
+    DiscTrackChoice m_choice;
 };
 
 } // namespace tarvex
