@@ -549,7 +549,11 @@ void frmOrn::mnuHelp_Click()
     const QString path = provideHelpDocument(config_.programFolder(), helpSpare_);
     if (path.isEmpty())
         return;
-    const QUrl url = QUrl::fromLocalFile(path);
+    openDocument(QUrl::fromLocalFile(path));
+}
+
+void frmOrn::openDocument(const QUrl& url)
+{
     if (hooks_.openUrl)
         hooks_.openUrl(url);
     else

@@ -100,6 +100,8 @@ public:
     // ---- Menus -----------------------------------------------------------------------
 
     void mnuHelp_Click();
+    // Opens a document or a web page with the desktop's program for it (the openUrl hook when set).
+    void openDocument(const QUrl& url);
     // Opens the options dialog without waiting for it; an open one is brought to the front.
     void mnuopt_Click();
     // The options dialog last opened; null before the first.

@@ -1,6 +1,10 @@
 #include "panel/MainWindowPanels.h"
 
+#include "frame/Configuration.h"
 #include "frame/FrmOrn.h"
+#include "titles/TitleFiles.h"
+
+#include <QMenu>
 
 namespace tarvex {
 
@@ -14,10 +18,15 @@ MainWindowPanels::MainWindowPanels(frmOrn& window)
       m_idleTick(window, m_discList, *m_editTab.cmbTextDno(), m_controlTab),
       m_keys(window, m_controlTab.tab()),
       m_uploads(window.link(), m_titleReception),
+      m_discText(window.link(), m_titleReception, m_uploads, window.config().programFolder()),
       m_program(window, m_controlTab.tab(), m_discReads, m_titleReception, m_uploads),
       m_statusDisplay(window, m_controlTab, m_discReads),
       m_presentation(window, m_controlTab, m_keys, m_discReads, m_titleReception),
-      m_choice(window.link(), m_controlTab.tab(), m_controlTab.state(), choiceHooks())
+      m_choice(window.link(), m_controlTab.tab(), m_controlTab.state(), choiceHooks()),
+      m_cddbDialogs(window.link().platform(), &window),
+      m_cddbLookup(window.shared(), window.ui(), window.CddbControl(), m_cddbDialogs,
+                   [this](const QString& path) { m_uploads.Send_DISC_File_to_changer(path); }),
+      m_cddbMenu(*window.mnuCDDB2(), m_cddbLookup, cddbMenuNeeds())
 {
     window.setEditTab(&m_editTab);
     window.setControlTab(&m_controlTab);
@@ -29,6 +38,32 @@ MainWindowPanels::MainWindowPanels(frmOrn& window)
     window.link().TM232c.onTick = [this] { m_idleTick.TM232c_Timer(); };
     m_presentation.sources.stopEnableTM = [this] { m_choice.EnableTM.stop(); };
     m_editTab.Open_Track_Title = [this](const QString& path) { return m_controlTab.lists().Open_Track_Title(path); };
+
+    m_discText.Stash_DISC_File = [this](const QString& path) {
+        return Stash_DISC_File(m_window.shared().DataDir, path);
+    };
+    m_discText.Open_Track_Title = [this](const QString& path) { m_controlTab.lists().Open_Track_Title(path); };
+
+    LoadedDiscPresentation::Sources& sources = m_presentation.sources;
+    sources.CD_TEXT_load_Not_CDDB = [this](const DiscIdRecord& id, int16_t first, int16_t last, int16_t kind) {
+        m_discText.CD_TEXT_load_Not_CDDB(id, first, last, uint8_t(kind));
+    };
+    sources.DVD_TEXT_load_Not_CDDB = [this](const DiscIdRecord& id, int16_t titles, int16_t kind) {
+        m_discText.DVD_TEXT_load_Not_CDDB(id, titles, uint8_t(kind));
+    };
+    sources.Web_search_CDDB = [this](const DiscIdRecord& id, const TocTable& toc, int16_t first, int16_t last) {
+        return int16_t(m_cddbLookup.Web_search_CDDB(id, toc, first, last));
+    };
+    sources.clearCddbDiscLoaded = [this] { m_window.shared().CddbDiscLoaded = 0; };
+}
+
+CddbMenu::Needs MainWindowPanels::cddbMenuNeeds()
+{
+    CddbMenu::Needs needs;
+    needs.Open_DISC_File = [this](const QString& path) { m_editTab.Open_DISC_File(path); };
+    needs.Show_Loaded_Disc = [this] { m_presentation.Show_Loaded_Disc(); };
+    needs.openUrl = [this](const QUrl& url) { m_window.openDocument(url); };
+    return needs;
 }
 
 DiscTrackChoice::Hooks MainWindowPanels::choiceHooks()
@@ -47,6 +82,9 @@ DiscTrackChoice::Hooks MainWindowPanels::choiceHooks()
 MainWindowPanels::~MainWindowPanels()
 {
     m_window.link().TM232c.onTick = nullptr;
+    // The menu's items call into the CDDB menu, which goes with these panels.
+    delete m_cddbMenu.mnuURL;
+    m_window.mnuCDDB2()->clear();
     m_window.setEditTab(nullptr);
     m_window.setControlTab(nullptr);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "frame/CddbDialogs.h"
 #include "link/DiscReads.h"
+#include "link/DiscText.h"
 #include "link/TitleReception.h"
 #include "link/Uploads.h"
 #include "panel/ChangerControlTab.h"
@@ -10,6 +12,8 @@
 #include "panel/PlaybackKeys.h"
 #include "panel/ProgramPanel.h"
 #include "panel/PlayStatusDisplay.h"
+#include "titles/CddbLookup.h"
+#include "titles/CddbMenu.h"
 #include "titles/DiscListFile.h"
 #include "titles/TextEditTab.h"
 
@@ -18,8 +22,8 @@ namespace tarvex {
 class frmOrn;
 
 // What fills the main window: the Edit tab, the Control tab with its keys and program panel, the disc list
-// file with the changer's reads behind it, and the idle tick on the window's TM232c. Made after the window
-// and before its load; goes before the window.
+// file with the changer's reads behind it, the disc text loaders, the CDDB lookup with its menu, and the idle
+// tick on the window's TM232c. Made after the window and before its load; goes before the window.
 class MainWindowPanels
 {
 public:
@@ -37,9 +41,13 @@ public:
     PlayStatusDisplay& statusDisplay() { return m_statusDisplay; }
     LoadedDiscPresentation& presentation() { return m_presentation; }
     DiscTrackChoice& choice() { return m_choice; }
+    DiscText& discText() { return m_discText; }
+    CddbLookup& cddbLookup() { return m_cddbLookup; }
+    CddbMenu& cddbMenu() { return m_cddbMenu; }
 
 private:
     DiscTrackChoice::Hooks choiceHooks();
+    CddbMenu::Needs cddbMenuNeeds();
 
     frmOrn& m_window;
     TitleReception m_titleReception;
@@ -50,10 +58,14 @@ private:
     IdleTick m_idleTick;
     PlaybackKeys m_keys;
     Uploads m_uploads;
+    DiscText m_discText;
     ProgramPanel m_program;
     PlayStatusDisplay m_statusDisplay;
     LoadedDiscPresentation m_presentation;
     DiscTrackChoice m_choice;
+    CddbDialogs m_cddbDialogs;
+    CddbLookup m_cddbLookup;
+    CddbMenu m_cddbMenu;
 };
 
 } // namespace tarvex

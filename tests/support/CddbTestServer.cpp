@@ -164,7 +164,8 @@ void CddbTestServer::handle(int peer)
         sendAll(peer, "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>It works!</body></html>\r\n");
         break;
     case Behaviour::NotHttp:
-        sendAll(peer, std::string("\x01\x02\xff\xfe garbage\r\n\r\n\x00\x00 more", 26));
+        static constexpr char garbage[] = "\x01\x02\xff\xfe garbage\r\n\r\n\x00\x00 more";
+        sendAll(peer, std::string(garbage, sizeof garbage - 1));
         break;
     case Behaviour::Silent:
         while (!stop_)
