@@ -16,7 +16,8 @@ MainWindowPanels::MainWindowPanels(frmOrn& window)
       m_uploads(window.link(), m_titleReception),
       m_program(window, m_controlTab.tab(), m_discReads, m_titleReception, m_uploads),
       m_statusDisplay(window, m_controlTab, m_discReads),
-      m_presentation(window, m_controlTab, m_keys, m_discReads, m_titleReception)
+      m_presentation(window, m_controlTab, m_keys, m_discReads, m_titleReception),
+      m_ufnEditor(window, m_uploads, m_editTab.cmdUFEdit())
 {
     window.setEditTab(&m_editTab);
     window.setControlTab(&m_controlTab);

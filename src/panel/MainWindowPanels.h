@@ -11,6 +11,7 @@
 #include "panel/PlayStatusDisplay.h"
 #include "titles/DiscListFile.h"
 #include "titles/TextEditTab.h"
+#include "titles/UfnEditor.h"
 
 namespace tarvex {
 
@@ -35,6 +36,8 @@ public:
     ProgramPanel& program() { return m_program; }
     PlayStatusDisplay& statusDisplay() { return m_statusDisplay; }
     LoadedDiscPresentation& presentation() { return m_presentation; }
+    Uploads& uploads() { return m_uploads; }
+    UfnEditor& ufnEditor() { return m_ufnEditor; }
 
 private:
     frmOrn& m_window;
@@ -49,6 +52,7 @@ private:
     ProgramPanel m_program;
     PlayStatusDisplay m_statusDisplay;
     LoadedDiscPresentation m_presentation;
+    UfnEditor m_ufnEditor;
 };
 
 } // namespace tarvex
