@@ -26,7 +26,8 @@ MainWindowPanels::MainWindowPanels(frmOrn& window)
       m_cddbDialogs(window.link().platform(), &window),
       m_cddbLookup(window.shared(), window.ui(), window.CddbControl(), m_cddbDialogs,
                    [this](const QString& path) { m_uploads.Send_DISC_File_to_changer(path); }),
-      m_cddbMenu(*window.mnuCDDB2(), m_cddbLookup, cddbMenuNeeds())
+      m_cddbMenu(*window.mnuCDDB2(), m_cddbLookup, cddbMenuNeeds()),
+      m_ufnEditor(window, m_uploads, m_editTab.cmdUFEdit())
 {
     window.setEditTab(&m_editTab);
     window.setControlTab(&m_controlTab);

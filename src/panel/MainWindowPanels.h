@@ -16,6 +16,7 @@
 #include "titles/CddbMenu.h"
 #include "titles/DiscListFile.h"
 #include "titles/TextEditTab.h"
+#include "titles/UfnEditor.h"
 
 namespace tarvex {
 
@@ -44,6 +45,8 @@ public:
     DiscText& discText() { return m_discText; }
     CddbLookup& cddbLookup() { return m_cddbLookup; }
     CddbMenu& cddbMenu() { return m_cddbMenu; }
+    Uploads& uploads() { return m_uploads; }
+    UfnEditor& ufnEditor() { return m_ufnEditor; }
 
 private:
     DiscTrackChoice::Hooks choiceHooks();
@@ -66,6 +69,7 @@ private:
     CddbDialogs m_cddbDialogs;
     CddbLookup m_cddbLookup;
     CddbMenu m_cddbMenu;
+    UfnEditor m_ufnEditor;
 };
 
 } // namespace tarvex

@@ -14,6 +14,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -57,9 +58,13 @@ TextEditTab::TextEditTab(frmOrn& window) : m_window(window)
     m_grid->onCellChanged = [this] { Set_Text_Changed(); };
     m_grid->Init_Title_Grid(window.shared().EditMinTno, window.shared().EditMaxTno);
 
+    m_cmdUFEdit = new QPushButton(QStringLiteral("User Files"), m_content);
+    m_cmdUFEdit->setObjectName(QStringLiteral("cmdUFEdit"));
+
     auto* row = new QHBoxLayout;
     row->addWidget(label);
     row->addWidget(m_cmbTextDno);
+    row->addWidget(m_cmdUFEdit);
     row->addStretch(1);
     auto* fields = new QFormLayout;
     fields->addRow(QStringLiteral("Disc Title"), m_TxtDTitle1);

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QLineEdit;
+class QPushButton;
 
 namespace tarvex {
 
@@ -44,6 +45,8 @@ public:
     TitleGrid* grdWin() const { return m_grdWin; }
     CellEditor* TxtForEdit() const { return m_TxtForEdit; }
     TitleGridEditor& grid() { return *m_grid; }
+    // Opens the user-file-name editor.
+    QPushButton* cmdUFEdit() const { return m_cmdUFEdit; }
 
     // Marks the tab's titles as changed, once a load has completed (EditLoadState 255).
     void Set_Text_Changed();
@@ -74,6 +77,7 @@ private:
     QLineEdit* m_txtArtist1 = nullptr;
     TitleGrid* m_grdWin = nullptr;
     CellEditor* m_TxtForEdit = nullptr;
+    QPushButton* m_cmdUFEdit = nullptr;
     std::unique_ptr<TitleGridEditor> m_grid;
 };
 

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "link/UfnFile.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QWidget;
+
+namespace tarvex {
+
+class frmOrn;
+class Uploads;
+
+// The user-file-name editor `picUFEdit` over the Edit tab: the eight names of "ufn.txt" in
+// the boxes Text1(1) to Text1(8); UPDATE asks the changer for permission and uploads them.
+// Box texts are the file's cp1252 bytes shown through the codec.
+class UfnEditor
+{
+public:
+    // cmdUFEdit is the Edit tab's open button; the panel lies on picStab(0).
+    UfnEditor(frmOrn& window, Uploads& uploads, QPushButton* cmdUFEdit);
+    ~UfnEditor();
+    UfnEditor(const UfnEditor&) = delete;
+    UfnEditor& operator=(const UfnEditor&) = delete;
+
+    void Open_UF_Edit();
+    void Close_UF_Edit();
+    void Open_UFN_File(const QString& path);
+    void Send_UFN_to_changer();
+    // Item i - 1 of the user-file check list := the text of Text1(i), or "USER FILE i".
+    void UFN_to_List();
+
+    void cmdUFEdit_Click();
+    void cmdUFESave_Click();
+    void cmdUFEEnd_Click();
+    void cmdUFEQuit_Click();
+
+    // The user-file check list of the Edit tab (eight items); none until the tab has one.
+    void setUserFileList(QListWidget* list) { m_lstTextUFile = list; }
+    // The music-type list's selected position and the user-file byte of the check marks,
+    // which the permission request and the upload carry; 0 while left empty.
+    std::function<int()> musicTypeIndex;
+    std::function<uint8_t()> UFListindex_byte;
+
+    QWidget* picUFEdit() const { return m_picUFEdit; }
+    QLineEdit* Text1(int index) const { return m_Text1[size_t(index - 1)]; }
+    QPushButton* cmdUFESave() const { return m_cmdUFESave; }
+    QPushButton* cmdUFEEnd() const { return m_cmdUFEEnd; }
+    QPushButton* cmdUFEQuit() const { return m_cmdUFEQuit; }
+    bool UfnChanged() const { return m_UfnChanged; }
+
+    // The longest name typing reaches; only full stops go past it.
+    static constexpr int kTypedLimit = 25;
+
+private:
+    class BoxFilter;
+
+    int boxIndex(const QObject* box) const;
+
+    void Text1_GotFocus(int index);
+    void checkChanged(int index);
+    // True when the typed character is dropped.
+    bool Text1_KeyPress(int index, QChar typed) const;
+    void Text1_KeyDown(int index);
+    void Text1_Change(int index);
+    void closeWithStatus(int id);
+    void runUpdate();
+    UfnFile::Names boxNames() const;
+
+    frmOrn& m_window;
+    Uploads& m_uploads;
+    QPointer<QPushButton> m_cmdUFEdit;
+    QPointer<QListWidget> m_lstTextUFile;
+    QPointer<QWidget> m_picUFEdit;
+    std::array<QLineEdit*, UfnFile::NameCount> m_Text1{};
+    QPushButton* m_cmdUFESave = nullptr;
+    QPushButton* m_cmdUFEEnd = nullptr;
+    QPushButton* m_cmdUFEQuit = nullptr;
+    BoxFilter* m_filter = nullptr;
+
+    bool m_UfnChanged = false;
+    QString m_UfnFocusText;
+    int m_UfnFocusIndex = 255;
+};
+
+} // namespace tarvex

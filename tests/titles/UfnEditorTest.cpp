@@ -1,0 +1,162 @@
+#include "support/ProgramRig.h"
+
+#include "link/Shared.h"
+#include "link/UfnFile.h"
+#include "platform/Codec.h"
+#include "platform/Messages.h"
+#include "sim/ChangerPeer.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+using namespace tarvex;
+
+namespace {
+
+// The program with the changer started, the editor's check list and "ufn.txt" holding names.
+struct EditorRig : test::ProgramRig {
+    EditorRig()
+    {
+        window->Form_Load();
+        EXPECT_TRUE(runUntil([&] { return window->stMain()->isVisible(); }, 10 * 60 * 1000));
+        for (int i = 0; i < UfnFile::NameCount; ++i)
+            list.addItem(QStringLiteral("old"));
+        editor().setUserFileList(&list);
+        EXPECT_TRUE(UfnFile(shared.DataDir).writeNames({"Jazz", "Rock", "Pop", "Folk", "", "Six", "Seven", "Eight"}));
+    }
+
+    UfnEditor& editor() { return panels->ufnEditor(); }
+    QByteArray ufnBytes() const
+    {
+        QFile f(shared.DataDir + "ufn.txt");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
+    }
+    QStringList listTexts() const
+    {
+        QStringList out;
+        for (int i = 0; i < list.count(); ++i)
+            out << list.item(i)->text();
+        return out;
+    }
+    QString statusLine() const { return window->lbTextInfo()->text(); }
+    void open()
+    {
+        editor().cmdUFEdit_Click();
+        ASSERT_FALSE(editor().picUFEdit()->isHidden());
+    }
+
+    QListWidget list;
+};
+
+const QString kCafe = QStringLiteral("Caf\u00e9");
+
+} // namespace
+
+// The open button shows the file's names; an edit enables UPDATE, which uploads all eight
+// names, stores them in "ufn.txt" and puts them into the check list.
+TEST(UfnEditor, UpdateUploadsTheNamesAndStoresThem)
+{
+    EditorRig rig;
+    UfnEditor& e = rig.editor();
+    rig.open();
+    EXPECT_TRUE(rig.shared.PanelFlags & PANEL_UFEDIT_OPEN);
+    EXPECT_TRUE(rig.list.isHidden());
+    EXPECT_EQ(rig.statusLine(), messageText(903));
+    EXPECT_EQ(e.cmdUFESave()->text(), messageText(378));
+    EXPECT_EQ(e.cmdUFEEnd()->text(), messageText(379));
+    EXPECT_EQ(e.Text1(1)->text(), "Jazz");
+    EXPECT_EQ(e.Text1(5)->text(), "");
+    EXPECT_FALSE(e.cmdUFESave()->isEnabledTo(e.picUFEdit()));
+
+    e.Text1(2)->setText(kCafe);
+    EXPECT_TRUE(e.UfnChanged());
+    ASSERT_TRUE(e.cmdUFESave()->isEnabledTo(e.picUFEdit()));
+    e.cmdUFESave_Click();
+
+    const sim::SlotDatabase& db = rig.changer.model.database;
+    EXPECT_EQ(db.userFileNames[0], "Jazz");
+    EXPECT_EQ(db.userFileNames[1], toCp1252(kCafe));
+    EXPECT_EQ(db.userFileNames[7], "Eight");
+    UfnFile ufn(rig.shared.DataDir);
+    EXPECT_EQ(ufn.name(2), "Caf\xe9");
+    EXPECT_EQ(ufn.name(5), "USER FILE 5");
+    EXPECT_EQ(rig.listTexts(),
+              (QStringList{"Jazz", kCafe, "Pop", "Folk", "USER FILE 5", "Six", "Seven", "Eight"}));
+    EXPECT_TRUE(e.picUFEdit()->isHidden());
+    EXPECT_FALSE(rig.list.isHidden());
+    EXPECT_FALSE(rig.shared.PanelFlags & PANEL_UFEDIT_OPEN);
+    EXPECT_FALSE(rig.shared.FormBusy);
+    EXPECT_EQ(rig.statusLine(), messageText(904));
+    EXPECT_EQ(rig.shared.TarminalState, TARMINAL_FREE);
+
+    // Reopening reads the stored names.
+    rig.open();
+    EXPECT_EQ(e.Text1(2)->text(), kCafe);
+    EXPECT_EQ(e.Text1(5)->text(), "USER FILE 5");
+}
+
+// A refused permission and a failed upload send nothing further, keep "ufn.txt" byte for
+// byte, show a box, and still close the panel with the box texts in the check list.
+TEST(UfnEditor, RefusedOrFailedUploadKeepsTheFile)
+{
+    for (const bool refuse : {true, false}) {
+        SCOPED_TRACE(refuse ? "refused" : "failed");
+        EditorRig rig;
+        const QByteArray before = rig.ufnBytes();
+        const auto namesBefore = rig.changer.model.database.userFileNames;
+        if (refuse) {
+            rig.changer.model.permissions = 0x05;
+        } else {
+            rig.changer.peer.onPcDataFrame = [&rig, done = false](const QByteArray&) mutable {
+                if (!std::exchange(done, true))
+                    rig.changer.peer.faults.nakFrames = 4;
+            };
+        }
+        const qsizetype boxes = rig.boxesOpened.size();
+        rig.open();
+        rig.editor().Text1(1)->setText("Blues");
+        rig.editor().cmdUFESave_Click();
+        EXPECT_EQ(rig.ufnBytes(), before);
+        if (refuse)
+            EXPECT_EQ(rig.changer.model.database.userFileNames, namesBefore);
+        EXPECT_GT(rig.boxesOpened.size(), boxes);
+        EXPECT_EQ(rig.listTexts().value(0), "Blues");
+        EXPECT_TRUE(rig.editor().picUFEdit()->isHidden());
+        EXPECT_EQ(rig.statusLine(), messageText(904));
+        EXPECT_TRUE(rig.runUntil([&] { return rig.shared.TarminalState == TARMINAL_FREE; }, 60000));
+    }
+}
+
+// A missing file opens as "USER FILE 1" to "USER FILE 8", written into the file; typing
+// the close button with a change asks, and
+// the rig's closed box (Cancel) keeps the panel open with its texts.
+TEST(UfnEditor, DefaultsLengthLimitAndCloseQuestion)
+{
+    EditorRig rig;
+    ASSERT_TRUE(QFile::remove(rig.shared.DataDir + "ufn.txt"));
+    UfnEditor& e = rig.editor();
+    const qsizetype boxes = rig.boxesOpened.size();
+    rig.open();
+    EXPECT_EQ(e.Text1(3)->text(), "USER FILE 3");
+    EXPECT_EQ(UfnFile(rig.shared.DataDir).name(8), "USER FILE 8");
+
+    QLineEdit* box = e.Text1(1);
+    box->setText("Blues");
+    e.cmdUFEQuit_Click();
+    EXPECT_EQ(rig.boxesOpened.size(), boxes + 1);
+    EXPECT_FALSE(e.picUFEdit()->isHidden());
+    EXPECT_EQ(box->text(), "Blues");
+
+    e.cmdUFEEnd_Click();
+    EXPECT_TRUE(e.picUFEdit()->isHidden());
+    EXPECT_EQ(rig.statusLine(), messageText(905));
+    EXPECT_EQ(UfnFile(rig.shared.DataDir).name(1), "USER FILE 1");
+}
