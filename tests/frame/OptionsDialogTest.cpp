@@ -433,7 +433,8 @@ TEST(OptionsUpdate, ARefusedUpdateIsShownAndTheDialogStaysOpen)
         EXPECT_FALSE(rig.window->isEnabled());
 
         makeFolder(rig.folder("discs"));
-        ASSERT_TRUE(d.setDltDrivePath(rig.folder("discs")));
+        // The folder model learns of a folder made again through its watcher thread.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.setDltDrivePath(rig.folder("discs")); }, 5000));
         d.cmdOK->click();
         EXPECT_EQ(fileBytes(rig.configPath()), configText(rig.folder("discs/"), " 2 ", " 1 ", " 0 ", " 0 ", " 0 "));
         EXPECT_EQ(rig.shared.DataDir, rig.folder("discs/"));
