@@ -3,38 +3,13 @@
 #include "link/LinkUi.h"
 #include "platform/Messages.h"
 #include "support/FileSizeLimit.h"
+#include "support/RecordingLinkUi.h"
 
 #include "TitleStoreFixture.h"
 
 using namespace tarvex;
 
 namespace {
-
-// Records the information boxes and answers OK.
-class RecordingUi : public LinkUi
-{
-public:
-    struct Box {
-        QString message, caption;
-        int style;
-    };
-    std::vector<Box> infoBoxes;
-
-    void Show_Error_Dialog(const QString&, const QString&, int) override {}
-    int Show_Info_Dialog(const QString& message, const QString& caption, int style) override
-    {
-        infoBoxes.push_back({message, caption, style});
-        return 1;
-    }
-    void Show_Progress_Dialog(const QString&, const QString&, int, int) override {}
-    void setProgressValue(int) override {}
-    void setProgressMaximum(int) override {}
-    void Close_Progress_Dialog() override {}
-    void showPlatformMessage(const QString&, const QString&, Icon) override {}
-    void setBusyPointer(bool) override {}
-    void Change_Data_Folder(int) override {}
-    void terminate() override {}
-};
 
 // The block of a two-track CD without text, user file byte 5, music type 0.
 QByteArray twoTrackBlock(int k)
@@ -64,7 +39,9 @@ protected:
         return r;
     }
 
-    RecordingUi ui;
+    std::vector<test::RecordingLinkUi::Box> infoBoxes() const { return ui.of(test::RecordingLinkUi::Kind::Info); }
+
+    test::RecordingLinkUi ui;
 };
 
 } // namespace
@@ -190,7 +167,7 @@ TEST_F(DiscDataTest, SavePatchesUserFileMusicTypeAndTheDiscListLine)
 
     QString error;
     ASSERT_TRUE(Update_DISCDATA_TMPFile_DISC(dataDir, 12, 9, 3, "New \xE9 title", ui, &error)) << qPrintable(error);
-    EXPECT_TRUE(ui.infoBoxes.empty());
+    EXPECT_TRUE(infoBoxes().empty());
     EXPECT_EQ(get("discdata.txt"), twoTrackBlock(1)
                                        + QByteArray(twoTrackBlock(12))
                                              .replace("UFILE_12\r\n5\r\n", "UFILE_12\r\n 9 \r\n")
@@ -206,10 +183,10 @@ TEST_F(DiscDataTest, SaveWithoutDiscDataTellsTheUserAndStillUpdatesTheList)
 {
     put("tempdisc.txt", crlf({"[  5] Old", "32", "0", "0", "1", "1", "99"}));
     ASSERT_TRUE(Update_DISCDATA_TMPFile_DISC(dataDir, 5, 1, 0, "New", ui));
-    ASSERT_EQ(ui.infoBoxes.size(), 1u);
-    EXPECT_EQ(ui.infoBoxes[0].message, messageText(409));
-    EXPECT_EQ(ui.infoBoxes[0].caption, " ");
-    EXPECT_EQ(ui.infoBoxes[0].style, 0);
+    ASSERT_EQ(infoBoxes().size(), 1u);
+    EXPECT_EQ(infoBoxes()[0].message, messageText(409));
+    EXPECT_EQ(infoBoxes()[0].caption, " ");
+    EXPECT_EQ(infoBoxes()[0].arg, 0);
     EXPECT_FALSE(exists("discdata.txt"));
     EXPECT_EQ(get("tempdisc.txt"), crlf({"[  5] New", "32", "0", "0", "1", "1", "99"}));
 }
@@ -219,12 +196,12 @@ TEST_F(DiscDataTest, SaveOfABlockWithoutItsKeysLeavesTheFile)
     const QByteArray noMtype = QByteArray(twoTrackBlock(5)).replace("MTYPE_5", "MTYPE_6");
     const QByteArray keysTouching = QByteArray(twoTrackBlock(5)).replace("UFILE_5\r\n5\r\n", "UFILE_5\r\n");
     for (const QByteArray& content : {noMtype, keysTouching, twoTrackBlock(50)}) {
-        ui.infoBoxes.clear();
+        ui.boxes.clear();
         put("discdata.txt", content);
         ASSERT_TRUE(Update_DISCDATA_TMPFile_DISC(dataDir, 5, 1, 0, "New", ui));
-        ASSERT_EQ(ui.infoBoxes.size(), 1u);
-        EXPECT_EQ(ui.infoBoxes[0].message, messageText(408));
-        EXPECT_EQ(ui.infoBoxes[0].caption, " ");
+        ASSERT_EQ(infoBoxes().size(), 1u);
+        EXPECT_EQ(infoBoxes()[0].message, messageText(408));
+        EXPECT_EQ(infoBoxes()[0].caption, " ");
         EXPECT_EQ(get("discdata.txt"), content);
     }
     EXPECT_FALSE(exists("tempdisc.txt")); // a missing disc list stays missing
@@ -238,6 +215,6 @@ TEST_F(DiscDataTest, SaveReportsAFileItCannotRead)
     QString error;
     EXPECT_FALSE(Update_DISCDATA_TMPFile_DISC(dataDir, 5, 1, 0, "New", ui, &error));
     EXPECT_TRUE(error.contains("discdata.txt")) << qPrintable(error);
-    EXPECT_TRUE(ui.infoBoxes.empty());
+    EXPECT_TRUE(infoBoxes().empty());
     EXPECT_EQ(get("tempdisc.txt"), crlf({"[  5] New"}));
 }
