@@ -6,6 +6,7 @@
 #include "support/ProgramRig.h"
 #include "support/QtPrinters.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -31,8 +32,11 @@ struct Choice {
         rig.changer.model.setCurrentDisc(11);
         w.Form_Load();
         ASSERT_TRUE(rig.runUntil([&] { return w.stMain()->isVisible(); }, kPassLimitMs));
-        ASSERT_TRUE(rig.runUntil([&] { return state().ShownDiscNo == 11; }, 60000));
+        // The disc's presentation is over once its transfers have closed their boxes.
+        ASSERT_TRUE(rig.runUntil([&] { return state().ShownDiscNo == 11 && w.ui().boxes().openCount() == 0; }, 60000));
         rig.sim.runForMs(50);
+        // The window takes the focus back from the last box as the window system gets to it.
+        QApplication::processEvents();
         rig.changer.peer.clearWire();
     }
     // The play frames the PC sent, as hex.

@@ -324,10 +324,15 @@ TEST(IdleTickModePass, TheFirstReportOfMode2IsAppliedTenSecondsLater)
     rig.changer.model.setChangerMode(2);
     rig.window->Form_Load();
     ASSERT_TRUE(rig.runUntil([&] { return rig.shared.status.ChangerMode == 2; }, 5000));
-    const qint64 reported = rig.sim.nowMs();
+    // Decoded as it came, also while the first report's notice was still open.
+    qint64 reported = -1;
+    for (const sim::WireEntry& e : rig.changer.peer.wire())
+        if (reported < 0 && !e.fromPc && sim::byteAt(e.unit, 1) == sim::kSTX && sim::byteAt(e.unit, 2) == 0x13)
+            reported = e.atMs;
+    ASSERT_GE(reported, 0);
     EXPECT_TRUE(rig.window->link().tmDelay2.enabled());
 
-    rig.sim.runForMs(9999);
+    rig.sim.runForMs(reported + 9999 - rig.sim.nowMs());
     EXPECT_FALSE(rig.shared.ModeChangePending);
     EXPECT_FALSE(rig.window->stMain()->isVisible());
     EXPECT_TRUE(requests(rig.changer.peer).empty());
