@@ -3,6 +3,9 @@
 
 #include "titles/EditTabRig.h"
 
+#include "frame/DiscKindPicture.h"
+#include "titles/UfnEditor.h"
+
 #include "link/Shared.h"
 #include "platform/Messages.h"
 #include "sim/SimFrames.h"
@@ -659,6 +662,55 @@ TEST(EditTabLoadOffline, AReloadCompletesAtOnceWithAnEmptyTab)
     EXPECT_EQ(rig.shared.EditDiscNo, 12);
     EXPECT_EQ(rig.shared.EditDiscId, DiscIdRecord{});
     EXPECT_TRUE(rig.tab().TxtDTitle1()->text().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(EditTabFocus, TheFocusCyclesFromTheUserFileButtonsWithTheKeyboard)
+{
+    EditTabRig rig;
+    ASSERT_TRUE(rig.started);
+    QApplication::setActiveWindow(rig.window.get());
+    rig.window->activateWindow();
+    QApplication::processEvents();
+    TextEditTab& tab = rig.tab();
+    UfnEditor& editor = rig.panels->ufnEditor();
+
+    // The editor closed: Tab from its open button goes back to the number box.
+    tab.cmdUFEdit()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(tab.cmdUFEdit(), Qt::Key_Tab);
+    EXPECT_TRUE(tab.cmbTextDno()->hasFocus() || tab.cmbTextDno()->lineEdit()->hasFocus())
+        << qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "none");
+    // A click elsewhere keeps its target.
+    tab.cmdUFEdit()->setFocus(Qt::OtherFocusReason);
+    tab.TxtDTitle1()->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(tab.TxtDTitle1()->hasFocus());
+
+    // The editor open: Tab from its close button goes to the first name box.
+    tab.cmdUFEdit()->click();
+    ASSERT_TRUE(editor.picUFEdit()->isVisible());
+    editor.cmdUFEQuit()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(editor.cmdUFEQuit(), Qt::Key_Tab);
+    EXPECT_TRUE(editor.Text1(1)->hasFocus());
+}
+
+TEST(EditTabFocus, TheDiscInThePlayerAndTheMediaPictureShowOnTheTab)
+{
+    EditTabRig rig;
+    ASSERT_TRUE(rig.started);
+    ASSERT_TRUE(rig.inPlayer(21));
+    rig.panels->statusDisplay().Show_Current_Disc_No();
+    EXPECT_EQ(rig.tab().lbTextDNO()->text(), "21");
+
+    // A picture for each media kind that has one, none for the others.
+    for (int kind : {0x10, 0x11, 0x20, 0x21, 0x22, 0x90, 0x91, 0xA0, 0xA1, 0xA2, 0x00}) {
+        rig.tab().Show_Disc_Kind_Icon(kind);
+        EXPECT_EQ(rig.tab().lmgIcon()->pixmap().isNull(), discKindPicture(kind).isNull()) << kind;
+    }
+    rig.tab().Show_Disc_Kind_Icon(0x20);
+    EXPECT_FALSE(rig.tab().lmgIcon()->pixmap().isNull());
 }
 
 } // namespace
