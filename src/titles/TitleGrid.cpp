@@ -216,6 +216,9 @@ TitleGridEditor::TitleGridEditor(Shared& shared, TitleGrid& grid, CellEditor& ed
 
 void TitleGridEditor::Init_Title_Grid(int16_t minTno, int16_t maxTno)
 {
+    // An edit left open belongs to the titles being replaced: it closes without a commit, so
+    // its text never lands in the next disc's cell.
+    m_editor.hide();
     const int tracks = std::max(int(maxTno) - int(minTno) + 1, 0);
     m_grid.setRows(tracks + 1);
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;

@@ -209,14 +209,31 @@ TEST_F(EditTabTitlesTest, CellIsEditedInPlace)
     EXPECT_EQ(cell(3, 1), "during load");
     EXPECT_FALSE(shared.TextChanged);
 
-    // A letter typed in the grid opens nothing; a grid rebuilt under the editor takes no write.
+    // A letter typed in the grid opens nothing.
     key(tab.grdWin(), Qt::Key_A);
     EXPECT_FALSE(tab.grid().editing());
-    edit(3, 2);
-    ed->setText("gone");
-    tab.grid().Init_Title_Grid(1, 1);
-    key(ed, Qt::Key_Return);
-    EXPECT_EQ(tab.grdWin()->rows(), 2);
+}
+
+// An edit left open while the grid is rebuilt (a load, a lookup) belongs to the old titles:
+// it never lands in the new grid, whether the rebuild keeps the cell or drops its row.
+TEST_F(EditTabTitlesTest, RebuildingTheGridDropsAnOpenEdit)
+{
+    shared.EditLoadState = 255;
+    CellEditor* ed = tab.TxtForEdit();
+    for (const int16_t newMax : {3, 1}) {
+        SCOPED_TRACE(newMax);
+        shared.TextChanged = false;
+        tab.grid().Init_Title_Grid(1, 3);
+        edit(3, 1);
+        ed->setText("old disc");
+        put("DISC4.txt", crlf({"MIN TNO =", "1", "MAX TNO =", QByteArray::number(newMax), "Track Title =", "a", "b",
+                               "new", "Artist ="}));
+        ASSERT_TRUE(tab.Parse_DISC_File(path("DISC4.txt")));
+        EXPECT_FALSE(tab.grid().editing());
+        key(ed, Qt::Key_Return);
+        EXPECT_EQ(column(1), newMax == 3 ? QByteArrayList({"a", "b", "new"}) : QByteArrayList({"a"}));
+        EXPECT_FALSE(shared.TextChanged);
+    }
 }
 
 TEST_F(EditTabTitlesTest, UpAndDownCommitAndMoveWithinTheTrackRows)
