@@ -6,6 +6,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Codec.h"
 #include "platform/LineFile.h"
+#include "platform/SharedProcs.h"
 #include "titles/DiscId.h"
 #include "titles/TitleFiles.h"
 
@@ -208,18 +209,24 @@ bool TextEditTab::Write_DISC_File(const QString& path, QString* error)
     for (int r = 1; r <= trackRows; ++r)
         file.titles.push_back(m_grdWin->cellText(r, 1));
     file.artist = toCp1252(m_txtArtist1->text());
+    // The slot's file may still hold another disc's titles: they go to that disc's stash,
+    // to come back when the disc turns up again, before this disc's titles take the slot.
+    if (target == path && Check_DISC_File_ID(path, id) == 0
+        && !Stash_DISC_File(QFileInfo(path).absolutePath() + QLatin1Char('/'), path, error))
+        return false;
     if (!writeFileAtomic(target, titleFileContent(file, NumberForm::Printed), error))
         return false;
 
     MainWindowControlTab* control = m_window.controlTab();
     if (!(shared.PanelFlags & PANEL_CONTROL_READY) || !control)
         return true;
-    const QByteArray boxText = m_cmbTextDno->text();
-    if (parseNumber(boxText).value_or(0) != shared.status.CurDiscNo) {
+    // The titles written are those of the loaded disc, whatever the number box shows now.
+    if (shared.EditDiscNo != shared.status.CurDiscNo) {
+        const QByteArray tag = Bracket_Number(shared.EditDiscNo).left(6);
         if (auto* list = qobject_cast<ListCombo*>(control->cmbDTTL())) {
             for (int i = 0; i < list->count(); ++i) {
                 const QByteArray item = list->item(i);
-                if (item.mid(1, 3) == boxText) {
+                if (item.left(6) == tag) {
                     list->setItem(i, item.left(6) + file.discTitle);
                     break;
                 }

@@ -376,4 +376,49 @@ TEST_F(EditTabTitlesTest, SavingWritesTheSetAsideFileUntilTheIdIsRead)
     rig.window->setControlTab(nullptr);
 }
 
+// The file in the slot may still hold another disc's titles; the Control tab's entry to patch
+// is that of the loaded disc, not of a number typed into the box since.
+TEST_F(EditTabTitlesTest, SavingStashesAnotherDiscsFileAndFollowsTheLoadedDisc)
+{
+    FakeControlTab control;
+    for (const char* item : {"[  7] Seven", "[ 12] Twelve"})
+        control.list.addItem(QByteArray(item));
+    rig.window->setControlTab(&control);
+    shared.PanelFlags |= PANEL_CONTROL_READY;
+    shared.EditDiscNo = 12;
+    shared.EditDiscId.values = {12, 1, 2, 3, 4};
+    chooseDisc("  7");
+    tab.grid().Init_Title_Grid(1, 1);
+    tab.TxtDTitle1()->setText("New");
+    const QByteArray other = crlf({"DISC ID =", "deadbeef", "DISC NO =", "12", "Disc Title =", "Other disc"});
+    put("DISC12.txt", other);
+
+    shared.status.CurDiscNo = 7;
+    ASSERT_TRUE(tab.Write_DISC_File(path("DISC12.txt")));
+    EXPECT_EQ(get("tdeadbeef._xt"), other);
+    EXPECT_TRUE(get("DISC12.txt").startsWith("DISC ID =\r\n01020304\r\n"));
+    EXPECT_EQ(control.list.item(0), "[  7] Seven");
+    EXPECT_EQ(control.list.item(1), "[ 12] New");
+    EXPECT_TRUE(refreshed.isEmpty());
+
+    // The loaded disc is in the player: its lists are refreshed. The slot's file is now its
+    // own and is replaced without a stash.
+    shared.status.CurDiscNo = 12;
+    tab.TxtDTitle1()->setText("Newer");
+    ASSERT_TRUE(tab.Write_DISC_File(path("DISC12.txt")));
+    EXPECT_EQ(refreshed, QStringList({path("DISC12.txt")}));
+    EXPECT_EQ(control.list.item(0), "[  7] Seven");
+    EXPECT_EQ(files(), QStringList({"DISC12.txt", "tdeadbeef._xt"}));
+
+    // A stash that cannot be made keeps the other disc's file where it is.
+    ASSERT_TRUE(QFile::remove(path("tdeadbeef._xt")));
+    ASSERT_TRUE(QDir(dataDir).mkpath("tdeadbeef._xt/busy"));
+    put("DISC12.txt", other);
+    QString error;
+    EXPECT_FALSE(tab.Write_DISC_File(path("DISC12.txt"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(get("DISC12.txt"), other);
+    rig.window->setControlTab(nullptr);
+}
+
 } // namespace
