@@ -127,11 +127,12 @@ std::optional<QByteArray> valueAfter(const std::vector<QByteArray>& lines, const
     return lines[*at + 1];
 }
 
-// A track number or count from a title file; anything else counts as 0, and a value beyond
-// any disc is cut so that a corrupt file cannot build a huge grid.
+// A track number or count from a title file, within 0 to 99 like every track number of the
+// program; anything else counts as 0, and a value beyond 99 is cut so that a corrupt file
+// cannot build a huge grid.
 int16_t trackValue(const QByteArray& line)
 {
-    constexpr int kHighestTrackNo = 999;
+    constexpr int kHighestTrackNo = 99;
     return int16_t(std::clamp(parseNumber(line).value_or(0), 0, kHighestTrackNo));
 }
 
@@ -159,6 +160,8 @@ bool TextEditTab::Parse_DISC_File(const QString& path)
         if (const auto v = valueAfter(lines, kKeyMaxTno, kKeyDiscTitle))
             maxTno = trackValue(*v);
     }
+    // A range that ends before it starts still gives its first track a row.
+    maxTno = std::max(maxTno, minTno);
     m_grid->Init_Title_Grid(minTno, maxTno);
     m_grid->dvdTitles = dvd;
 

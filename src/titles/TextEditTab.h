@@ -63,7 +63,8 @@ public:
     // EditDiscNo takes the number box's value.
     bool Open_DISC_File(const QString& path);
     // Fills the grid (rows and "FULL Length Title"), TxtDTitle1 and txtArtist1 from the title
-    // file; a missing key leaves its field. False, changing nothing, when it cannot be read.
+    // file; a missing key leaves its field. Track numbers are cut to 0 to 99 and the grid
+    // gets at least one track row. False, changing nothing, when it cannot be read.
     bool Parse_DISC_File(const QString& path);
 
     // Refreshes the Control tab's lists from a title file of the disc in the player

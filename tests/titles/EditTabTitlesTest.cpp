@@ -127,11 +127,37 @@ TEST_F(EditTabTitlesTest, ReadingFillsOnlyWhatTheFileHolds)
     EXPECT_EQ(column(1), QByteArrayList({"a", "b"}));
     EXPECT_EQ(tab.txtArtist1()->text(), "Old artist");
 
-    put("DISC7.txt", crlf({"MIN TNO =", "1", "MAX TNO =", "40000", "Artist ="}));
-    ASSERT_TRUE(tab.Parse_DISC_File(path("DISC7.txt")));
-    EXPECT_LE(tab.grdWin()->rows(), 1000);
-
     EXPECT_FALSE(tab.Parse_DISC_File(path("DISC8.txt")));
+}
+
+// Track numbers stay within 0 to 99, and a file always gives at least one track row.
+TEST_F(EditTabTitlesTest, CorruptTrackRangeGivesABoundedGrid)
+{
+    struct Case {
+        QByteArray content;
+        int firstTrack;
+        int tracks;
+    };
+    const auto range = [](const char* min, const char* max) {
+        return crlf({"MIN TNO =", min, "MAX TNO =", max, "Track Title =", "t1", "t2", "Artist ="});
+    };
+    const Case cases[] = {
+        {"abc", 0, 1},
+        {range("abc", "3"), 0, 4},
+        {range("1", "99999"), 1, 99},
+        {range("5", "3"), 5, 1},
+        {range("1", "abc"), 1, 1},
+        {range("98", "120"), 98, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content.constData());
+        put("DISC7.txt", c.content);
+        ASSERT_TRUE(tab.Parse_DISC_File(path("DISC7.txt")));
+        ASSERT_EQ(tab.grdWin()->rows(), c.tracks + 1);
+        EXPECT_EQ(cell(1, 0), QByteArray::number(c.firstTrack));
+        EXPECT_EQ(cell(c.tracks, 0), QByteArray::number(c.firstTrack + c.tracks - 1));
+        EXPECT_EQ(cell(1, 1), c.content == "abc" ? "" : "t1");
+    }
 }
 
 TEST_F(EditTabTitlesTest, GridRowsFollowTheTrackRange)
