@@ -221,7 +221,7 @@ UfnFile::Names UfnEditor::boxNames() const
     return names;
 }
 
-void UfnEditor::Send_UFN_to_changer()
+bool UfnEditor::Send_UFN_to_changer()
 {
     Shared& s = m_window.shared();
     ChangerLink& link = m_window.link();
@@ -237,6 +237,7 @@ void UfnEditor::Send_UFN_to_changer()
         // The line is taken only when nothing below this handler holds it or waits on it:
         // waiting for such an owner could never end. Then the permission counts as refused.
         int16_t permission = 0;
+        bool sent = false;
         if (link.Tarminal_Base_check()) {
             link.Set_Tarminal_TITLE();
             fill();
@@ -251,31 +252,39 @@ void UfnEditor::Send_UFN_to_changer()
             link.Set_Tarminal_TITLE();
             fill();
             m_uploads.Execute_send_UFN_to_changer(boxNames());
+            sent = s.CommResult == 0;
             link.Clear_Tarminal_TITLE();
         } else {
             m_window.ui().Show_Info_Dialog(messageText(414), messageText(415), 0);
         }
+        // Refused or failed (the box has said so): the typed names stay for another try and
+        // the check list keeps the names the changer has.
+        if (!sent)
+            return false;
     }
     UFN_to_List();
     m_UfnChanged = false;
     m_cmdUFESave->setEnabled(false);
+    return true;
 }
 
-void UfnEditor::runUpdate()
+bool UfnEditor::runUpdate()
 {
     Shared& s = m_window.shared();
     s.FormBusy = true;
-    Send_UFN_to_changer();
+    const bool sent = Send_UFN_to_changer();
     s.FormBusy = false;
-    m_UfnFocusIndex = 255;
+    if (sent)
+        m_UfnFocusIndex = 255;
+    return sent;
 }
 
 void UfnEditor::cmdUFESave_Click()
 {
     if (m_window.shared().FormBusy)
         return;
-    runUpdate();
-    closeWithStatus(4);
+    if (runUpdate())
+        closeWithStatus(4);
 }
 
 void UfnEditor::cmdUFEEnd_Click()
@@ -302,8 +311,8 @@ void UfnEditor::cmdUFEQuit_Click()
     if (answer == 6) {
         if (s.FormBusy)
             return;
-        runUpdate();
-        closeWithStatus(5);
+        if (runUpdate())
+            closeWithStatus(5);
     } else if (answer == 7) {
         closeWithStatus(5);
     }

@@ -35,7 +35,10 @@ public:
     void Open_UF_Edit();
     void Close_UF_Edit();
     void Open_UFN_File(const QString& path);
-    void Send_UFN_to_changer();
+    // True when the changer took the names and the file holds them, or when there is no
+    // changer (then only the check list takes them); false after a refusal or a failure,
+    // which its box has told, with the boxes and the check list as they were.
+    bool Send_UFN_to_changer();
     // Item i - 1 of the user-file check list := the text of Text1(i), or "USER FILE i".
     void UFN_to_List();
 
@@ -73,7 +76,7 @@ private:
     void Text1_KeyDown(int index);
     void Text1_Change(int index);
     void closeWithStatus(int id);
-    void runUpdate();
+    bool runUpdate();
     UfnFile::Names boxNames() const;
 
     frmOrn& m_window;
