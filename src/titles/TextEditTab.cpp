@@ -1,5 +1,6 @@
 #include "titles/TextEditTab.h"
 
+#include "frame/FieldText.h"
 #include "frame/FrmOrn.h"
 #include "frame/Twips.h"
 #include "link/Shared.h"
@@ -44,6 +45,8 @@ TextEditTab::TextEditTab(frmOrn& window) : m_window(window)
     m_TxtDTitle1->setObjectName(QStringLiteral("TxtDTitle1"));
     m_txtArtist1 = new QLineEdit(m_content);
     m_txtArtist1->setObjectName(QStringLiteral("txtArtist1"));
+    keepOneLine(m_TxtDTitle1);
+    keepOneLine(m_txtArtist1);
 
     m_grdWin = new TitleGrid(m_content);
     // Room for the three columns and the scroll bar, no sideways scrolling.

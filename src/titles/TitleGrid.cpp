@@ -1,5 +1,6 @@
 #include "titles/TitleGrid.h"
 
+#include "frame/FieldText.h"
 #include "frame/Twips.h"
 #include "link/Shared.h"
 #include "platform/Codec.h"
@@ -371,7 +372,8 @@ void TitleGridEditor::TxtForEdit_LostFocus()
     if (EditCellRow < TitleGrid::FixedRows || EditCellRow >= m_grid.rows() || EditCellCol < 1 || EditCellCol > 2)
         return;
     const QByteArray old = m_grid.cellText(EditCellRow, EditCellCol);
-    QByteArray text = toCp1252(m_editor.text());
+    // A pasted line break or TAB has no place in a title.
+    QByteArray text = toCp1252(blankControls(m_editor.text()));
     if (text == old)
         return;
     if (EditCellCol == 2)

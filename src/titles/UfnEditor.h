@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 class QLabel;
 class QLineEdit;
@@ -63,6 +64,9 @@ public:
 
     // The longest name typing reaches; only full stops go past it.
     static constexpr int kTypedLimit = 25;
+    // A box's text after an edit that turned before into after, as if the edit's new
+    // characters had been typed one by one: past kTypedLimit only full stops are kept.
+    static QString asTyped(const QString& before, const QString& after);
 
 private:
     class BoxFilter;
@@ -75,6 +79,9 @@ private:
     bool Text1_KeyPress(int index, QChar typed) const;
     void Text1_KeyDown(int index);
     void Text1_Change(int index);
+    // After the user's own edit (typing, pasting, dropping): control characters become
+    // blanks and a paste keeps to the typing rule.
+    void Text1_Edited(int index);
     void closeWithStatus(int id);
     bool runUpdate();
     UfnFile::Names boxNames() const;
@@ -93,6 +100,8 @@ private:
     bool m_UfnChanged = false;
     QString m_UfnFocusText;
     int m_UfnFocusIndex = 255;
+    // Each box's text before and after its last change.
+    std::array<std::pair<QString, QString>, UfnFile::NameCount> m_boxTexts;
 };
 
 } // namespace tarvex

@@ -7,6 +7,7 @@
 #include "titles/TitleGrid.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -238,6 +239,34 @@ TEST_F(EditTabTitlesTest, CellIsEditedInPlace)
     // A letter typed in the grid opens nothing.
     key(tab.grdWin(), Qt::Key_A);
     EXPECT_FALSE(tab.grid().editing());
+}
+
+// Text pasted into a title cell or a title box loses its TAB, CR and LF to blanks, and a
+// changer's title is cut after that.
+TEST_F(EditTabTitlesTest, PastedLineBreaksBecomeBlanks)
+{
+    shared.EditLoadState = 255;
+    tab.grid().Init_Title_Grid(1, 2);
+    CellEditor* ed = tab.TxtForEdit();
+    const QString pasted = QStringLiteral("Side\tA\r\nPart\n2");
+    for (int col : {1, 2}) {
+        SCOPED_TRACE(col);
+        edit(col, col);
+        QApplication::clipboard()->setText(pasted + QString(20, QLatin1Char('x')));
+        QTest::keySequence(ed, QKeySequence::Paste);
+        key(ed, Qt::Key_Return);
+        const QByteArray whole = "Side A  Part 2" + QByteArray(20, 'x');
+        EXPECT_EQ(cell(col, col), col == 2 ? whole.left(25) : whole);
+    }
+    for (QLineEdit* box : {tab.TxtDTitle1(), tab.txtArtist1()}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->clear();
+        box->setFocus();
+        QApplication::clipboard()->setText(pasted);
+        QTest::keySequence(box, QKeySequence::Paste);
+        QTest::keyClicks(box, "!");
+        EXPECT_EQ(box->text(), "Side A  Part 2!");
+    }
 }
 
 // An edit left open while the grid is rebuilt (a load, a lookup) belongs to the old titles:

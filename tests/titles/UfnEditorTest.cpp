@@ -6,6 +6,8 @@
 #include "platform/Messages.h"
 #include "sim/ChangerPeer.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -177,6 +179,20 @@ TEST(UfnEditor, DefaultsLengthLimitAndCloseQuestion)
     QTest::keyClick(box, Qt::Key_Backspace);
     QTest::keyClicks(box, "xy");
     EXPECT_EQ(box->text(), a24 + "x");
+    // A paste counts as typing its characters, and its line breaks and TABs become blanks.
+    const auto paste = [box](const QString& text) {
+        QApplication::clipboard()->setText(text);
+        QTest::keySequence(box, QKeySequence::Paste);
+    };
+    paste("ab.c.");
+    EXPECT_EQ(box->text(), a24 + "x..");
+    box->clear();
+    paste("Side\tA\r\n" + QString(30, QLatin1Char('z')));
+    EXPECT_EQ(box->text(), "Side A  " + QString(17, QLatin1Char('z')));
+    box->setText("Blues");
+    box->setCursorPosition(0);
+    paste("Cool\t");
+    EXPECT_EQ(box->text(), "Cool Blues");
 
     box->setText("Blues");
     e.cmdUFEQuit_Click();
