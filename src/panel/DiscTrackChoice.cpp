@@ -114,15 +114,17 @@ public:
     }
 
 private:
-    // The wheel over a closed list browses like the arrow keys: it never plays.
+    // The wheel over a closed list, or over the box laid on it, browses like the arrow keys:
+    // it never plays.
     bool wheel(QObject* watched, QWheelEvent* e)
     {
         const ControlTab& tab = m_c.m_tab;
-        if (watched != tab.cmbDTTL && watched != tab.cmbTTTL)
+        const bool discList = watched == tab.cmbDTTL || watched == tab.txtDTTL;
+        if (!discList && watched != tab.cmbTTTL && watched != tab.txtTTTL)
             return false;
         const int delta = e->angleDelta().y();
         if (delta != 0)
-            m_c.listKeyDown(delta > 0 ? kUp : kDown, watched == tab.cmbDTTL);
+            m_c.listKeyDown(delta > 0 ? kUp : kDown, discList);
         e->accept();
         return true;
     }

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -60,12 +61,14 @@ struct Choice {
     }
 };
 
-// One notch of the mouse wheel over a widget: up (+120) or down (-120).
+// One notch of the mouse wheel over a widget, as the window system delivers it (the event
+// goes up to the parent when the widget leaves it): up (+120) or down (-120).
 void turnWheel(QWidget* w, int delta)
 {
     const QPointF at(10, 10);
     QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                   false);
+    QSpontaneKeyEvent::setSpontaneous(&e);
     QApplication::sendEvent(w, &e);
 }
 
@@ -207,6 +210,13 @@ TEST(DiscTrackChoice, TheWheelOverAClosedListBrowsesWithoutPlaying)
         EXPECT_FALSE(c.state().SuppressListClick);
         EXPECT_EQ(list->listIndex(), before + 2);
     }
+    // Over the box laid on the list, the wheel browses the list the same way.
+    c.tab.txtDTTL->show();
+    const int before = c.tab.cmbDTTL->listIndex();
+    turnWheel(c.tab.txtDTTL, -120);
+    EXPECT_EQ(c.tab.cmbDTTL->listIndex(), before + 1);
+    EXPECT_TRUE(c.playFrames().isEmpty());
+    EXPECT_FALSE(c.state().SuppressListClick);
 }
 
 // Up on the first item moves nothing and leaves no flag: the next real choice plays.

@@ -298,54 +298,54 @@ TEST(ProgramPanel, DragAndDropBetweenTheLists)
     EXPECT_EQ(steps->dropMode(), PanelList::DropMode::Manual);
 }
 
-// Drags as the mouse makes them, with the platform's own drag. A cancelled drag from each
-// list leaves both taking drops: a track from the track list is taken, text from outside
-// is not. Where the platform runs its drag, a track let go over the step list adds its
-// step, and a step let go over the track list is deleted.
-TEST(ProgramPanel, RealDragsWithTheMouse)
+// A drag as the mouse makes it, with the platform's own QDrag: a press on the selected item
+// of from and a move off it start it. Where the platform runs the drag in a loop of its own,
+// the mouse lets go over onto from inside that loop, or Escape cancels it (onto null); other
+// platforms end it at once, as cancelled. True when the platform ran it.
+bool mouseDrag(PanelList* from, PanelList* onto)
+{
+    QWidget* source = from->viewport();
+    const QPoint start = from->visualItemRect(from->currentItem()).center();
+    QTest::mousePress(source, Qt::LeftButton, Qt::NoModifier, start);
+    // Only while the drag runs: later the timer finds it over and does nothing.
+    auto running = std::make_shared<bool>(true);
+    auto ran = std::make_shared<bool>(false);
+    QTimer::singleShot(0, [running, ran, onto, source] {
+        if (!*running)
+            return;
+        *ran = true;
+        if (!onto) {
+            QTest::keyPress(source, Qt::Key_Escape);
+            return;
+        }
+        QWidget* target = onto->viewport();
+        const QPoint at = target->rect().center();
+        QTest::mouseMove(target, at);
+        QTest::mouseMove(target, at + QPoint(1, 1));
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, at + QPoint(1, 1));
+    });
+    QTest::mouseMove(source, start + QPoint(QApplication::startDragDistance() + 10, 0));
+    *running = false;
+    if (!*ran)
+        QTest::mouseRelease(source, Qt::LeftButton, Qt::NoModifier, start);
+    return *ran;
+}
+
+// A cancelled drag from each list leaves both taking drops: a track from the track list is
+// taken, text from outside the panel is not.
+TEST(ProgramPanel, CancelledDragsLeaveBothListsTakingDrops)
 {
     PanelRig rig;
     ProgramPanel& p = rig.openOnThreeTracks();
     PanelList* tracks = p.picPgmSetting->lstPGSTNO;
     PanelList* steps = p.picPgmSetting->lstPGSPGM;
     ASSERT_TRUE(tracks->isVisible());
-
-    // Presses on the selected item of from and moves off it: the drag starts. Where the
-    // platform runs it in a loop of its own, the mouse lets go over onto from inside that
-    // loop, or Escape cancels it; elsewhere the platform ends it at once, as cancelled.
-    bool platformDrag = false;
-    const auto drag = [&](PanelList* from, PanelList* onto) {
-        QWidget* source = from->viewport();
-        const QPoint start = from->visualItemRect(from->currentItem()).center();
-        QTest::mousePress(source, Qt::LeftButton, Qt::NoModifier, start);
-        // Only while the drag runs: later the timer finds it over and does nothing.
-        auto running = std::make_shared<bool>(true);
-        bool ran = false;
-        QTimer::singleShot(0, [running, &ran, &platformDrag, onto, source] {
-            if (!*running)
-                return;
-            ran = platformDrag = true;
-            if (!onto) {
-                QTest::keyPress(source, Qt::Key_Escape);
-                return;
-            }
-            QWidget* target = onto->viewport();
-            const QPoint at = target->rect().center();
-            QTest::mouseMove(target, at);
-            QTest::mouseMove(target, at + QPoint(1, 1));
-            QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, at + QPoint(1, 1));
-        });
-        QTest::mouseMove(source, start + QPoint(QApplication::startDragDistance() + 10, 0));
-        *running = false;
-        if (!ran)
-            QTest::mouseRelease(source, Qt::LeftButton, Qt::NoModifier, start);
-    };
-
     steps->addItem("P-01 : DISC [ 12], TRACK [  1] One / Blue");
     rig.shared.PgsStepCount = 1;
     steps->setListIndex(0);
-    drag(tracks, nullptr);
-    drag(steps, nullptr);
+
+    mouseDrag(tracks, nullptr);
+    mouseDrag(steps, nullptr);
     EXPECT_EQ(rig.steps().size(), 1);
     EXPECT_EQ(tracks->dropMode(), PanelList::DropMode::Manual);
     EXPECT_EQ(steps->dropMode(), PanelList::DropMode::Manual);
@@ -354,16 +354,31 @@ TEST(ProgramPanel, RealDragsWithTheMouse)
     EXPECT_FALSE(steps->dropData(&track, nullptr)) << "text from outside the panel";
     EXPECT_TRUE(steps->dropData(&track, tracks));
     EXPECT_EQ(rig.steps().size(), 2);
+}
 
-    if (!platformDrag)
-        GTEST_SKIP() << "this platform ends every drag at once; the drops were made without it";
-    tracks->setListIndex(1);
-    drag(tracks, steps);
-    ASSERT_EQ(rig.steps().size(), 3);
-    EXPECT_TRUE(rig.steps()[2].startsWith("P-03 : DISC [ 12], TRACK [  2] Two")) << rig.steps()[2].toStdString();
-    steps->setListIndex(2);
-    drag(steps, tracks);
-    EXPECT_EQ(rig.steps().size(), 2);
+// Where the platform runs its drag: a track let go over the step list adds its step, and a
+// step let go over the track list is deleted.
+TEST(ProgramPanel, DropsWithTheMouse)
+{
+    for (const bool stepOntoTracks : {false, true}) {
+        SCOPED_TRACE(stepOntoTracks ? "a step onto the track list" : "a track onto the step list");
+        PanelRig rig;
+        ProgramPanel& p = rig.openOnThreeTracks();
+        PanelList* tracks = p.picPgmSetting->lstPGSTNO;
+        PanelList* steps = p.picPgmSetting->lstPGSPGM;
+        if (stepOntoTracks) {
+            p.cmdPGSADD_Click();
+            ASSERT_EQ(rig.steps().size(), 1);
+        }
+        if (!(stepOntoTracks ? mouseDrag(steps, tracks) : mouseDrag(tracks, steps)))
+            GTEST_SKIP() << "this platform ends every drag at once (the offscreen one does)";
+        if (stepOntoTracks) {
+            EXPECT_TRUE(rig.steps().isEmpty());
+        } else {
+            ASSERT_EQ(rig.steps().size(), 1);
+            EXPECT_TRUE(rig.steps()[0].startsWith("P-01 : DISC [ 12], TRACK [  2] Two")) << rig.steps()[0].toStdString();
+        }
+    }
 }
 
 // SET writes one 15-character record per step and uploads the program; the panel closes.
