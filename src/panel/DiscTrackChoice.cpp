@@ -7,12 +7,11 @@
 #include "titles/DataFiles.h"
 #include "titles/DiscListFile.h"
 
-#include <QAbstractItemView>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QWheelEvent>
 
 #include <algorithm>
 
