@@ -44,9 +44,12 @@ struct ChangerModel {
     // the chapters of its title); last below first when there is no disc.
     std::pair<int, int> trackRange() const;
 
+    // A changer that stays in its play mode whatever the PC asks.
+    bool keepsPlayMode = false;
+
     // Permission bits the changer gives: 1 titles, 2 user-file names, 4 program.
     uint8_t permissions = 0x07;
-    // Time a disc takes to become ready after a play request.
+    // Time a disc takes to become ready after a play request; below 0 it never does.
     int loadDelayMs = 2000;
 
     ChangerModel();
