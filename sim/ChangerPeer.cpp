@@ -344,7 +344,11 @@ void ChangerPeer::play(const QByteArray& frame)
     const bool userChoice = byteAt(frame, 13) == 1;
     model_.disc = disc;
     model_.group = byteAt(frame, 8);
-    model_.track = byteAt(frame, 9) + 256 * byteAt(frame, 10);
+    // The disc chosen brings its own media kind and tracks from its slot.
+    const bool inSlot = disc <= SlotDatabase::SlotCount && model_.database.slot(disc).loaded;
+    model_.media = inSlot ? model_.database.slot(disc).media : 0;
+    const auto [first, last] = model_.trackRange();
+    model_.track = uint16_t(std::clamp(byteAt(frame, 9) + 256 * byteAt(frame, 10), first, std::max(first, last)));
     model_.access = 0;
     model_.playState = 0x60;
     queueReport(Report::Status);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 namespace tarvex {
 
 // Keys of a disc title file ("DISC" + slot number + ".txt" in the data folder). Each key
@@ -16,5 +18,17 @@ inline constexpr char kKeyTitleTitle[] = "Title Title =";
 inline constexpr char kKeyArtist[] = "Artist =";
 // Read by the title upload only: the media kind byte of its frames. No writer writes it.
 inline constexpr char kKeyMedia[] = "MEDIA =";
+
+// A line that is one of the keys, in any letter case (the skeleton of a disc text file
+// ends with "ARTIST ="): it ends the values before it and is never a value itself.
+inline bool isTitleFileKeyLine(const QByteArray& line)
+{
+    for (const char* key : {kKeyDiscId, kKeyDiscNo, kKeyMinTno, kKeyMaxTno, kKeyMaxDir, kKeyDiscTitle, kKeyTrackTitle,
+                            kKeyTitleTitle, kKeyArtist, kKeyMedia}) {
+        if (line.compare(key, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
 
 } // namespace tarvex

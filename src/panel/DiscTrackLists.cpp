@@ -220,7 +220,7 @@ int16_t DiscTrackLists::Open_Track_Title(const QString& path)
         if (const auto at = valueLine(lines, kKeyTrackTitle)) {
             size_t next = *at;
             for (int t = first; t <= m_state.ShownMaxTno && next < lines.size(); ++t, ++next) {
-                if (lines[next] == kKeyArtist)
+                if (isTitleFileKeyLine(lines[next]))
                     break;
                 const QByteArray text = Bracket_Number(int16_t(t)) + lines[next];
                 if (t - first < tracks.count())

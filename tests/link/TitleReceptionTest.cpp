@@ -303,7 +303,9 @@ TEST(TitleReception, OneDiscsTitlesFromTheChanger)
     EXPECT_EQ(rig.shared.CommResult, 0);
     const QList<QByteArray> attrs = {QByteArray::number(s.media), QByteArray::number(s.userFile),
                                      QByteArray::number(s.musicType)};
-    QList<QByteArray> expected = QList<QByteArray>{"##12", "Album 12"} + attrs + QList<QByteArray>{"###12", "Artist 12"} + attrs;
+    // The track records begin with "#0", which carries the disc title.
+    QList<QByteArray> expected = QList<QByteArray>{"##12", "Album 12"} + attrs + QList<QByteArray>{"###12", "Artist 12"}
+                                 + attrs + QList<QByteArray>{"#0", "Album 12"} + attrs;
     for (int t = 1; t <= 15; ++t)
         expected += QList<QByteArray>{"#" + QByteArray::number(t), "Song 12-" + QByteArray::number(t)} + attrs;
     EXPECT_EQ(linesOf(target), expected);
@@ -328,7 +330,8 @@ TEST(TitleReception, AOneDiscStreamOfTextFramesCutByTheEndMark)
     read(rig, READ_ONE_DISC, 5, target, 40);
     EXPECT_EQ(rig.shared.CommResult, 0);
     EXPECT_EQ(linesOf(target), QList<QByteArray>({"##40", "A title longer than one block", "32", "0", "0", "###40",
-                                                  "Someone", "32", "0", "0", "#1", "First", "32", "0", "0", "#2",
+                                                  "Someone", "32", "0", "0", "#0", "A title longer than one block",
+                                                  "32", "0", "0", "#1", "First", "32", "0", "0", "#2",
                                                   "Second", "32", "0", "0", "#3", "* NO TITLE *", "32", "0", "0"}));
 }
 

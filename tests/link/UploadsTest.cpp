@@ -133,8 +133,8 @@ TEST(Uploads, ATitleFileFillsAnEmptyTitleMemory)
     const QString target = rig.programDir + "texttmp.txt";
     rig.titles.Read_Changer_Text_to_File(target);
     EXPECT_EQ(ReadRig::fileContent(target),
-              crlf({"##12", "Blue", "32", "5", "3", "###12", "Me", "32", "5", "3", "#1", "One", "32", "5", "3", "#2",
-                    "Two", "32", "5", "3"}));
+              crlf({"##12", "Blue", "32", "5", "3", "###12", "Me", "32", "5", "3", "#0", "Blue", "32", "5", "3",
+                    "#1", "One", "32", "5", "3", "#2", "Two", "32", "5", "3"}));
     rig.expectIdle();
     EXPECT_FALSE(rig.ui.busyPointer);
 }
