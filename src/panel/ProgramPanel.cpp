@@ -501,7 +501,8 @@ void ProgramPanel::Open_DISC_File_PGS(const QString& path)
         return;
     const int last = std::min<int>(PgsMaxTno, MaxTrackItems);
     QByteArray title;
-    for (int t = 1; t <= last && next(title); ++t)
+    // A key line ends the titles: it is never one.
+    for (int t = 1; t <= last && next(title) && !isTitleFileKey(title); ++t)
         lstPGSTNO->addItem(Bracket_Number(int16_t(t)) + title);
 }
 
