@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -248,6 +249,12 @@ QString unitDataFolder(const QString& dataDir, int unit)
     if (cut < 0)
         return digit.isEmpty() ? folder : folder + QLatin1String("data") + digit + u'/';
     return folder.left(cut) + u'/' + folder.mid(cut + 1, 4) + digit + u'/';
+}
+
+bool isUsableDataFolderName(const QString& folder)
+{
+    const QByteArray bytes = QFile::encodeName(folder);
+    return std::none_of(bytes.begin(), bytes.end(), [](char ch) { return uint8_t(ch) < 32 || ch == 127; });
 }
 
 QString firstUseNotice()

@@ -87,6 +87,10 @@ QByteArray configFileContent(const ConfigSettings& settings);
 // inside it and every other unit in it.
 QString unitDataFolder(const QString& dataDir, int unit);
 
+// True when a folder name can stand as the data folder in "config.AMB": a line of that
+// file holds no control character, so such a name would be read back as another folder.
+bool isUsableDataFolderName(const QString& folder);
+
 // Messages 303 and 304 joined by a CR: the notice to read all discs first.
 QString firstUseNotice();
 

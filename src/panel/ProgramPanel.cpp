@@ -416,8 +416,8 @@ void ProgramPanel::Open_DISC_File_PGS(const QString& path)
         return;
     const int last = std::min<int>(PgsMaxTno, MaxTrackItems);
     QByteArray title;
-    // The titles end at the next key ("Artist ="): neither it nor its value is a track.
-    for (int t = 1; t <= last && next(title) && !isTitleFileKeyLine(title); ++t)
+    // A key line ends the titles: it is never one.
+    for (int t = 1; t <= last && next(title) && !isTitleFileKey(title); ++t)
         ui().lstPGSTNO->addItem(Bracket_Number(int16_t(t)) + title);
 }
 

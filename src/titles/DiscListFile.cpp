@@ -2,6 +2,7 @@
 
 #include "link/ChangerLink.h"
 #include "link/DiscReads.h"
+#include "link/TitleFileKeys.h"
 #include "link/TitleReception.h"
 #include "link/UfnFile.h"
 #include "platform/AtomicFile.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <map>
 
 namespace tarvex {
@@ -49,11 +51,9 @@ std::optional<QByteArray> titleFileDiscTitle(const QString& dataDir, int discNo)
     const auto lines = readLines(path);
     if (!lines)
         return std::nullopt;
-    for (size_t i = 0; i < lines->size(); ++i) {
-        if ((*lines)[i] == kKeyDiscTitle)
-            return lineAt(*lines, i + 1, QByteArray());
-    }
-    return std::nullopt;
+    if (std::find(lines->begin(), lines->end(), QByteArray(kKeyDiscTitle)) == lines->end())
+        return std::nullopt;
+    return titleFileValue(*lines, kKeyDiscTitle).value_or(QByteArray());
 }
 
 bool writeDiscList(const QString& dataDir, const std::vector<DiscListRecord>& records, QString* error)

@@ -1,6 +1,7 @@
 // The idle tick and its mode-change pass in the whole main window, against the simulated
 // changer on simulated time.
 
+#include "frame/FrmOptions.h"
 #include "frame/MainWindowTabs.h"
 #include "link/UfnFile.h"
 #include "platform/SharedProcs.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -405,6 +407,36 @@ TEST(IdleTickModePass, ADiscListThatCannotBeWrittenIsReported)
 }
 
 // ---- Mode 0 and the tick's own conditions ----------------------------------------------
+
+TEST(IdleTickModePass, AnOptionsUpdateThatLinksUpReadsTheChangersUserFileNames)
+{
+    ProgramRig rig;
+    frmOrn& w = *rig.window;
+    rig.changer.peer.faults.silent = true;
+    w.Form_Load();
+    ASSERT_EQ(rig.shared.TarminalState, TARMINAL_OFFLINE);
+
+    rig.changer.peer.faults.silent = false;
+    w.mnuopt()->trigger();
+    ASSERT_TRUE(w.optionsDialog());
+    w.optionsDialog()->cmdOK->click();
+    ASSERT_EQ(rig.shared.LinkUp, 1);
+    const QString dataDir = rig.config.settings.DataDir;
+    // UPDATE reset the names file to its start-up names.
+    ASSERT_EQ(UfnFile(dataDir).name(1), "USER FILE1");
+    // The changer takes the names request only at its fourth send.
+    const qint64 linked = rig.sim.nowMs();
+    rig.changer.peer.faults.nakFrames = 3;
+    ASSERT_TRUE(rig.shared.FirstRefreshPending);
+    ASSERT_TRUE(rig.runUntil([&] { return !rig.shared.FirstRefreshPending; }, kPassLimitMs));
+
+    const std::vector<std::string> sent = requests(rig.changer.peer, linked);
+    ASSERT_GE(sent.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 4), std::vector<std::string>(4, "titles 5"));
+    EXPECT_EQ(UfnFile(dataDir).name(1), "Favourites 1");
+    EXPECT_EQ(UfnFile(dataDir).name(7), "Favourites 7");
+    EXPECT_FALSE(rig.shared.FirstRefreshPending);
+}
 
 TEST(IdleTickModePass, ModeNotYetReportedKeepsThePassPending)
 {
