@@ -186,8 +186,7 @@ void Configuration::takeDataDir(QString* problem)
 {
     const QString refused = dataFolderProblem(settings.DataDir);
     if (refused.isEmpty()) {
-        if (QDir::isRelativePath(settings.DataDir))
-            settings.DataDir = withSlash(QDir::cleanPath(QDir(m_programFolder).filePath(settings.DataDir)));
+        settings.DataDir = resolvedDataFolder(m_programFolder, settings.DataDir);
         return;
     }
     settings.DataDir = defaultDataDir();
@@ -276,6 +275,13 @@ QString unitDataFolder(const QString& dataDir, int unit)
     return folder.left(cut) + u'/' + folder.mid(cut + 1, 4) + digit + u'/';
 }
 
+QString resolvedDataFolder(const QString& programFolder, const QString& dataDir)
+{
+    if (!QDir::isRelativePath(dataDir))
+        return withSlash(dataDir);
+    return withSlash(QDir::cleanPath(QDir(programFolder).filePath(dataDir)));
+}
+
 QString dataFolderProblem(const QString& folder)
 {
     const bool control = std::any_of(folder.begin(), folder.end(), [](QChar c) { return c.unicode() < 0x20; });
@@ -303,7 +309,7 @@ bool makeFolder(const QString& path, QString* error)
     if (QFileInfo(path).isDir())
         return true;
     setFileError(error, "Cannot create folder", path,
-                 ec ? QString::fromLocal8Bit(ec.message().c_str()) : QStringLiteral("a file is in the way"));
+                 ec ? fileFailureReason(ec.value()) : QStringLiteral("a file is in the way."));
     return false;
 }
 

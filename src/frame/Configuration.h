@@ -98,6 +98,10 @@ QString unitDataFolder(const QString& dataDir, int unit);
 // file's lines could not hold it, and a rewrite would name another folder.
 QString dataFolderProblem(const QString& folder);
 
+// The data folder a "DATA DIR =" value names: a relative one lies in the program folder,
+// never in the working directory. Ends in "/".
+QString resolvedDataFolder(const QString& programFolder, const QString& dataDir);
+
 // Messages 303 and 304 joined by a CR: the notice to read all discs first.
 QString firstUseNotice();
 
