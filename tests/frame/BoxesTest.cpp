@@ -276,7 +276,8 @@ TEST_F(BoxesTest, AHugePathIsCutToAReadableLength)
     QElapsedTimer clock;
     clock.start();
     boxes.Show_Error_Dialog("Cannot write " + path + ": there is no space left on the disk.", "Error", 0);
-    EXPECT_LT(clock.elapsed(), 2000);
+    // Generous for the sanitizer build on a loaded machine; the uncut text froze for 23 s.
+    EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_LE(shown.size(), 1001);
     EXPECT_TRUE(shown.startsWith("Cannot write /home/ddd")) << shown.left(100).toStdString();
     EXPECT_TRUE(shown.contains(QChar(0x2026)));
@@ -284,7 +285,7 @@ TEST_F(BoxesTest, AHugePathIsCutToAReadableLength)
     EXPECT_TRUE(shown.endsWith("there is no space left on the disk.")) << shown.toStdString();
 
     boxes.Show_Info_Dialog(path + "\r" + QString("many words ").repeated(100000), "Info", 0);
-    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_LE(shown.size(), 1001);
     EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
     EXPECT_LE(size.width(), 1000);

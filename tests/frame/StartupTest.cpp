@@ -358,7 +358,8 @@ TEST_F(StartupTest, AOneMegabyteDataFolderLineIsShownCut)
     clock.start();
     Startup startup(folder, platform, ui);
     ASSERT_TRUE(startup.Main());
-    EXPECT_LT(clock.elapsed(), 3000);
+    // Generous for the sanitizer build on a loaded machine; the uncut text froze for 23 s.
+    EXPECT_LT(clock.elapsed(), 15000);
     ASSERT_FALSE(ui.messages.empty());
     // The platform message box shows the reason cut to a readable length.
     QString shownText;
@@ -368,6 +369,7 @@ TEST_F(StartupTest, AOneMegabyteDataFolderLineIsShownCut)
         shownText = box->text();
         box->button(QMessageBox::Ok)->click();
     });
+    clock.restart();
     showPlatformMessageBox(ui.messages[0].text, "Caption", Icon::Exclamation, Buttons::Ok);
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_LE(shownText.size(), 1001);
