@@ -15,7 +15,9 @@ int main(int argc, char** argv)
     // closes (the splash window closes before the main window has opened).
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const QString programFolder = tarvex::resolveProgramFolder(QCoreApplication::arguments());
+    const tarvex::ProgramHome home = tarvex::resolveProgramHome(QCoreApplication::arguments());
+    tarvex::keepSettingsInHome(home);
+    const QString programFolder = home.folder;
     const std::unique_ptr<tarvex::Platform> platform = tarvex::makeRealPlatform();
 
     tarvex::ProgramUi ui(*platform);

@@ -243,9 +243,9 @@ bool frmOptions::SAVE_CONFIG(QString* error)
 {
     const ConfigSettings chosen = chosenSettings();
     // The file's line would lose the control characters: another folder would be saved.
-    if (!isUsableDataFolderName(chosen.DataDir)) {
-        setFileError(error, "Cannot use folder", chosen.DataDir,
-                     QStringLiteral("its name holds control characters; choose or rename a folder"));
+    if (const QString problem = dataFolderProblem(chosen.DataDir); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
         return false;
     }
     // The folder may have gone since it was shown; the program needs it to exist.

@@ -80,7 +80,7 @@ TitleReception::Stream TitleReception::Receive_Title_Stream(const std::function<
     return Stream::Ended;
 }
 
-void TitleReception::Read_Changer_Text_to_File(const QString& target)
+void TitleReception::Read_Changer_Text_to_File(const QString& target, QString* writeError)
 {
     ChangerLink::ExchangeScope scope(link_);
     Shared& s = link_.shared();
@@ -137,8 +137,16 @@ void TitleReception::Read_Changer_Text_to_File(const QString& target)
         Read_Changer_Text_Error(dataKind, false);
         return;
     }
-    if (!block.empty() && !writeFileAtomic(target, block.content()))
-        Read_Changer_Text_Error(dataKind, false);
+    QString why;
+    if (!block.empty() && !writeFileAtomic(target, block.content(), &why)) {
+        // The exchange itself went well: the user hears why the file could not be written,
+        // not of a download error.
+        s.CommResult = 255;
+        if (writeError)
+            *writeError = why;
+        else
+            ui.Show_Error_Dialog(why, messageText(319), 0);
+    }
 }
 
 void TitleReception::Read_Changer_Text_Error(uint8_t dataKind, bool boxOpened)

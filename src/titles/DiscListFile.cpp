@@ -68,7 +68,9 @@ DiscListReads changerDiscListReads(ChangerLink& link, TitleReception& titles, Di
     DiscListReads r;
     r.Set_Tarminal_READ = [&link] { link.Set_Tarminal_READ(); };
     r.Clear_Tarminal_READ = [&link] { link.Clear_Tarminal_READ(); };
-    r.Read_Changer_Text_to_File = [&titles](const QString& target) { titles.Read_Changer_Text_to_File(target); };
+    r.Read_Changer_Text_to_File = [&titles](const QString& target, QString* writeError) {
+        titles.Read_Changer_Text_to_File(target, writeError);
+    };
     r.Read_MinMax_TNO = [&discs](int16_t& groups, int16_t& minTno, int16_t& maxTno, int16_t& kind) {
         discs.Read_MinMax_TNO(groups, minTno, maxTno, kind);
     };
@@ -131,7 +133,7 @@ void DiscListFile::readUserFileNames(const QString& dataDir)
 {
     askForTitles(5, UfnFile::NameCount);
     m_reads.Set_Tarminal_READ();
-    m_reads.Read_Changer_Text_to_File(UfnFile(dataDir).path());
+    m_reads.Read_Changer_Text_to_File(UfnFile(dataDir).path(), nullptr);
     m_reads.Clear_Tarminal_READ();
 }
 
@@ -148,10 +150,17 @@ bool DiscListFile::Refresh_TMPFile_DISC(const QString& dataDir, const QString& p
 
     askForTitles(1, m_shared.MaxDiscNo);
     m_reads.Set_Tarminal_READ();
-    m_reads.Read_Changer_Text_to_File(allDiscPath(programDir));
+    QString writeError;
+    m_reads.Read_Changer_Text_to_File(allDiscPath(programDir), &writeError);
     m_reads.Clear_Tarminal_READ();
-    if (m_shared.CommResult != 0)
-        return true;
+    if (m_shared.CommResult != 0) {
+        // A read that went well but could not be stored is a file failure for the caller to show.
+        if (writeError.isEmpty())
+            return true;
+        if (error)
+            *error = writeError;
+        return false;
+    }
 
     auto records = Make_TMPFile_DISC(dataDir, programDir, error);
     QFile::remove(allDiscPath(programDir));

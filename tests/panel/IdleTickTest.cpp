@@ -4,8 +4,10 @@
 #include "frame/FrmOptions.h"
 #include "frame/MainWindowTabs.h"
 #include "link/UfnFile.h"
+#include "platform/Messages.h"
 #include "platform/SharedProcs.h"
 #include "sim/SimFrames.h"
+#include "support/FileSizeLimit.h"
 #include "support/ProgramRig.h"
 #include "support/QtPrinters.h"
 #include "titles/DataFiles.h"
@@ -137,6 +139,21 @@ QStringList itemsOf(const ListCombo& list)
     for (int i = 0; i < list.count(); ++i)
         out << QString::fromLatin1(list.item(i));
     return out;
+}
+
+// The texts of every error box the window opens, each box's labels joined by "|".
+void recordErrorBoxes(ProgramRig& rig, QStringList& errors)
+{
+    Boxes& boxes = rig.window->ui().boxes();
+    boxes.onBoxOpened = [&errors, answer = boxes.onBoxOpened](QDialog* box) {
+        if (box->objectName() == "dlgError") {
+            QStringList texts;
+            for (const QLabel* label : box->findChildren<QLabel*>())
+                texts << label->text();
+            errors << texts.join('|');
+        }
+        answer(box);
+    };
 }
 
 bool controlTabUp(ProgramRig& rig)
@@ -380,16 +397,7 @@ TEST(IdleTickModePass, ADiscListThatCannotBeWrittenIsReported)
 {
     ProgramRig rig;
     QStringList errors;
-    Boxes& boxes = rig.window->ui().boxes();
-    boxes.onBoxOpened = [&, answer = boxes.onBoxOpened](QDialog* box) {
-        if (box->objectName() == "dlgError") {
-            QStringList texts;
-            for (const QLabel* label : box->findChildren<QLabel*>())
-                texts << label->text();
-            errors << texts.join('|');
-        }
-        answer(box);
-    };
+    recordErrorBoxes(rig, errors);
     // Something that is no file stands in the disc list's place.
     const QString dataDir = rig.config.settings.DataDir;
     ASSERT_TRUE(QDir().mkpath(discListPath(dataDir)));
@@ -403,6 +411,23 @@ TEST(IdleTickModePass, ADiscListThatCannotBeWrittenIsReported)
     // The titles could not be kept: as after a failed read.
     EXPECT_EQ(rig.window->stMain()->currentIndex(), 0);
     EXPECT_FALSE(rig.window->stMain()->isTabEnabled(1));
+    EXPECT_FALSE(rig.shared.ModeChangePending);
+}
+
+TEST(IdleTickModePass, AFullDiskIsToldOnceAndNotAsADownloadError)
+{
+    ProgramRig rig;
+    QStringList errors;
+    recordErrorBoxes(rig, errors);
+    // The titles the changer sends need more room than the disk has left.
+    FileSizeLimit limit(4096);
+    rig.window->Form_Load();
+    ASSERT_TRUE(rig.runUntil([&] { return controlTabUp(rig); }, kPassLimitMs));
+    rig.sim.runForMs(100);
+
+    ASSERT_EQ(errors.size(), 1) << qPrintable(errors.join("\n"));
+    EXPECT_TRUE(errors[0].contains("alldisc.txt: there is no space left on the disk.")) << qPrintable(errors[0]);
+    EXPECT_FALSE(errors[0].contains(messageText(313)));
     EXPECT_FALSE(rig.shared.ModeChangePending);
 }
 
