@@ -347,13 +347,18 @@ void ChangerPeer::play(const QByteArray& frame)
     model_.playState = 0x60;
     queueReport(Report::Status);
     queueReport(Report::Mode);
+    const Slot& slot = model_.database.slot(std::clamp<int>(disc, 1, SlotDatabase::SlotCount));
+    if (slot.neverReady) {
+        loadTimer_->stop();
+        return;
+    }
     loadTimer_->onTick = [this, userChoice] {
         model_.access = (model_.media & 0x30) == 0x10 ? 2 : 1;
         model_.playState = userChoice ? 0x70 : 0x40;
         queueReport(Report::Status);
         queueReport(Report::Mode);
     };
-    loadTimer_->setInterval(std::max(1, model_.loadDelayMs));
+    loadTimer_->setInterval(std::max(1, slot.loadDelayMs >= 0 ? slot.loadDelayMs : model_.loadDelayMs));
     loadTimer_->restart();
 }
 

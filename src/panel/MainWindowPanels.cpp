@@ -27,7 +27,8 @@ MainWindowPanels::MainWindowPanels(frmOrn& window)
       m_cddbLookup(window.shared(), window.ui(), window.CddbControl(), m_cddbDialogs,
                    [this](const QString& path) { m_uploads.Send_DISC_File_to_changer(path); }),
       m_cddbMenu(*window.mnuCDDB2(), m_cddbLookup, cddbMenuNeeds()),
-      m_ufnEditor(window, m_uploads, m_editTab.cmdUFEdit())
+      m_ufnEditor(window, m_uploads, m_editTab.cmdUFEdit()),
+      m_allDiscRead(window, m_discReads, m_discText, m_cddbLookup, m_discList, allDiscReadNeeds())
 {
     window.setEditTab(&m_editTab);
     window.setControlTab(&m_controlTab);
@@ -64,6 +65,17 @@ CddbMenu::Needs MainWindowPanels::cddbMenuNeeds()
     needs.Open_DISC_File = [this](const QString& path) { m_editTab.Open_DISC_File(path); };
     needs.Show_Loaded_Disc = [this] { m_presentation.Show_Loaded_Disc(); };
     needs.openUrl = [this](const QUrl& url) { m_window.openDocument(url); };
+    return needs;
+}
+
+AllDiscRead::Needs MainWindowPanels::allDiscReadNeeds()
+{
+    AllDiscRead::Needs needs;
+    needs.cmbDTNS = [this] { return m_controlTab.tab().cmbDTNS.items(); };
+    needs.cmbDTTLIndex = [this] { return m_controlTab.cmbDTTL()->listIndex(); };
+    needs.presentAgain = [this] {
+        m_controlTab.state().ShownDiscNo = int16_t(m_window.shared().status.CurDiscNo + 1);
+    };
     return needs;
 }
 

@@ -12,6 +12,7 @@
 #include "panel/PlaybackKeys.h"
 #include "panel/ProgramPanel.h"
 #include "panel/PlayStatusDisplay.h"
+#include "titles/AllDiscRead.h"
 #include "titles/CddbLookup.h"
 #include "titles/CddbMenu.h"
 #include "titles/DiscListFile.h"
@@ -23,8 +24,9 @@ namespace tarvex {
 class frmOrn;
 
 // What fills the main window: the Edit tab, the Control tab with its keys and program panel, the disc list
-// file with the changer's reads behind it, the disc text loaders, the CDDB lookup with its menu, and the idle
-// tick on the window's TM232c. Made after the window and before its load; goes before the window.
+// file with the changer's reads behind it, the disc text loaders, the CDDB lookup with its menu, Read ALL
+// DISCS, and the idle tick on the window's TM232c. Made after the window and before its load; goes before the
+// window.
 class MainWindowPanels
 {
 public:
@@ -47,10 +49,12 @@ public:
     CddbMenu& cddbMenu() { return m_cddbMenu; }
     Uploads& uploads() { return m_uploads; }
     UfnEditor& ufnEditor() { return m_ufnEditor; }
+    AllDiscRead& allDiscRead() { return m_allDiscRead; }
 
 private:
     DiscTrackChoice::Hooks choiceHooks();
     CddbMenu::Needs cddbMenuNeeds();
+    AllDiscRead::Needs allDiscReadNeeds();
 
     frmOrn& m_window;
     TitleReception m_titleReception;
@@ -70,6 +74,7 @@ private:
     CddbLookup m_cddbLookup;
     CddbMenu m_cddbMenu;
     UfnEditor m_ufnEditor;
+    AllDiscRead m_allDiscRead;
 };
 
 } // namespace tarvex

@@ -140,13 +140,19 @@ bool Write_DISCDATA(const QString& dataDir, const DiscIdRecord& id, const TocTab
 void Get_DISCDATA_Record(const QString& path, DiscIdRecord& id, TocTable& toc, int16_t& minTno, int16_t& maxTno,
                          int16_t& mediaKind)
 {
-    const int k = id.value(1);
     const auto lines = readLines(path);
     if (!lines) {
         id.value(1) = 0;
         return;
     }
-    BlockReader reader(*lines);
+    Get_DISCDATA_Record(*lines, id, toc, minTno, maxTno, mediaKind);
+}
+
+void Get_DISCDATA_Record(const std::vector<QByteArray>& lines, DiscIdRecord& id, TocTable& toc, int16_t& minTno,
+                         int16_t& maxTno, int16_t& mediaKind)
+{
+    const int k = id.value(1);
+    BlockReader reader(lines);
     int found = 0;
 
     if (const auto values = reader.section(key("DISCID", k), 4)) {

@@ -39,23 +39,6 @@ bool isHeader(const QByteArray& line, const char* marks)
     return true;
 }
 
-// The "Disc Title =" value of the slot's title file; nullopt when there is no file, it
-// cannot be read, or it lacks the key.
-std::optional<QByteArray> titleFileDiscTitle(const QString& dataDir, int discNo)
-{
-    const QString path = titleFilePath(dataDir, discNo);
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return std::nullopt;
-    const auto lines = readLines(path);
-    if (!lines)
-        return std::nullopt;
-    for (size_t i = 0; i < lines->size(); ++i) {
-        if ((*lines)[i] == kKeyDiscTitle)
-            return lineAt(*lines, i + 1, QByteArray());
-    }
-    return std::nullopt;
-}
-
 bool writeDiscList(const QString& dataDir, const std::vector<DiscListRecord>& records, QString* error)
 {
     return writeFileAtomic(discListPath(dataDir), discListContent(records), error);
