@@ -338,8 +338,21 @@ TEST(AllDiscRead, ADiscThatNeverBecomesReadyIsSkippedAndTheOthersAreReadAndLooke
     const QByteArray oldBlock2 = rig.blockValue(2, "MINMAXTNO_") + rig.blockValue(2, "INFO_");
     rig.tick({1, 2, 3});
     const qint64 start = rig.sim.nowMs();
+    // While it runs: the tabs and the panel hidden, the menus off, the Edit tab's actions held.
+    frmOrn& w = *rig.window;
+    QStringList during;
+    rig.onRunProgress = [&](int) {
+        during << QString("%1%2%3%4%5%6%7").arg(w.stMain()->isVisible()).arg(rig.run().picAllRead()->isVisible())
+                      .arg(w.mnuAllRead()->isEnabled()).arg(w.mnuopt()->isEnabled())
+                      .arg(w.mnuCDDB2()->menuAction()->isEnabled()).arg(w.mnuHelp()->isEnabled())
+                      .arg(rig.shared.FormBusy && rig.shared.AllReadContinue);
+    };
 
     rig.run().picAllRead()->cmdAllGo->click();
+
+    EXPECT_EQ(during, QStringList({"0000001", "0000001", "0000001"}));
+    EXPECT_TRUE(w.stMain()->isVisible());
+    EXPECT_TRUE(w.mnuAllRead()->isEnabled() && w.mnuopt()->isEnabled() && w.mnuHelp()->isEnabled());
 
     EXPECT_EQ(rig.discsPlayed(start), (std::vector<int>{1, 2, 3}));
     const qint64 waited = rig.playedAt(3) - rig.playedAt(2);
@@ -599,7 +612,15 @@ TEST(AllDiscRead, ARunOverAllFourHundredSlots)
     StartedProgram rig(21);
     ASSERT_TRUE(rig.started);
     rig.config.settings.NoWebSearch = 1;
-    const sim::SlotDatabase& db = rig.changer.model.database;
+    // Among the sample's CDs, DVDs, MP3 discs and empty slots: a CD and a DVD with text of
+    // their own, and a disc that never becomes ready.
+    sim::SlotDatabase& db = rig.changer.model.database;
+    db.slot(11).media = 0xA0;
+    db.slot(11).discText = {"Own text", {{1, "First"}}, "Singer", 0};
+    db.slot(13).media = 0x91;
+    db.slot(13).discText = {"Film text", {{1, "A"}, {2, "B"}, {3, "C"}}, "Director", 0};
+    db.discTextReads = 100;
+    db.slot(399).neverReady = true;
     rig.run().mnuAllRead_Click();
     ASSERT_EQ(rig.run().tickedDiscs().size(), 400u);
 
@@ -618,10 +639,10 @@ TEST(AllDiscRead, ARunOverAllFourHundredSlots)
     EXPECT_EQ(rig.boxes.progressReached[messageText(353)], 400);
     std::vector<int> loaded;
     for (int n = 1; n <= sim::SlotDatabase::SlotCount; ++n)
-        if (db.slot(n).loaded)
+        if (db.slot(n).loaded && !db.slot(n).neverReady)
             loaded.push_back(n);
     EXPECT_EQ(rig.blockOrder(), loaded);
-    for (int n : {1, 3, 5, 7, 399}) {
+    for (int n : {1, 3, 5, 7, 11, 13, 398}) {
         SCOPED_TRACE(n);
         const auto b = rig.block(n);
         EXPECT_EQ(b.id.value(1), n);
@@ -629,6 +650,8 @@ TEST(AllDiscRead, ARunOverAllFourHundredSlots)
         EXPECT_EQ(rig.blockValue(n, "UFILE_"), QByteArray::number(db.slot(n).userFile));
         EXPECT_EQ(rig.blockValue(n, "MTYPE_"), QByteArray::number(db.slot(n).musicType));
     }
+    EXPECT_TRUE(rig.titleFile(11).contains("Disc Title =\r\nOwn text\r\nTrack Title =\r\nFirst\r\n"));
+    EXPECT_TRUE(rig.titleFile(13).contains("Disc Title =\r\nFilm text\r\nTitle Title =\r\nA\r\nB\r\nC\r\n"));
     // The empty slots failed their disc id read, each with its own box.
     EXPECT_EQ(rig.boxes.messages.size(), 40);
     EXPECT_FALSE(rig.workFilesLeft());
