@@ -153,7 +153,8 @@ void AllDiscRead::cmdAllGo_Click()
     // A run started inside another handler's wait, or while the line is owned, would mix
     // its requests into that handler's sequence.
     const bool offline = s.TarminalState == TARMINAL_OFFLINE;
-    if (s.AllReadContinue || s.FormBusy || link.platform().waitDepth() > 0 || (!offline && !link.lineFreeForHandler())) {
+    if (s.AllReadContinue || s.FormBusy || link.platform().waitDepth() > 0
+        || (!offline && !link.lineFreeForHandler())) {
         QApplication::beep();
         return;
     }
@@ -225,7 +226,7 @@ void AllDiscRead::Execute_ALL_DISC_READ()
         if (!discs.empty())
             Web_search_ALL_DISC(discs);
     } else if (!discs.empty()) {
-        // The changer stops what it plays before the discs are loaded one by one.
+        // Program or random play is ended first, so that each play request loads the disc asked for.
         if (s.status.PlayMode != 0) {
             request([&] {
                 int16_t track = 0;
