@@ -334,6 +334,8 @@ void ChangerPeer::play(const QByteArray& frame)
 {
     const uint16_t disc = byteAt(frame, 6) + 256 * byteAt(frame, 7);
     if (disc == 0) {
+        if (model_.keepsPlayMode)
+            return;
         // The program CLEAR: back to normal play.
         model_.playMode = 0;
         queueReport(Report::Mode);
@@ -347,8 +349,11 @@ void ChangerPeer::play(const QByteArray& frame)
     model_.playState = 0x60;
     queueReport(Report::Status);
     queueReport(Report::Mode);
+    // A disc that never becomes ready (an unreadable one): the slot's own, or every disc of
+    // a changer whose load time is below 0.
     const Slot& slot = model_.database.slot(std::clamp<int>(disc, 1, SlotDatabase::SlotCount));
-    if (slot.neverReady) {
+    const int delayMs = slot.loadDelayMs >= 0 ? slot.loadDelayMs : model_.loadDelayMs;
+    if (slot.neverReady || delayMs < 0) {
         loadTimer_->stop();
         return;
     }
@@ -358,7 +363,7 @@ void ChangerPeer::play(const QByteArray& frame)
         queueReport(Report::Status);
         queueReport(Report::Mode);
     };
-    loadTimer_->setInterval(std::max(1, slot.loadDelayMs >= 0 ? slot.loadDelayMs : model_.loadDelayMs));
+    loadTimer_->setInterval(std::max(1, delayMs));
     loadTimer_->restart();
 }
 

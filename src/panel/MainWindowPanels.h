@@ -16,6 +16,7 @@
 #include "titles/CddbLookup.h"
 #include "titles/CddbMenu.h"
 #include "titles/DiscListFile.h"
+#include "titles/EditTabLoad.h"
 #include "titles/TextEditTab.h"
 #include "titles/UfnEditor.h"
 
@@ -49,6 +50,7 @@ public:
     CddbMenu& cddbMenu() { return m_cddbMenu; }
     Uploads& uploads() { return m_uploads; }
     UfnEditor& ufnEditor() { return m_ufnEditor; }
+    EditTabLoad& editLoad() { return m_editLoad; }
     AllDiscRead& allDiscRead() { return m_allDiscRead; }
 
 private:
@@ -74,6 +76,7 @@ private:
     CddbLookup m_cddbLookup;
     CddbMenu m_cddbMenu;
     UfnEditor m_ufnEditor;
+    EditTabLoad m_editLoad;
     AllDiscRead m_allDiscRead;
 };
 
