@@ -353,8 +353,11 @@ void ChangerPeer::play(const QByteArray& frame)
     model_.playState = 0x60;
     queueReport(Report::Status);
     queueReport(Report::Mode);
-    // A disc that never becomes ready (an unreadable one).
-    if (model_.loadDelayMs < 0) {
+    // A disc that never becomes ready (an unreadable one): the slot's own, or every disc of
+    // a changer whose load time is below 0.
+    const Slot& slot = model_.database.slot(std::clamp<int>(disc, 1, SlotDatabase::SlotCount));
+    const int delayMs = slot.loadDelayMs >= 0 ? slot.loadDelayMs : model_.loadDelayMs;
+    if (slot.neverReady || delayMs < 0) {
         loadTimer_->stop();
         return;
     }
@@ -364,7 +367,7 @@ void ChangerPeer::play(const QByteArray& frame)
         queueReport(Report::Status);
         queueReport(Report::Mode);
     };
-    loadTimer_->setInterval(std::max(1, model_.loadDelayMs));
+    loadTimer_->setInterval(std::max(1, delayMs));
     loadTimer_->restart();
 }
 

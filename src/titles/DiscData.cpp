@@ -166,14 +166,21 @@ bool Write_DISCDATA(const QString& dataDir, const DiscIdRecord& id, const TocTab
 void Get_DISCDATA_Record(const QString& path, DiscIdRecord& id, TocTable& toc, int16_t& minTno, int16_t& maxTno,
                          int16_t& mediaKind)
 {
-    const int k = id.value(1);
     const auto lines = readLines(path);
     if (!lines) {
         id.value(1) = 0;
         return;
     }
-    const auto [begin, end] = blockRange(*lines, k);
-    BlockReader reader(Lines(lines->begin() + qsizetype(begin), lines->begin() + qsizetype(end)));
+    Get_DISCDATA_Record(*lines, id, toc, minTno, maxTno, mediaKind);
+}
+
+void Get_DISCDATA_Record(const std::vector<QByteArray>& lines, DiscIdRecord& id, TocTable& toc, int16_t& minTno,
+                         int16_t& maxTno, int16_t& mediaKind)
+{
+    const int k = id.value(1);
+    // Only the disc's own block counts: a stray key line elsewhere never hides it.
+    const auto [begin, end] = blockRange(lines, k);
+    BlockReader reader(Lines(lines.begin() + qsizetype(begin), lines.begin() + qsizetype(end)));
     int found = 0;
 
     if (const auto values = reader.section(key("DISCID", k), 4)) {

@@ -41,21 +41,6 @@ bool isHeader(const QByteArray& line, const char* marks)
     return true;
 }
 
-// The "Disc Title =" value of the slot's title file; nullopt when there is no file, it
-// cannot be read, or it lacks the key.
-std::optional<QByteArray> titleFileDiscTitle(const QString& dataDir, int discNo)
-{
-    const QString path = titleFilePath(dataDir, discNo);
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return std::nullopt;
-    const auto lines = readLines(path);
-    if (!lines)
-        return std::nullopt;
-    if (std::find(lines->begin(), lines->end(), QByteArray(kKeyDiscTitle)) == lines->end())
-        return std::nullopt;
-    return titleFileValue(*lines, kKeyDiscTitle).value_or(QByteArray());
-}
-
 bool writeDiscList(const QString& dataDir, const std::vector<DiscListRecord>& records, QString* error)
 {
     return writeFileAtomic(discListPath(dataDir), discListContent(records), error);
