@@ -282,8 +282,8 @@ void soak(const char* kind, int unitsInRun, qint64 boundMs, bool needsLink,
                 ASSERT_GE(rig.boxesShown(), 1) << "a failure without a report" << wire();
             }
             ++tally.failedReported;
-            ASSERT_LE(took, boundMs) << "the failure came late" << wire();
         }
+        ASSERT_LE(took, boundMs) << "the exchange outlasted its bound" << wire();
         ASSERT_TRUE(rig.lineIdle()) << "the line is left owned or busy" << wire();
 
         rig.heal();
@@ -309,9 +309,14 @@ void writeFile(const QString& path, const QByteArray& content)
 
 } // namespace
 
+// Bounds: the link's tries and times summed, with the 3 s error box. A request with reply
+// fails at the latest after 4 ENQs of 100 ms, 4 sends of its frame of 7000 ms, the reply's
+// 5000 ms with its NAKs, 4 ACKs of 200 ms for the closing EOT, a drain and the box: about
+// 39 s. A one-way key: about 33 s. The title stream and the upload add the time of their
+// frames on the wire.
 TEST(Soak, LinkStart)
 {
-    soak("LinkStart", 8, 120'000, false, [](SoakRig& rig, std::mt19937&, bool faulty, QString& why) {
+    soak("LinkStart", 8, 60'000, false, [](SoakRig& rig, std::mt19937&, bool faulty, QString& why) {
         if (!faulty) {
             rig.link.tmReConnect_Timer(); // the retry after a line-state change
         } else {
@@ -332,7 +337,7 @@ TEST(Soak, LinkStart)
 
 TEST(Soak, Reads)
 {
-    soak("Reads", 8, 60'000, true, [](SoakRig& rig, std::mt19937& rng, bool, QString& why) {
+    soak("Reads", 8, 40'000, true, [](SoakRig& rig, std::mt19937& rng, bool, QString& why) {
         const int disc = std::uniform_int_distribution<int>(1, 400)(rng);
         sim::Slot& slot = rig.model().database.slot(disc);
         if (!slot.loaded)
@@ -362,7 +367,7 @@ TEST(Soak, DiscIdAndTrackRange)
 {
     // An unreadable disc id fails without a box; the track range read shows its box.
     soak(
-        "DiscId", 10, 60'000, true,
+        "DiscId", 10, 40'000, true,
         [](SoakRig& rig, std::mt19937& rng, bool, QString& why) {
             const int disc = std::uniform_int_distribution<int>(1, 400)(rng);
             const int tracks = std::uniform_int_distribution<int>(1, 99)(rng);
@@ -409,7 +414,7 @@ TEST(Soak, TitleStream)
         reference = fileContent(target);
         ASSERT_GT(reference->count('\n'), 400);
     }
-    soak("TitleStream", 805, 150'000, true, [&](SoakRig& rig, std::mt19937&, bool, QString& why) {
+    soak("TitleStream", 805, 60'000, true, [&](SoakRig& rig, std::mt19937&, bool, QString& why) {
         const QString target = rig.dir.path() + "/tempdisc.txt";
         const QByteArray old = "old list\r\n";
         writeFile(target, old);
@@ -430,7 +435,7 @@ TEST(Soak, TitleStream)
 
 TEST(Soak, UserFileNameUpload)
 {
-    soak("Upload", 24, 150'000, true, [](SoakRig& rig, std::mt19937& rng, bool, QString& why) {
+    soak("Upload", 24, 60'000, true, [](SoakRig& rig, std::mt19937& rng, bool, QString& why) {
         UfnFile::Names names;
         for (int i = 0; i < 8; ++i)
             names[size_t(i)] = QByteArray("Name ") + QByteArray::number(int(rng() % 100000));
@@ -459,7 +464,7 @@ TEST(Soak, UserFileNameUpload)
 
 TEST(Soak, Keys)
 {
-    soak("Keys", 6, 60'000, true, [](SoakRig& rig, std::mt19937& rng, bool, QString& why) {
+    soak("Keys", 6, 35'000, true, [](SoakRig& rig, std::mt19937& rng, bool, QString& why) {
         static const int16_t keys[] = {KEY_STOP, KEY_PLAY, KEY_PAUSE, KEY_REPEAT, KEY_SKIP_FORWARD};
         const int16_t key = keys[rng() % 5];
         const size_t before = rig.peer().wire().size();
