@@ -1,11 +1,13 @@
 #include "titles/TextEditTab.h"
 
+#include "frame/FieldText.h"
 #include "frame/FrmOrn.h"
 #include "frame/Twips.h"
 #include "link/Shared.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codec.h"
 #include "platform/LineFile.h"
+#include "platform/SharedProcs.h"
 #include "titles/DiscId.h"
 #include "titles/TitleFiles.h"
 
@@ -43,6 +45,8 @@ TextEditTab::TextEditTab(frmOrn& window) : m_window(window)
     m_TxtDTitle1->setObjectName(QStringLiteral("TxtDTitle1"));
     m_txtArtist1 = new QLineEdit(m_content);
     m_txtArtist1->setObjectName(QStringLiteral("txtArtist1"));
+    keepOneLine(m_TxtDTitle1);
+    keepOneLine(m_txtArtist1);
 
     m_grdWin = new TitleGrid(m_content);
     // Room for the three columns and the scroll bar, no sideways scrolling.
@@ -126,11 +130,12 @@ std::optional<QByteArray> valueAfter(const std::vector<QByteArray>& lines, const
     return lines[*at + 1];
 }
 
-// A track number or count from a title file; anything else counts as 0, and a value beyond
-// any disc is cut so that a corrupt file cannot build a huge grid.
+// A track number or count from a title file, within 0 to 99 like every track number of the
+// program; anything else counts as 0, and a value beyond 99 is cut so that a corrupt file
+// cannot build a huge grid.
 int16_t trackValue(const QByteArray& line)
 {
-    constexpr int kHighestTrackNo = 999;
+    constexpr int kHighestTrackNo = 99;
     return int16_t(std::clamp(parseNumber(line).value_or(0), 0, kHighestTrackNo));
 }
 
@@ -158,6 +163,8 @@ bool TextEditTab::Parse_DISC_File(const QString& path)
         if (const auto v = valueAfter(lines, kKeyMaxTno, kKeyDiscTitle))
             maxTno = trackValue(*v);
     }
+    // A range that ends before it starts still gives its first track a row.
+    maxTno = std::max(maxTno, minTno);
     m_grid->Init_Title_Grid(minTno, maxTno);
     m_grid->dvdTitles = dvd;
 
@@ -208,18 +215,24 @@ bool TextEditTab::Write_DISC_File(const QString& path, QString* error)
     for (int r = 1; r <= trackRows; ++r)
         file.titles.push_back(m_grdWin->cellText(r, 1));
     file.artist = toCp1252(m_txtArtist1->text());
+    // The slot's file may still hold another disc's titles: they go to that disc's stash,
+    // to come back when the disc turns up again, before this disc's titles take the slot.
+    if (target == path && Check_DISC_File_ID(path, id) == 0
+        && !Stash_DISC_File(QFileInfo(path).absolutePath() + QLatin1Char('/'), path, error))
+        return false;
     if (!writeFileAtomic(target, titleFileContent(file, NumberForm::Printed), error))
         return false;
 
     MainWindowControlTab* control = m_window.controlTab();
     if (!(shared.PanelFlags & PANEL_CONTROL_READY) || !control)
         return true;
-    const QByteArray boxText = m_cmbTextDno->text();
-    if (parseNumber(boxText).value_or(0) != shared.status.CurDiscNo) {
+    // The titles written are those of the loaded disc, whatever the number box shows now.
+    if (shared.EditDiscNo != shared.status.CurDiscNo) {
+        const QByteArray tag = Bracket_Number(shared.EditDiscNo).left(6);
         if (auto* list = qobject_cast<ListCombo*>(control->cmbDTTL())) {
             for (int i = 0; i < list->count(); ++i) {
                 const QByteArray item = list->item(i);
-                if (item.mid(1, 3) == boxText) {
+                if (item.left(6) == tag) {
                     list->setItem(i, item.left(6) + file.discTitle);
                     break;
                 }

@@ -53,16 +53,18 @@ public:
 
     // Writes the PC side into the title file at path (DataDir + "DISC" + EditDiscNo +
     // ".txt"), or into its ".tmp" file while EditDiscId holds no id; the file is replaced
-    // whole, in the DVD layout when the grid holds a DVD's titles. Takes the track range
-    // from the grid into EditMinTno and EditMaxTno. Then brings the Control tab up to date:
-    // the disc list item of the disc in the number box, or the lists of the disc in the
-    // player. False, with *error, when the file could not be written (nothing else changes).
+    // whole, in the DVD layout when the grid holds a DVD's titles; a title file there that
+    // carries another disc's id is stashed first. Takes the track range from the grid into
+    // EditMinTno and EditMaxTno. Then brings the Control tab up to date: the disc list item
+    // of the loaded disc EditDiscNo, or the lists of the disc in the player. False, with
+    // *error, when a file could not be stashed or written (nothing else changes).
     [[nodiscard]] bool Write_DISC_File(const QString& path, QString* error = nullptr);
     // Parse_DISC_File, then lbBackTextInfo shows path (empty when there is no file) and
     // EditDiscNo takes the number box's value.
     bool Open_DISC_File(const QString& path);
     // Fills the grid (rows and "FULL Length Title"), TxtDTitle1 and txtArtist1 from the title
-    // file; a missing key leaves its field. False, changing nothing, when it cannot be read.
+    // file; a missing key leaves its field. Track numbers are cut to 0 to 99 and the grid
+    // gets at least one track row. False, changing nothing, when it cannot be read.
     bool Parse_DISC_File(const QString& path);
 
     // Refreshes the Control tab's lists from a title file of the disc in the player

@@ -1,5 +1,6 @@
 #include "titles/TitleGrid.h"
 
+#include "frame/FieldText.h"
 #include "frame/Twips.h"
 #include "link/Shared.h"
 #include "platform/Codec.h"
@@ -216,6 +217,9 @@ TitleGridEditor::TitleGridEditor(Shared& shared, TitleGrid& grid, CellEditor& ed
 
 void TitleGridEditor::Init_Title_Grid(int16_t minTno, int16_t maxTno)
 {
+    // An edit left open belongs to the titles being replaced: it closes without a commit, so
+    // its text never lands in the next disc's cell.
+    m_editor.hide();
     const int tracks = std::max(int(maxTno) - int(minTno) + 1, 0);
     m_grid.setRows(tracks + 1);
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
@@ -368,7 +372,8 @@ void TitleGridEditor::TxtForEdit_LostFocus()
     if (EditCellRow < TitleGrid::FixedRows || EditCellRow >= m_grid.rows() || EditCellCol < 1 || EditCellCol > 2)
         return;
     const QByteArray old = m_grid.cellText(EditCellRow, EditCellCol);
-    QByteArray text = toCp1252(m_editor.text());
+    // A pasted line break or TAB has no place in a title.
+    QByteArray text = toCp1252(blankControls(m_editor.text()));
     if (text == old)
         return;
     if (EditCellCol == 2)

@@ -106,7 +106,7 @@ public:
 
     // Rows for the tracks minTno to maxTno, headers, track numbers, column widths. Writes no
     // title cell. A range below one track gives the header row alone. The rows then hold
-    // CD tracks (see dvdTitles).
+    // CD tracks (see dvdTitles). An open edit is closed without its commit.
     void Init_Title_Grid(int16_t minTno, int16_t maxTno);
     void Set_Grid_ColWidth();
     void Refresh_Grid_Cols(int16_t& trackCount);

@@ -1,5 +1,6 @@
 #include "titles/UfnEditor.h"
 
+#include "frame/FieldText.h"
 #include "frame/FrmOrn.h"
 #include "frame/Twips.h"
 #include "link/ChangerLink.h"
@@ -19,6 +20,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+
+#include <algorithm>
+#include <utility>
 
 namespace tarvex {
 
@@ -53,8 +57,11 @@ protected:
                 m_editor.Text1_KeyDown(index);
                 return true;
             }
+            // A shortcut (Ctrl+V and the like) types nothing itself; what it pastes keeps to
+            // the same rule afterwards.
             const QString text = key->text();
-            if (!text.isEmpty() && text.at(0).isPrint() && m_editor.Text1_KeyPress(index, text.at(0)))
+            const bool shortcut = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+            if (!shortcut && !text.isEmpty() && text.at(0).isPrint() && m_editor.Text1_KeyPress(index, text.at(0)))
                 return true;
             break;
         }
@@ -95,6 +102,7 @@ UfnEditor::UfnEditor(frmOrn& window, Uploads& uploads, QPushButton* cmdUFEdit)
         caption->setBuddy(box);
         box->installEventFilter(m_filter);
         QObject::connect(box, &QLineEdit::textChanged, panel, [this, i] { Text1_Change(i); });
+        QObject::connect(box, &QLineEdit::textEdited, panel, [this, i] { Text1_Edited(i); });
         m_Text1[size_t(i - 1)] = box;
         grid->addWidget(caption, i, 0);
         grid->addWidget(box, i, 1, 1, 2);
@@ -221,7 +229,7 @@ UfnFile::Names UfnEditor::boxNames() const
     return names;
 }
 
-void UfnEditor::Send_UFN_to_changer()
+bool UfnEditor::Send_UFN_to_changer()
 {
     Shared& s = m_window.shared();
     ChangerLink& link = m_window.link();
@@ -237,6 +245,7 @@ void UfnEditor::Send_UFN_to_changer()
         // The line is taken only when nothing below this handler holds it or waits on it:
         // waiting for such an owner could never end. Then the permission counts as refused.
         int16_t permission = 0;
+        bool sent = false;
         if (link.Tarminal_Base_check()) {
             link.Set_Tarminal_TITLE();
             fill();
@@ -251,31 +260,39 @@ void UfnEditor::Send_UFN_to_changer()
             link.Set_Tarminal_TITLE();
             fill();
             m_uploads.Execute_send_UFN_to_changer(boxNames());
+            sent = s.CommResult == 0;
             link.Clear_Tarminal_TITLE();
         } else {
             m_window.ui().Show_Info_Dialog(messageText(414), messageText(415), 0);
         }
+        // Refused or failed (the box has said so): the typed names stay for another try and
+        // the check list keeps the names the changer has.
+        if (!sent)
+            return false;
     }
     UFN_to_List();
     m_UfnChanged = false;
     m_cmdUFESave->setEnabled(false);
+    return true;
 }
 
-void UfnEditor::runUpdate()
+bool UfnEditor::runUpdate()
 {
     Shared& s = m_window.shared();
     s.FormBusy = true;
-    Send_UFN_to_changer();
+    const bool sent = Send_UFN_to_changer();
     s.FormBusy = false;
-    m_UfnFocusIndex = 255;
+    if (sent)
+        m_UfnFocusIndex = 255;
+    return sent;
 }
 
 void UfnEditor::cmdUFESave_Click()
 {
     if (m_window.shared().FormBusy)
         return;
-    runUpdate();
-    closeWithStatus(4);
+    if (runUpdate())
+        closeWithStatus(4);
 }
 
 void UfnEditor::cmdUFEEnd_Click()
@@ -302,8 +319,8 @@ void UfnEditor::cmdUFEQuit_Click()
     if (answer == 6) {
         if (s.FormBusy)
             return;
-        runUpdate();
-        closeWithStatus(5);
+        if (runUpdate())
+            closeWithStatus(5);
     } else if (answer == 7) {
         closeWithStatus(5);
     }
@@ -327,7 +344,42 @@ void UfnEditor::checkChanged(int index)
 
 void UfnEditor::Text1_Change(int index)
 {
+    auto& [before, now] = m_boxTexts[size_t(index - 1)];
+    before = std::exchange(now, Text1(index)->text());
     checkChanged(index);
+}
+
+QString UfnEditor::asTyped(const QString& before, const QString& after)
+{
+    // The part of after that the edit inserted, between what it kept of before.
+    qsizetype head = 0;
+    while (head < before.size() && head < after.size() && before[head] == after[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head
+           && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    const QString inserted = after.mid(head, after.size() - head - tail);
+    QString kept;
+    for (const QChar c : inserted) {
+        if (head + tail + kept.size() < kTypedLimit || c == QLatin1Char('.'))
+            kept += c;
+    }
+    return after.left(head) + kept + after.right(tail);
+}
+
+void UfnEditor::Text1_Edited(int index)
+{
+    QLineEdit* box = Text1(index);
+    const QString text = box->text();
+    // Whichever of the box's two signals came first, the text before this edit is known.
+    const auto& [before, now] = m_boxTexts[size_t(index - 1)];
+    const QString clean = asTyped(now == text ? before : now, blankControls(text));
+    if (clean == text)
+        return;
+    const int cursor = box->cursorPosition();
+    box->setText(clean);
+    box->setCursorPosition(std::min(cursor, int(clean.size())));
 }
 
 bool UfnEditor::Text1_KeyPress(int index, QChar typed) const

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 class QLabel;
 class QLineEdit;
@@ -35,7 +36,10 @@ public:
     void Open_UF_Edit();
     void Close_UF_Edit();
     void Open_UFN_File(const QString& path);
-    void Send_UFN_to_changer();
+    // True when the changer took the names and the file holds them, or when there is no
+    // changer (then only the check list takes them); false after a refusal or a failure,
+    // which its box has told, with the boxes and the check list as they were.
+    bool Send_UFN_to_changer();
     // Item i - 1 of the user-file check list := the text of Text1(i), or "USER FILE i".
     void UFN_to_List();
 
@@ -60,6 +64,9 @@ public:
 
     // The longest name typing reaches; only full stops go past it.
     static constexpr int kTypedLimit = 25;
+    // A box's text after an edit that turned before into after, as if the edit's new
+    // characters had been typed one by one: past kTypedLimit only full stops are kept.
+    static QString asTyped(const QString& before, const QString& after);
 
 private:
     class BoxFilter;
@@ -72,8 +79,11 @@ private:
     bool Text1_KeyPress(int index, QChar typed) const;
     void Text1_KeyDown(int index);
     void Text1_Change(int index);
+    // After the user's own edit (typing, pasting, dropping): control characters become
+    // blanks and a paste keeps to the typing rule.
+    void Text1_Edited(int index);
     void closeWithStatus(int id);
-    void runUpdate();
+    bool runUpdate();
     UfnFile::Names boxNames() const;
 
     frmOrn& m_window;
@@ -90,6 +100,8 @@ private:
     bool m_UfnChanged = false;
     QString m_UfnFocusText;
     int m_UfnFocusIndex = 255;
+    // Each box's text before and after its last change.
+    std::array<std::pair<QString, QString>, UfnFile::NameCount> m_boxTexts;
 };
 
 } // namespace tarvex

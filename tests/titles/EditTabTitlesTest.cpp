@@ -7,6 +7,7 @@
 #include "titles/TitleGrid.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -127,11 +128,37 @@ TEST_F(EditTabTitlesTest, ReadingFillsOnlyWhatTheFileHolds)
     EXPECT_EQ(column(1), QByteArrayList({"a", "b"}));
     EXPECT_EQ(tab.txtArtist1()->text(), "Old artist");
 
-    put("DISC7.txt", crlf({"MIN TNO =", "1", "MAX TNO =", "40000", "Artist ="}));
-    ASSERT_TRUE(tab.Parse_DISC_File(path("DISC7.txt")));
-    EXPECT_LE(tab.grdWin()->rows(), 1000);
-
     EXPECT_FALSE(tab.Parse_DISC_File(path("DISC8.txt")));
+}
+
+// Track numbers stay within 0 to 99, and a file always gives at least one track row.
+TEST_F(EditTabTitlesTest, CorruptTrackRangeGivesABoundedGrid)
+{
+    struct Case {
+        QByteArray content;
+        int firstTrack;
+        int tracks;
+    };
+    const auto range = [](const char* min, const char* max) {
+        return crlf({"MIN TNO =", min, "MAX TNO =", max, "Track Title =", "t1", "t2", "Artist ="});
+    };
+    const Case cases[] = {
+        {"abc", 0, 1},
+        {range("abc", "3"), 0, 4},
+        {range("1", "99999"), 1, 99},
+        {range("5", "3"), 5, 1},
+        {range("1", "abc"), 1, 1},
+        {range("98", "120"), 98, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content.constData());
+        put("DISC7.txt", c.content);
+        ASSERT_TRUE(tab.Parse_DISC_File(path("DISC7.txt")));
+        ASSERT_EQ(tab.grdWin()->rows(), c.tracks + 1);
+        EXPECT_EQ(cell(1, 0), QByteArray::number(c.firstTrack));
+        EXPECT_EQ(cell(c.tracks, 0), QByteArray::number(c.firstTrack + c.tracks - 1));
+        EXPECT_EQ(cell(1, 1), c.content == "abc" ? "" : "t1");
+    }
 }
 
 TEST_F(EditTabTitlesTest, GridRowsFollowTheTrackRange)
@@ -209,14 +236,59 @@ TEST_F(EditTabTitlesTest, CellIsEditedInPlace)
     EXPECT_EQ(cell(3, 1), "during load");
     EXPECT_FALSE(shared.TextChanged);
 
-    // A letter typed in the grid opens nothing; a grid rebuilt under the editor takes no write.
+    // A letter typed in the grid opens nothing.
     key(tab.grdWin(), Qt::Key_A);
     EXPECT_FALSE(tab.grid().editing());
-    edit(3, 2);
-    ed->setText("gone");
-    tab.grid().Init_Title_Grid(1, 1);
-    key(ed, Qt::Key_Return);
-    EXPECT_EQ(tab.grdWin()->rows(), 2);
+}
+
+// Text pasted into a title cell or a title box loses its TAB, CR and LF to blanks, and a
+// changer's title is cut after that.
+TEST_F(EditTabTitlesTest, PastedLineBreaksBecomeBlanks)
+{
+    shared.EditLoadState = 255;
+    tab.grid().Init_Title_Grid(1, 2);
+    CellEditor* ed = tab.TxtForEdit();
+    const QString pasted = QStringLiteral("Side\tA\r\nPart\n2");
+    for (int col : {1, 2}) {
+        SCOPED_TRACE(col);
+        edit(col, col);
+        QApplication::clipboard()->setText(pasted + QString(20, QLatin1Char('x')));
+        QTest::keySequence(ed, QKeySequence::Paste);
+        key(ed, Qt::Key_Return);
+        const QByteArray whole = "Side A  Part 2" + QByteArray(20, 'x');
+        EXPECT_EQ(cell(col, col), col == 2 ? whole.left(25) : whole);
+    }
+    for (QLineEdit* box : {tab.TxtDTitle1(), tab.txtArtist1()}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->clear();
+        box->setFocus();
+        QApplication::clipboard()->setText(pasted);
+        QTest::keySequence(box, QKeySequence::Paste);
+        QTest::keyClicks(box, "!");
+        EXPECT_EQ(box->text(), "Side A  Part 2!");
+    }
+}
+
+// An edit left open while the grid is rebuilt (a load, a lookup) belongs to the old titles:
+// it never lands in the new grid, whether the rebuild keeps the cell or drops its row.
+TEST_F(EditTabTitlesTest, RebuildingTheGridDropsAnOpenEdit)
+{
+    shared.EditLoadState = 255;
+    CellEditor* ed = tab.TxtForEdit();
+    for (const int16_t newMax : {3, 1}) {
+        SCOPED_TRACE(newMax);
+        shared.TextChanged = false;
+        tab.grid().Init_Title_Grid(1, 3);
+        edit(3, 1);
+        ed->setText("old disc");
+        put("DISC4.txt", crlf({"MIN TNO =", "1", "MAX TNO =", QByteArray::number(newMax), "Track Title =", "a", "b",
+                               "new", "Artist ="}));
+        ASSERT_TRUE(tab.Parse_DISC_File(path("DISC4.txt")));
+        EXPECT_FALSE(tab.grid().editing());
+        key(ed, Qt::Key_Return);
+        EXPECT_EQ(column(1), newMax == 3 ? QByteArrayList({"a", "b", "new"}) : QByteArrayList({"a"}));
+        EXPECT_FALSE(shared.TextChanged);
+    }
 }
 
 TEST_F(EditTabTitlesTest, UpAndDownCommitAndMoveWithinTheTrackRows)
@@ -356,6 +428,51 @@ TEST_F(EditTabTitlesTest, SavingWritesTheSetAsideFileUntilTheIdIsRead)
     EXPECT_FALSE(tab.Write_DISC_File(dataDir + "missing/DISC12.txt", &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(control.list.item(1), "[ 12] New");
+    rig.window->setControlTab(nullptr);
+}
+
+// The file in the slot may still hold another disc's titles; the Control tab's entry to patch
+// is that of the loaded disc, not of a number typed into the box since.
+TEST_F(EditTabTitlesTest, SavingStashesAnotherDiscsFileAndFollowsTheLoadedDisc)
+{
+    FakeControlTab control;
+    for (const char* item : {"[  7] Seven", "[ 12] Twelve"})
+        control.list.addItem(QByteArray(item));
+    rig.window->setControlTab(&control);
+    shared.PanelFlags |= PANEL_CONTROL_READY;
+    shared.EditDiscNo = 12;
+    shared.EditDiscId.values = {12, 1, 2, 3, 4};
+    chooseDisc("  7");
+    tab.grid().Init_Title_Grid(1, 1);
+    tab.TxtDTitle1()->setText("New");
+    const QByteArray other = crlf({"DISC ID =", "deadbeef", "DISC NO =", "12", "Disc Title =", "Other disc"});
+    put("DISC12.txt", other);
+
+    shared.status.CurDiscNo = 7;
+    ASSERT_TRUE(tab.Write_DISC_File(path("DISC12.txt")));
+    EXPECT_EQ(get("tdeadbeef._xt"), other);
+    EXPECT_TRUE(get("DISC12.txt").startsWith("DISC ID =\r\n01020304\r\n"));
+    EXPECT_EQ(control.list.item(0), "[  7] Seven");
+    EXPECT_EQ(control.list.item(1), "[ 12] New");
+    EXPECT_TRUE(refreshed.isEmpty());
+
+    // The loaded disc is in the player: its lists are refreshed. The slot's file is now its
+    // own and is replaced without a stash.
+    shared.status.CurDiscNo = 12;
+    tab.TxtDTitle1()->setText("Newer");
+    ASSERT_TRUE(tab.Write_DISC_File(path("DISC12.txt")));
+    EXPECT_EQ(refreshed, QStringList({path("DISC12.txt")}));
+    EXPECT_EQ(control.list.item(0), "[  7] Seven");
+    EXPECT_EQ(files(), QStringList({"DISC12.txt", "tdeadbeef._xt"}));
+
+    // A stash that cannot be made keeps the other disc's file where it is.
+    ASSERT_TRUE(QFile::remove(path("tdeadbeef._xt")));
+    ASSERT_TRUE(QDir(dataDir).mkpath("tdeadbeef._xt/busy"));
+    put("DISC12.txt", other);
+    QString error;
+    EXPECT_FALSE(tab.Write_DISC_File(path("DISC12.txt"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(get("DISC12.txt"), other);
     rig.window->setControlTab(nullptr);
 }
 

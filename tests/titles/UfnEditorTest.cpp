@@ -6,6 +6,8 @@
 #include "platform/Messages.h"
 #include "sim/ChangerPeer.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,8 +25,10 @@ namespace {
 
 // The program with the changer started, the editor's check list and "ufn.txt" holding names.
 struct EditorRig : test::ProgramRig {
-    EditorRig()
+    explicit EditorRig(bool changer = true)
     {
+        if (!changer)
+            sim.line().setAvailablePorts({});
         window->Form_Load();
         EXPECT_TRUE(runUntil([&] { return window->stMain()->isVisible(); }, 10 * 60 * 1000));
         for (int i = 0; i < UfnFile::NameCount; ++i)
@@ -104,12 +108,14 @@ TEST(UfnEditor, UpdateUploadsTheNamesAndStoresThem)
 }
 
 // A refused permission and a failed upload send nothing further, keep "ufn.txt" byte for
-// byte, show a box, and still close the panel with the box texts in the check list.
-TEST(UfnEditor, RefusedOrFailedUploadKeepsTheFile)
+// byte and show a box; the panel stays open with the typed names, the check list keeps its
+// names and no success is told. UPDATE then tries again.
+TEST(UfnEditor, RefusedOrFailedUploadKeepsThePanelAndTheFile)
 {
     for (const bool refuse : {true, false}) {
         SCOPED_TRACE(refuse ? "refused" : "failed");
         EditorRig rig;
+        UfnEditor& e = rig.editor();
         const QByteArray before = rig.ufnBytes();
         const auto namesBefore = rig.changer.model.database.userFileNames;
         if (refuse) {
@@ -122,22 +128,34 @@ TEST(UfnEditor, RefusedOrFailedUploadKeepsTheFile)
         }
         const qsizetype boxes = rig.boxesOpened.size();
         rig.open();
-        rig.editor().Text1(1)->setText("Blues");
-        rig.editor().cmdUFESave_Click();
+        e.Text1(1)->setText("Blues");
+        e.cmdUFESave_Click();
         EXPECT_EQ(rig.ufnBytes(), before);
         if (refuse)
             EXPECT_EQ(rig.changer.model.database.userFileNames, namesBefore);
         EXPECT_GT(rig.boxesOpened.size(), boxes);
+        EXPECT_EQ(rig.listTexts().value(0), "old");
+        EXPECT_FALSE(e.picUFEdit()->isHidden());
+        EXPECT_TRUE(rig.shared.PanelFlags & PANEL_UFEDIT_OPEN);
+        EXPECT_EQ(e.Text1(1)->text(), "Blues");
+        EXPECT_TRUE(e.UfnChanged());
+        EXPECT_TRUE(e.cmdUFESave()->isEnabledTo(e.picUFEdit()));
+        EXPECT_NE(rig.statusLine(), messageText(904));
+        EXPECT_FALSE(rig.shared.FormBusy);
+        ASSERT_TRUE(rig.runUntil([&] { return rig.shared.TarminalState == TARMINAL_FREE; }, 60000));
+
+        rig.changer.model.permissions = 0x07;
+        e.cmdUFESave_Click();
+        EXPECT_EQ(UfnFile(rig.shared.DataDir).name(1), "Blues");
         EXPECT_EQ(rig.listTexts().value(0), "Blues");
-        EXPECT_TRUE(rig.editor().picUFEdit()->isHidden());
+        EXPECT_TRUE(e.picUFEdit()->isHidden());
         EXPECT_EQ(rig.statusLine(), messageText(904));
-        EXPECT_TRUE(rig.runUntil([&] { return rig.shared.TarminalState == TARMINAL_FREE; }, 60000));
     }
 }
 
-// A missing file opens as "USER FILE 1" to "USER FILE 8", written into the file; typing
-// the close button with a change asks, and
-// the rig's closed box (Cancel) keeps the panel open with its texts.
+// A missing file opens as "USER FILE 1" to "USER FILE 8", written into the file. Typing
+// stops at 25 characters but for full stops and Backspace. The close button with a change
+// asks, and the rig's closed box (Cancel) keeps the panel open with its texts.
 TEST(UfnEditor, DefaultsLengthLimitAndCloseQuestion)
 {
     EditorRig rig;
@@ -148,7 +166,34 @@ TEST(UfnEditor, DefaultsLengthLimitAndCloseQuestion)
     EXPECT_EQ(e.Text1(3)->text(), "USER FILE 3");
     EXPECT_EQ(UfnFile(rig.shared.DataDir).name(8), "USER FILE 8");
 
+    rig.window->Show_Tab_Panel(0); // keys reach a box the user can see
     QLineEdit* box = e.Text1(1);
+    const QString a24(24, QLatin1Char('a'));
+    box->setText(a24);
+    QTest::keyClicks(box, "bc");
+    EXPECT_EQ(box->text(), a24 + "b");
+    QTest::keyClicks(box, "..");
+    EXPECT_EQ(box->text(), a24 + "b..");
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, "xy");
+    EXPECT_EQ(box->text(), a24 + "x");
+    // A paste counts as typing its characters, and its line breaks and TABs become blanks.
+    const auto paste = [box](const QString& text) {
+        QApplication::clipboard()->setText(text);
+        QTest::keySequence(box, QKeySequence::Paste);
+    };
+    paste("ab.c.");
+    EXPECT_EQ(box->text(), a24 + "x..");
+    box->clear();
+    paste("Side\tA\r\n" + QString(30, QLatin1Char('z')));
+    EXPECT_EQ(box->text(), "Side A  " + QString(17, QLatin1Char('z')));
+    box->setText("Blues");
+    box->setCursorPosition(0);
+    paste("Cool\t");
+    EXPECT_EQ(box->text(), "Cool Blues");
+
     box->setText("Blues");
     e.cmdUFEQuit_Click();
     EXPECT_EQ(rig.boxesOpened.size(), boxes + 1);
@@ -159,4 +204,28 @@ TEST(UfnEditor, DefaultsLengthLimitAndCloseQuestion)
     EXPECT_TRUE(e.picUFEdit()->isHidden());
     EXPECT_EQ(rig.statusLine(), messageText(905));
     EXPECT_EQ(UfnFile(rig.shared.DataDir).name(1), "USER FILE 1");
+}
+
+// Without a changer UPDATE sends nothing and writes no file: only the check list takes the
+// typed names, until the next opening reads the file again.
+TEST(UfnEditor, UpdateWithoutAChangerRenamesOnlyTheList)
+{
+    EditorRig rig(false);
+    ASSERT_EQ(rig.shared.TarminalState, TARMINAL_OFFLINE);
+    UfnEditor& e = rig.editor();
+    const QByteArray before = rig.ufnBytes();
+    const qsizetype boxes = rig.boxesOpened.size();
+    rig.open();
+    e.Text1(1)->setText("Blues");
+    e.Text1(5)->setText("");
+    e.cmdUFESave_Click();
+    EXPECT_EQ(rig.ufnBytes(), before);
+    EXPECT_EQ(rig.boxesOpened.size(), boxes);
+    EXPECT_EQ(rig.listTexts(),
+              (QStringList{"Blues", "Rock", "Pop", "Folk", "USER FILE 5", "Six", "Seven", "Eight"}));
+    EXPECT_TRUE(e.picUFEdit()->isHidden());
+    EXPECT_EQ(rig.statusLine(), messageText(904));
+
+    rig.open();
+    EXPECT_EQ(e.Text1(1)->text(), "Jazz");
 }
