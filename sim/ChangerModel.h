@@ -40,9 +40,12 @@ struct ChangerModel {
     // Puts disc n (1 to 400) in the player, ready, with its media kind.
     void setCurrentDisc(int n);
 
+    // A changer that stays in its play mode whatever the PC asks.
+    bool keepsPlayMode = false;
+
     // Permission bits the changer gives: 1 titles, 2 user-file names, 4 program.
     uint8_t permissions = 0x07;
-    // Time a disc takes to become ready after a play request.
+    // Time a disc takes to become ready after a play request; below 0 it never does.
     int loadDelayMs = 2000;
 
     ChangerModel();

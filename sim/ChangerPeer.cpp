@@ -354,6 +354,8 @@ void ChangerPeer::play(const QByteArray& frame)
 {
     const uint16_t disc = byteAt(frame, 6) + 256 * byteAt(frame, 7);
     if (disc == 0) {
+        if (model_.keepsPlayMode)
+            return;
         // The program CLEAR: back to normal play.
         model_.playMode = 0;
         queueReport(Report::Mode);
@@ -367,6 +369,11 @@ void ChangerPeer::play(const QByteArray& frame)
     model_.playState = 0x60;
     queueReport(Report::Status);
     queueReport(Report::Mode);
+    // A disc that never becomes ready (an unreadable one).
+    if (model_.loadDelayMs < 0) {
+        loadTimer_->stop();
+        return;
+    }
     loadTimer_->onTick = [this, userChoice] {
         model_.access = (model_.media & 0x30) == 0x10 ? 2 : 1;
         model_.playState = userChoice ? 0x70 : 0x40;

@@ -121,6 +121,8 @@ struct Shared {
     int16_t EditMinTno = 1;
     int16_t EditMaxTno = 1;
     DiscIdRecord EditDiscId;
+    // The media kind byte of the disc loaded on the Edit tab, 0 while it has not been read.
+    int16_t EditDiscKind = 0;
 };
 
 } // namespace tarvex

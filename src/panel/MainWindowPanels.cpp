@@ -2,9 +2,14 @@
 
 #include "frame/Configuration.h"
 #include "frame/FrmOrn.h"
+#include "titles/EditTabChanges.h"
 #include "titles/TitleFiles.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QMenu>
+
+#include <algorithm>
 
 namespace tarvex {
 
@@ -27,7 +32,8 @@ MainWindowPanels::MainWindowPanels(frmOrn& window)
       m_cddbLookup(window.shared(), window.ui(), window.CddbControl(), m_cddbDialogs,
                    [this](const QString& path) { m_uploads.Send_DISC_File_to_changer(path); }),
       m_cddbMenu(*window.mnuCDDB2(), m_cddbLookup, cddbMenuNeeds()),
-      m_ufnEditor(window, m_uploads, m_editTab.cmdUFEdit())
+      m_ufnEditor(window, m_uploads, m_editTab.cmdUFEdit()),
+      m_editLoad(m_editTab, m_discReads, m_titleReception, m_discText, m_cddbLookup)
 {
     window.setEditTab(&m_editTab);
     window.setControlTab(&m_controlTab);
@@ -39,6 +45,11 @@ MainWindowPanels::MainWindowPanels(frmOrn& window)
     window.link().TM232c.onTick = [this] { m_idleTick.TM232c_Timer(); };
     m_presentation.sources.stopEnableTM = [this] { m_choice.EnableTM.stop(); };
     m_editTab.Open_Track_Title = [this](const QString& path) { return m_controlTab.lists().Open_Track_Title(path); };
+    m_statusDisplay.showEditDiscNo = [this](const QString& n) { m_editTab.lbTextDNO()->setText(n); };
+    m_editTab.ufEditShown = [this] { return m_ufnEditor.picUFEdit()->isVisible(); };
+    m_ufnEditor.setUserFileList(m_editTab.lstTextUFile());
+    m_ufnEditor.musicTypeIndex = [this] { return std::max(0, m_editTab.cmbTextMType()->currentIndex()); };
+    m_ufnEditor.UFListindex_byte = [this] { return m_editTab.changes().UFListindex_byte(); };
 
     m_discText.Stash_DISC_File = [this](const QString& path) {
         return Stash_DISC_File(m_window.shared().DataDir, path);
@@ -63,6 +74,7 @@ CddbMenu::Needs MainWindowPanels::cddbMenuNeeds()
     CddbMenu::Needs needs;
     needs.Open_DISC_File = [this](const QString& path) { m_editTab.Open_DISC_File(path); };
     needs.Show_Loaded_Disc = [this] { m_presentation.Show_Loaded_Disc(); };
+    needs.Reload_Disc_Text = [this] { m_editLoad.reloadFromMenu(); };
     needs.openUrl = [this](const QUrl& url) { m_window.openDocument(url); };
     return needs;
 }

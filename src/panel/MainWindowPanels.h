@@ -15,6 +15,7 @@
 #include "titles/CddbLookup.h"
 #include "titles/CddbMenu.h"
 #include "titles/DiscListFile.h"
+#include "titles/EditTabLoad.h"
 #include "titles/TextEditTab.h"
 #include "titles/UfnEditor.h"
 
@@ -47,6 +48,7 @@ public:
     CddbMenu& cddbMenu() { return m_cddbMenu; }
     Uploads& uploads() { return m_uploads; }
     UfnEditor& ufnEditor() { return m_ufnEditor; }
+    EditTabLoad& editLoad() { return m_editLoad; }
 
 private:
     DiscTrackChoice::Hooks choiceHooks();
@@ -70,6 +72,7 @@ private:
     CddbLookup m_cddbLookup;
     CddbMenu m_cddbMenu;
     UfnEditor m_ufnEditor;
+    EditTabLoad m_editLoad;
 };
 
 } // namespace tarvex

@@ -1,5 +1,6 @@
 #include "titles/TextEditTab.h"
 
+#include "frame/DiscKindPicture.h"
 #include "frame/FieldText.h"
 #include "frame/FrmOrn.h"
 #include "frame/Twips.h"
@@ -7,23 +8,154 @@
 #include "platform/AtomicFile.h"
 #include "platform/Codec.h"
 #include "platform/LineFile.h"
+#include "platform/Messages.h"
 #include "platform/SharedProcs.h"
 #include "titles/DiscId.h"
+#include "titles/EditTabChanges.h"
+#include "titles/EditTabLoad.h"
 #include "titles/TitleFiles.h"
 
 #include <QBoxLayout>
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
 #include <QFileInfo>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 namespace tarvex {
+
+const char* const TextEditTab::kMusicTypes[] = {
+    "Not Defined", "Adult Contemporary", "Alternative Rock", "Children 's Music", "Classical",
+    "Contemporary Christian", "Country", "Dance", "Easy Listening", "Erotic", "Folk", "Gospel", "Hip Hop", "Jazz",
+    "Latin", "Musical", "New Age", "Opera", "Operetta", "Pop Music", "RAP", "Reggae", "Rock Music",
+    "Rhythm & Blues", "Sound Effects", "Sound Track", "Spoken Word", "World Music"};
+
+// Focus events of the tab's widgets, which plain widgets offer only as overrides.
+class TextEditTab::FocusFilter : public QObject
+{
+public:
+    using Hook = std::function<void(Qt::FocusReason)>;
+    void onFocusIn(QWidget* w, Hook fn) { hook(w, m_in, std::move(fn)); }
+    void onFocusOut(QWidget* w, Hook fn) { hook(w, m_out, std::move(fn)); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            const auto& hooks = event->type() == QEvent::FocusIn ? m_in : m_out;
+            if (const auto it = hooks.find(watched); it != hooks.end() && it->second)
+                it->second(static_cast<QFocusEvent*>(event)->reason());
+        }
+        return false;
+    }
+
+private:
+    void hook(QWidget* w, std::map<QObject*, Hook>& hooks, Hook fn)
+    {
+        hooks[w] = std::move(fn);
+        w->installEventFilter(this);
+    }
+
+    std::map<QObject*, Hook> m_in;
+    std::map<QObject*, Hook> m_out;
+};
+
+namespace {
+
+enum class ButtonPicture { Load, Reload, Save, Copy, UserFile };
+
+// The picture buttons' pictures, drawn in code.
+QPixmap buttonPicture(ButtonPicture kind, int size = 28)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x1f, 0x3b, 0x5c);
+    const QColor accent(0x2e, 0x86, 0xc1);
+    p.setPen(QPen(ink, 2));
+    const qreal s = size;
+    switch (kind) {
+    case ButtonPicture::Load:
+        p.setBrush(QColor(0xd6, 0xe4, 0xf0));
+        p.drawEllipse(QRectF(s * 0.1, s * 0.3, s * 0.6, s * 0.6));
+        p.drawEllipse(QRectF(s * 0.35, s * 0.55, s * 0.1, s * 0.1));
+        p.setPen(QPen(accent, 3));
+        p.drawLine(QPointF(s * 0.8, s * 0.1), QPointF(s * 0.8, s * 0.6));
+        p.drawLine(QPointF(s * 0.65, s * 0.45), QPointF(s * 0.8, s * 0.6));
+        p.drawLine(QPointF(s * 0.95, s * 0.45), QPointF(s * 0.8, s * 0.6));
+        break;
+    case ButtonPicture::Reload: {
+        p.setPen(QPen(accent, 3));
+        p.drawArc(QRectF(s * 0.15, s * 0.15, s * 0.7, s * 0.7), 60 * 16, 280 * 16);
+        QPainterPath head;
+        head.moveTo(s * 0.62, s * 0.08);
+        head.lineTo(s * 0.9, s * 0.2);
+        head.lineTo(s * 0.65, s * 0.38);
+        head.closeSubpath();
+        p.setBrush(accent);
+        p.drawPath(head);
+        break;
+    }
+    case ButtonPicture::Save:
+        p.setBrush(QColor(0xd6, 0xe4, 0xf0));
+        p.drawRoundedRect(QRectF(s * 0.12, s * 0.12, s * 0.76, s * 0.76), 3, 3);
+        p.setBrush(accent);
+        p.drawRect(QRectF(s * 0.3, s * 0.12, s * 0.4, s * 0.25));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(s * 0.25, s * 0.55, s * 0.5, s * 0.33));
+        break;
+    case ButtonPicture::Copy:
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(s * 0.08, s * 0.15, s * 0.4, s * 0.55));
+        p.drawRect(QRectF(s * 0.52, s * 0.3, s * 0.4, s * 0.55));
+        p.setPen(QPen(accent, 3));
+        p.drawLine(QPointF(s * 0.28, s * 0.45), QPointF(s * 0.72, s * 0.55));
+        break;
+    case ButtonPicture::UserFile:
+        p.setBrush(QColor(0xf5, 0xd7, 0x6e));
+        p.drawRect(QRectF(s * 0.1, s * 0.25, s * 0.8, s * 0.6));
+        p.drawRect(QRectF(s * 0.1, s * 0.15, s * 0.35, s * 0.12));
+        p.setPen(QPen(ink, 1.5));
+        for (qreal y : {0.45, 0.6, 0.75})
+            p.drawLine(QPointF(s * 0.22, s * y), QPointF(s * 0.78, s * y));
+        break;
+    }
+    return pm;
+}
+
+QPushButton* pictureButton(QWidget* parent, const char* name, const QString& caption, ButtonPicture picture,
+                           int tooltip)
+{
+    auto* b = new QPushButton(QIcon(buttonPicture(picture)), caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setIconSize(QSize(28, 28));
+    b->setToolTip(messageText(tooltip));
+    return b;
+}
+
+QLabel* heading(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+} // namespace
 
 TextEditTab::TextEditTab(frmOrn& window) : m_window(window)
 {
@@ -31,23 +163,53 @@ TextEditTab::TextEditTab(frmOrn& window) : m_window(window)
     m_content = new QWidget(window.picStab(0));
     m_content->setObjectName(QStringLiteral("TextEditTab"));
     m_content->setGeometry(0, 0, frmOrn::kPanelWidth, frmOrn::kStatusTop);
+    m_focusFilter = new FocusFilter;
+    m_focusFilter->setParent(m_content);
 
     m_cmbTextDno = new DiscNumberBox(window.shared(), m_content);
     m_cmbTextDno->setObjectName(QStringLiteral("cmbTextDno"));
     m_cmbTextDno->setMaxVisibleItems(20);
     m_cmbTextDno->setMinimumContentsLength(4);
     m_cmbTextDno->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    auto* numberLabel = new QLabel(QStringLiteral("Disc No."), m_content);
+    numberLabel->setBuddy(m_cmbTextDno);
 
-    auto* label = new QLabel(QStringLiteral("Disc No."), m_content);
-    label->setBuddy(m_cmbTextDno);
+    m_cmdLoad = pictureButton(m_content, "cmdLoad", QStringLiteral("LOAD"), ButtonPicture::Load, 384);
+    m_cmdReload = pictureButton(m_content, "cmdReload", QStringLiteral("RELOAD"), ButtonPicture::Reload, 389);
+    m_cmdSave = pictureButton(m_content, "cmdSave", QStringLiteral("SAVE"), ButtonPicture::Save, 386);
+    m_cmdCopy = pictureButton(m_content, "cmdCopy", QStringLiteral("COPY"), ButtonPicture::Copy, 388);
+    m_cmdUFEdit = pictureButton(m_content, "cmdUFEdit", QStringLiteral("USER FILE"), ButtonPicture::UserFile, 387);
+    m_cmdSave->setEnabled(false);
+    m_focusFilter->onFocusOut(m_cmdUFEdit, [this](Qt::FocusReason why) {
+        // The focus cycles with the keyboard; a click elsewhere keeps its target.
+        if (why == Qt::TabFocusReason || why == Qt::BacktabFocusReason)
+            cmdUFEdit_LostFocus();
+    });
+
+    m_lmgIcon = new QLabel(m_content);
+    m_lmgIcon->setObjectName(QStringLiteral("lmgIcon"));
+    m_lmgIcon->setFixedSize(48, 48);
+    m_lmgIcon->setAlignment(Qt::AlignCenter);
+    m_lbNewLoad = new QLabel(QStringLiteral("Now loaded..."), m_content);
+    m_lbNewLoad->setObjectName(QStringLiteral("lbNewLoad"));
+    auto* loadedLabel = new QLabel(QStringLiteral("Disc No. "), m_content);
+    m_lbTextDNO = heading(QString(), m_content);
+    m_lbTextDNO->setObjectName(QStringLiteral("lbTextDNO"));
+    m_lbTextDNO->setMinimumWidth(40);
 
     m_TxtDTitle1 = new QLineEdit(m_content);
     m_TxtDTitle1->setObjectName(QStringLiteral("TxtDTitle1"));
     m_txtArtist1 = new QLineEdit(m_content);
     m_txtArtist1->setObjectName(QStringLiteral("txtArtist1"));
-    keepOneLine(m_TxtDTitle1);
-    keepOneLine(m_txtArtist1);
+    m_TxtDTitle2 = new QLineEdit(m_content);
+    m_TxtDTitle2->setObjectName(QStringLiteral("TxtDTitle2"));
+    m_txtArtist2 = new QLineEdit(m_content);
+    m_txtArtist2->setObjectName(QStringLiteral("txtArtist2"));
+    for (QLineEdit* box : {m_TxtDTitle1, m_txtArtist1, m_TxtDTitle2, m_txtArtist2})
+        keepOneLine(box);
 
+    m_IngTrackTitle = heading(QStringLiteral("TRACK TITLES"), m_content);
+    m_IngTrackTitle->setObjectName(QStringLiteral("IngTrackTitle"));
     m_grdWin = new TitleGrid(m_content);
     // Room for the three columns and the scroll bar, no sideways scrolling.
     const int columns = twipsToPx(TitleGridEditor::kTrackColWidth + TitleGridEditor::kFullColWidth
@@ -62,27 +224,61 @@ TextEditTab::TextEditTab(frmOrn& window) : m_window(window)
     m_grid->onCellChanged = [this] { Set_Text_Changed(); };
     m_grid->Init_Title_Grid(window.shared().EditMinTno, window.shared().EditMaxTno);
 
-    m_cmdUFEdit = new QPushButton(QStringLiteral("User Files"), m_content);
-    m_cmdUFEdit->setObjectName(QStringLiteral("cmdUFEdit"));
+    m_cmbTextMType = new QComboBox(m_content);
+    m_cmbTextMType->setObjectName(QStringLiteral("cmbTextMType"));
+    for (const char* entry : kMusicTypes)
+        m_cmbTextMType->addItem(QLatin1String(entry));
+    m_lstTextUFile = new QListWidget(m_content);
+    m_lstTextUFile->setObjectName(QStringLiteral("lstTextUFile"));
+    m_changes = std::make_unique<EditTabChanges>(*this);
 
-    auto* row = new QHBoxLayout;
-    row->addWidget(label);
-    row->addWidget(m_cmbTextDno);
-    row->addWidget(m_cmdUFEdit);
-    row->addStretch(1);
-    auto* fields = new QFormLayout;
-    fields->addRow(QStringLiteral("Disc Title"), m_TxtDTitle1);
-    fields->addRow(QStringLiteral("Artist"), m_txtArtist1);
-    auto* pcSide = new QVBoxLayout;
-    pcSide->addLayout(fields);
-    pcSide->addWidget(m_grdWin, 1);
-    auto* sides = new QHBoxLayout;
-    sides->addLayout(pcSide);
-    sides->addStretch(1);
+    // Top: the number box and buttons, then the loaded disc's picture, state and number.
+    auto* top = new QHBoxLayout;
+    top->addWidget(numberLabel);
+    top->addWidget(m_cmbTextDno);
+    for (QPushButton* b : {m_cmdLoad, m_cmdReload, m_cmdSave, m_cmdCopy, m_cmdUFEdit})
+        top->addWidget(b);
+    top->addStretch(1);
+    top->addWidget(m_lmgIcon);
+    auto* state = new QVBoxLayout;
+    state->addWidget(m_lbNewLoad);
+    auto* number = new QHBoxLayout;
+    number->addWidget(loadedLabel);
+    number->addWidget(m_lbTextDNO);
+    number->addStretch(1);
+    state->addLayout(number);
+    top->addLayout(state);
+
+    // The two sides: the PC's title file on the left, the changer's memory on the right.
+    auto* fields = new QGridLayout;
+    fields->addWidget(heading(QStringLiteral("PC-LINK"), m_content), 0, 1);
+    fields->addWidget(heading(QStringLiteral("CD MEMORY"), m_content), 0, 2);
+    fields->addWidget(new QLabel(QStringLiteral("Disc Title"), m_content), 1, 0);
+    fields->addWidget(m_TxtDTitle1, 1, 1);
+    fields->addWidget(m_TxtDTitle2, 1, 2);
+    fields->addWidget(new QLabel(QStringLiteral("Artist"), m_content), 2, 0);
+    fields->addWidget(m_txtArtist1, 2, 1);
+    fields->addWidget(m_txtArtist2, 2, 2);
+    fields->setColumnStretch(1, 1);
+    fields->setColumnStretch(2, 1);
+
+    auto* gridColumn = new QVBoxLayout;
+    gridColumn->addWidget(m_IngTrackTitle);
+    gridColumn->addWidget(m_grdWin, 1);
+    auto* discColumn = new QVBoxLayout;
+    discColumn->addWidget(heading(QStringLiteral("MUSIC TYPE"), m_content));
+    discColumn->addWidget(m_cmbTextMType);
+    discColumn->addWidget(heading(QStringLiteral("USER FILE"), m_content));
+    discColumn->addWidget(m_lstTextUFile, 1);
+    auto* lower = new QHBoxLayout;
+    lower->addLayout(gridColumn);
+    lower->addLayout(discColumn, 1);
+
     auto* column = new QVBoxLayout(m_content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->addLayout(row);
-    column->addLayout(sides, 1);
+    column->setContentsMargins(16, 12, 16, 8);
+    column->addLayout(top);
+    column->addLayout(fields);
+    column->addLayout(lower, 1);
 }
 
 TextEditTab::~TextEditTab()
@@ -91,8 +287,27 @@ TextEditTab::~TextEditTab()
     delete m_content.data();
 }
 
+QWidget* TextEditTab::cmdLoad()
+{
+    return m_cmdLoad;
+}
+
+QWidget* TextEditTab::cmdSave()
+{
+    return m_cmdSave;
+}
+
+QWidget* TextEditTab::cmdReload()
+{
+    return m_cmdReload;
+}
+
 void TextEditTab::Init_Text_Edit_Tab()
 {
+    if (m_load) {
+        m_load->Init_Text_Edit_Tab();
+        return;
+    }
     m_window.Show_Tab_Panel(0);
     m_grid->Set_Edit_Box_Position();
     m_window.shared().PanelFlags |= PANEL_EDIT_READY;
@@ -100,16 +315,29 @@ void TextEditTab::Init_Text_Edit_Tab()
 
 int TextEditTab::Save_Text_Ask()
 {
-    return 6;
+    return m_changes->Save_Text_Ask();
 }
 
 void TextEditTab::Set_Text_Changed()
 {
-    Shared& shared = m_window.shared();
-    if (shared.EditLoadState == 255)
-        shared.TextChanged = true;
+    m_changes->Set_Text_Changed();
 }
 
+void TextEditTab::Show_Disc_Kind_Icon(int kind)
+{
+    const QPixmap pixmap = discKindPicture(kind, m_lmgIcon->width());
+    if (pixmap.isNull())
+        m_lmgIcon->clear();
+    else
+        m_lmgIcon->setPixmap(pixmap);
+}
+
+void TextEditTab::cmdUFEdit_LostFocus()
+{
+    if (ufEditShown && ufEditShown())
+        return;
+    m_cmbTextDno->setFocus();
+}
 namespace {
 
 // Position of the first line equal to key.
@@ -184,11 +412,12 @@ bool TextEditTab::Parse_DISC_File(const QString& path)
     return true;
 }
 
-bool TextEditTab::Open_DISC_File(const QString& path)
+bool TextEditTab::Open_DISC_File(const QString& path, bool takeNumberFromBox)
 {
     const bool parsed = Parse_DISC_File(path);
     m_window.lbBackTextInfo()->setText(QFileInfo::exists(path) ? path : QString());
-    m_window.shared().EditDiscNo = int16_t(parseNumber(m_cmbTextDno->text()).value_or(0));
+    if (takeNumberFromBox)
+        m_window.shared().EditDiscNo = int16_t(parseNumber(m_cmbTextDno->text()).value_or(0));
     return parsed;
 }
 

@@ -10,18 +10,26 @@
 #include <functional>
 #include <memory>
 
+class QComboBox;
+class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 
 namespace tarvex {
 
+class EditTabChanges;
+class EditTabLoad;
 class frmOrn;
 
-// The Edit tab on the main window's panel picStab(0): the disc number box `cmbTextDno`,
-// which the mode pass of the idle tick refills from the disc list file, and the PC side of
-// the loaded disc: disc title `TxtDTitle1`, artist `txtArtist1` and the title grid
-// `grdWin` with its cell editor `TxtForEdit`. A disc title file moves into the PC side and
-// back through Open_DISC_File and Write_DISC_File.
+// The Edit tab on the main window's panel picStab(0), one disc in two columns: on the left
+// the PC's title file (disc title `TxtDTitle1`, artist `txtArtist1`, the grid's "FULL Length
+// Title" column), on the right the changer's title memory (`TxtDTitle2`, `txtArtist2`, the
+// grid's "CD Memory's Title" column), with the disc's user files `lstTextUFile` and music
+// type `cmbTextMType`, the disc number box `cmbTextDno`, the media picture and the picture
+// buttons. The tab lays out and forwards: the load and reload are EditTabLoad's, the change
+// tracking, Copy and Save EditTabChanges'. A disc title file moves into the PC side and back
+// through Open_DISC_File and Write_DISC_File.
 class TextEditTab : public MainWindowEditTab
 {
 public:
@@ -30,26 +38,52 @@ public:
     TextEditTab(const TextEditTab&) = delete;
     TextEditTab& operator=(const TextEditTab&) = delete;
 
-    // Shows the panel and marks the tab as set up.
+    // The first visit: the loader's set-up when there is one, else the panel alone.
     void Init_Text_Edit_Tab() override;
-    // Nothing can be edited yet, so there is never anything to save: 6.
     int Save_Text_Ask() override;
 
     DiscNumberBox* cmbTextDno() override { return m_cmbTextDno; }
-    QWidget* cmdLoad() override { return nullptr; }
-    QWidget* cmdSave() override { return nullptr; }
-    QWidget* cmdReload() override { return nullptr; }
+    QWidget* cmdLoad() override;
+    QWidget* cmdSave() override;
+    QWidget* cmdReload() override;
 
     QLineEdit* TxtDTitle1() const { return m_TxtDTitle1; }
     QLineEdit* txtArtist1() const { return m_txtArtist1; }
+    QLineEdit* TxtDTitle2() const { return m_TxtDTitle2; }
+    QLineEdit* txtArtist2() const { return m_txtArtist2; }
     TitleGrid* grdWin() const { return m_grdWin; }
     CellEditor* TxtForEdit() const { return m_TxtForEdit; }
     TitleGridEditor& grid() { return *m_grid; }
+    QListWidget* lstTextUFile() const { return m_lstTextUFile; }
+    QComboBox* cmbTextMType() const { return m_cmbTextMType; }
+    QLabel* lmgIcon() const { return m_lmgIcon; }
+    QLabel* lbNewLoad() const { return m_lbNewLoad; }
+    QLabel* lbTextDNO() const { return m_lbTextDNO; }
+    QLabel* IngTrackTitle() const { return m_IngTrackTitle; }
+    QPushButton* loadButton() const { return m_cmdLoad; }
+    QPushButton* reloadButton() const { return m_cmdReload; }
+    QPushButton* saveButton() const { return m_cmdSave; }
+    QPushButton* cmdCopy() const { return m_cmdCopy; }
     // Opens the user-file-name editor.
     QPushButton* cmdUFEdit() const { return m_cmdUFEdit; }
+    frmOrn& window() { return m_window; }
+
+    EditTabChanges& changes() { return *m_changes; }
+    // The load and reload; the tab works without one (tests of the PC side alone).
+    void setLoader(EditTabLoad* load) { m_load = load; }
+    EditTabLoad* loader() const { return m_load; }
 
     // Marks the tab's titles as changed, once a load has completed (EditLoadState 255).
     void Set_Text_Changed();
+
+    // The media kind picture of the loaded disc into lmgIcon; a kind without a picture
+    // empties it.
+    void Show_Disc_Kind_Icon(int kind);
+    // While the user-file-name editor is hidden, the focus goes from its open button to the
+    // disc number box.
+    void cmdUFEdit_LostFocus();
+    // Whether the user-file-name editor's panel is shown; filled by the editor.
+    std::function<bool()> ufEditShown;
 
     // Writes the PC side into the title file at path (DataDir + "DISC" + EditDiscNo +
     // ".txt"), or into its ".tmp" file while EditDiscId holds no id; the file is replaced
@@ -59,9 +93,10 @@ public:
     // of the loaded disc EditDiscNo, or the lists of the disc in the player. False, with
     // *error, when a file could not be stashed or written (nothing else changes).
     [[nodiscard]] bool Write_DISC_File(const QString& path, QString* error = nullptr);
-    // Parse_DISC_File, then lbBackTextInfo shows path (empty when there is no file) and
-    // EditDiscNo takes the number box's value.
-    bool Open_DISC_File(const QString& path);
+    // Parse_DISC_File, then lbBackTextInfo shows path (empty when there is no file). With
+    // takeNumberFromBox EditDiscNo takes the number box's value; a load keeps the disc it
+    // started with, whatever the box shows meanwhile.
+    bool Open_DISC_File(const QString& path, bool takeNumberFromBox = true);
     // Fills the grid (rows and "FULL Length Title"), TxtDTitle1 and txtArtist1 from the title
     // file; a missing key leaves its field. Track numbers are cut to 0 to 99 and the grid
     // gets at least one track row. False, changing nothing, when it cannot be read.
@@ -71,16 +106,37 @@ public:
     // (the Control tab's Open_Track_Title); nothing happens while it is empty.
     std::function<int16_t(const QString& path)> Open_Track_Title;
 
+    // The music-type list's 28 entries in order.
+    static const char* const kMusicTypes[];
+    static constexpr int kMusicTypeCount = 28;
+
 private:
+    class FocusFilter;
+
     frmOrn& m_window;
     QPointer<QWidget> m_content;
     DiscNumberBox* m_cmbTextDno = nullptr;
     QLineEdit* m_TxtDTitle1 = nullptr;
     QLineEdit* m_txtArtist1 = nullptr;
+    QLineEdit* m_TxtDTitle2 = nullptr;
+    QLineEdit* m_txtArtist2 = nullptr;
     TitleGrid* m_grdWin = nullptr;
     CellEditor* m_TxtForEdit = nullptr;
+    QListWidget* m_lstTextUFile = nullptr;
+    QComboBox* m_cmbTextMType = nullptr;
+    QLabel* m_lmgIcon = nullptr;
+    QLabel* m_lbNewLoad = nullptr;
+    QLabel* m_lbTextDNO = nullptr;
+    QLabel* m_IngTrackTitle = nullptr;
+    QPushButton* m_cmdLoad = nullptr;
+    QPushButton* m_cmdReload = nullptr;
+    QPushButton* m_cmdSave = nullptr;
+    QPushButton* m_cmdCopy = nullptr;
     QPushButton* m_cmdUFEdit = nullptr;
+    FocusFilter* m_focusFilter = nullptr;
     std::unique_ptr<TitleGridEditor> m_grid;
+    std::unique_ptr<EditTabChanges> m_changes;
+    EditTabLoad* m_load = nullptr;
 };
 
 } // namespace tarvex

@@ -12,6 +12,7 @@
 #include "platform/RecordFile.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -41,6 +42,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (watched == m_editor.m_cmdUFEQuit && event->type() == QEvent::FocusOut) {
+            // The focus cycles inside the panel with the keyboard; a click keeps its target.
+            const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+            if (why == Qt::TabFocusReason || why == Qt::BacktabFocusReason)
+                m_editor.cmdUFEQuit_LostFocus();
+            return false;
+        }
         const int index = m_editor.boxIndex(watched);
         if (index == 0)
             return false;
@@ -116,6 +124,7 @@ UfnEditor::UfnEditor(frmOrn& window, Uploads& uploads, QPushButton* cmdUFEdit)
     QObject::connect(m_cmdUFESave, &QPushButton::clicked, panel, [this] { cmdUFESave_Click(); });
     QObject::connect(m_cmdUFEEnd, &QPushButton::clicked, panel, [this] { cmdUFEEnd_Click(); });
     QObject::connect(m_cmdUFEQuit, &QPushButton::clicked, panel, [this] { cmdUFEQuit_Click(); });
+    m_cmdUFEQuit->installEventFilter(m_filter);
     panel->adjustSize();
     panel->hide();
     panel->setEnabled(false);
@@ -156,6 +165,12 @@ void UfnEditor::cmdUFEdit_Click()
     m_picUFEdit->setEnabled(true);
     m_picUFEdit->show();
     m_picUFEdit->raise();
+}
+
+void UfnEditor::cmdUFEQuit_LostFocus()
+{
+    if (m_picUFEdit && m_picUFEdit->isEnabled())
+        Text1(1)->setFocus();
 }
 
 void UfnEditor::Open_UF_Edit()

@@ -47,6 +47,8 @@ public:
     void cmdUFESave_Click();
     void cmdUFEEnd_Click();
     void cmdUFEQuit_Click();
+    // While the panel is enabled the focus goes from the close button to the first box.
+    void cmdUFEQuit_LostFocus();
 
     // The user-file check list of the Edit tab (eight items); none until the tab has one.
     void setUserFileList(QListWidget* list) { m_lstTextUFile = list; }

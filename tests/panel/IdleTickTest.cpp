@@ -252,7 +252,9 @@ TEST(IdleTickModePass, WithoutPcControlOrAfterAFailedReadTheFileKeepsWhatItKnows
         bool reloadEnabled;
     };
     const Case cases[] = {
-        {"changer mode 2", 2, false, {"titles 5"}, false},
+        // The Edit tab's first visit then loads the disc in the player: its user-file byte,
+        // music type, id and the changer's titles of it.
+        {"changer mode 2", 2, false, {"titles 5", "request 8", "request 16", "request 4", "titles 6"}, false},
         {"the disc titles cannot be read", 1, true, {"titles 5", "titles 1", "titles 5"}, true},
     };
     for (const Case& c : cases) {
@@ -334,10 +336,12 @@ TEST(IdleTickModePass, TheFirstReportOfMode2IsAppliedTenSecondsLater)
 
     ASSERT_TRUE(rig.runUntil([&] { return controlTabUp(rig); }, 5000));
     EXPECT_EQ(rig.window->stMain()->currentIndex(), 0);
-    // The pass began with the first tick after the 10 seconds.
+    // The pass began with the first tick after the 10 seconds (the Edit tab's first visit
+    // then loads the disc in the player).
     const auto pcRequests = requests(rig.changer.peer, reported + 9999);
-    EXPECT_EQ(pcRequests, std::vector<std::string>{"titles 5"});
-    EXPECT_TRUE(requests(rig.changer.peer, reported + 10010).empty());
+    ASSERT_FALSE(pcRequests.empty());
+    EXPECT_EQ(pcRequests.front(), "titles 5");
+    EXPECT_EQ(requests(rig.changer.peer, reported + 9999).size(), requests(rig.changer.peer).size());
 }
 
 TEST(IdleTickModePass, AModeReportedWhileThePassWaitsIsAppliedByTheNextTick)

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "link/DiscTypes.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace tarvex {
+
+class CddbLookup;
+class DiscReads;
+class DiscText;
+class TextEditTab;
+class TitleReception;
+class frmOrn;
+struct Shared;
+
+// The Edit tab's first visit, its disc number box and the load and reload of one disc: the
+// changer's user-file byte and music type, the PC side from the best title source (the
+// title file with this disc's id, a stash, a set-aside ".tmp", the disc's own text, a CDDB
+// lookup), the changer side from the changer's title memory.
+//
+// Every road into a load or reload (the buttons, Enter in the box, the first visit, the
+// CDDB menu) holds the same guard: nothing while FormBusy is set or while the serial line
+// is owned or a wait runs below (the load waits for the line and would wait for itself);
+// FormBusy and the disabled buttons keep a second one out while one runs.
+class EditTabLoad
+{
+public:
+    EditTabLoad(TextEditTab& tab, DiscReads& reads, TitleReception& titles, DiscText& text, CddbLookup& cddb);
+    ~EditTabLoad();
+    EditTabLoad(const EditTabLoad&) = delete;
+    EditTabLoad& operator=(const EditTabLoad&) = delete;
+
+    void Init_Text_Edit_Tab();
+
+    void cmdLoad_Click();
+    void cmdReload_Click();
+    // The CDDB menu's road into the reload, guarded like the Reload button.
+    void reloadFromMenu();
+    void cmbTextDno_Click();
+    // Key codes 13, 8, 46, 38, 40 as the box's key-down handler takes them.
+    void cmbTextDno_KeyDown(int key);
+    // True when the typed character is swallowed.
+    bool cmbTextDno_KeyPress(QChar typed) const;
+
+    // Load or reload the disc whose number stands in the box (unguarded: the roads guard).
+    void Load_Disc_Text();
+    void Reload_Disc_Text();
+
+    // The changer's titles of EditDiscNo from a file of the title read into the changer
+    // side, cut to 20 characters; the file is deleted.
+    void Open_Changer_Text(const QString& path);
+    void Clear_Text_Edit();
+
+    // The exchange file of the changer's titles, "texttmp.txt" in the program folder.
+    QString changerTextPath() const;
+
+    // How long a load waits for the disc to become ready, and a reload for the changer to
+    // leave a play mode.
+    static constexpr int kDiscWaitMs = 60000;
+    static constexpr int kPlayModeWaitMs = 60000;
+    // What the changer's title memory holds of a title.
+    static constexpr int kMemoryTitleLength = 20;
+
+private:
+    class KeyFilter;
+    enum class Road { LoadButton, ReloadButton, Enter };
+
+    Shared& shared();
+    // Runs a load or reload with the guard of its road.
+    void guarded(Road road, const std::function<void()>& action);
+    bool mayStart() const;
+    // The box's text read as a number: 0 when it is empty or no number.
+    int boxNumber() const;
+    void selectLoadedItem();
+    // The start of a load or reload of disc n: the loaded disc's values and fields emptied,
+    // status line 900 + statusId.
+    void startLoad(int n, int statusId);
+    // Waits until the line is free; false when there is no changer.
+    bool waitForLine();
+    // The user-file byte and music-type code of disc n from the changer (0 offline or
+    // after a failed read), shown in the list and the music type.
+    void readChangerValues(int n, uint8_t& userFile, uint8_t& musicType);
+    // The play request that loads disc n, with the labels that say so.
+    bool requestDisc(int n, QString& savedCaption);
+    // Waits up to a minute for the disc; false (and lbTextDNO back to savedCaption) when
+    // it did not become ready.
+    bool waitForDisc(const QString& savedCaption);
+    // The disc id read and made; false when it failed.
+    bool readDiscId(int n, TocTable& toc);
+    // The PC side from the disc data file's block (the load's step with a disc data file).
+    void loadFromDiscData(int n, TocTable& toc);
+    // The disc's own text or a lookup; `kept` for the roads that keep what there is.
+    int16_t textOrLookup(const TocTable& toc, int16_t kept, bool mp3Kept);
+    bool askForLookup();
+    int16_t lookUp(const TocTable& toc);
+    // Opens the slot's title file when it exists, else an empty grid of the disc's range.
+    void openTitleFile(int n, bool found);
+    void writeDiscData(const TocTable& toc, int userFile, int musicType);
+    void readChangerTitles(int n);
+    void finish();
+    void showFileError(const QString& error);
+
+    TextEditTab& m_tab;
+    frmOrn& m_window;
+    DiscReads& m_reads;
+    TitleReception& m_titles;
+    DiscText& m_text;
+    CddbLookup& m_cddb;
+    KeyFilter* m_keyFilter = nullptr;
+};
+
+} // namespace tarvex

@@ -1,0 +1,145 @@
+#pragma once
+
+// The program on simulated time with the simulated changer, its Edit tab shown and set up;
+// the program's boxes are recorded and answered from a queue.
+
+#include "support/ProgramRig.h"
+#include "titles/DiscId.h"
+#include "titles/EditTabChanges.h"
+#include "titles/EditTabLoad.h"
+#include "titles/TextEditTab.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <deque>
+
+namespace tarvex::test {
+
+struct EditTabRig : ProgramRig {
+    // mode 2: the Edit tab comes up by itself; nothing in the player until a test loads one.
+    explicit EditTabRig(bool online = true)
+    {
+        changer.model.disc = 0;
+        changer.model.access = 0;
+        changer.model.setChangerMode(2);
+        if (!online)
+            sim.line().setAvailablePorts({});
+        window->ui().boxes().onBoxOpened = [this](QDialog* box) { answer(box); };
+        window->Form_Load();
+        started = runUntil([&] { return window->stMain()->isVisible() && (shared.PanelFlags & PANEL_EDIT_READY); },
+                           10 * 60 * 1000);
+        boxes.clear();
+    }
+
+    TextEditTab& tab() { return panels->editTab(); }
+    EditTabLoad& load() { return panels->editLoad(); }
+
+    // Puts disc n in the player, ready, and waits until the program knows it.
+    bool inPlayer(int n)
+    {
+        changer.model.setCurrentDisc(n);
+        changer.peer.sendStatusReport();
+        return runUntil([&] { return shared.status.CurDiscNo == n && shared.status.DiscReady == 1; }, 60 * 1000);
+    }
+    // Chooses disc n among the box's items and presses Load.
+    bool chooseDisc(int n)
+    {
+        DiscNumberBox* box = tab().cmbTextDno();
+        for (int i = 0; i < box->count(); ++i) {
+            if (box->item(i).trimmed() == QByteArray::number(n)) {
+                box->setListIndex(i);
+                tab().loadButton()->click();
+                return true;
+            }
+        }
+        return false;
+    }
+    // Types the number into the box and presses Load.
+    void loadDisc(const QString& number)
+    {
+        tab().cmbTextDno()->setEditText(number);
+        tab().loadButton()->click();
+    }
+
+    // The id the program makes of slot n's disc.
+    DiscIdRecord idOfSlot(int n) const
+    {
+        const sim::Slot& s = changer.model.database.slot(n);
+        DiscIdRecord id;
+        id.value(1) = int16_t(n);
+        TocTable toc = tocOfSlot(n);
+        if (isAudioCd(s.media)) {
+            (void)Make_DISC_ID(toc, id, s.media);
+        } else {
+            for (int v = 0; v < 4; ++v)
+                id.value(v + 2) = int16_t(s.idDigits.mid(2 * v, 2).toInt());
+        }
+        return id;
+    }
+    TocTable tocOfSlot(int n) const
+    {
+        TocTable toc;
+        for (const auto& row : changer.model.database.slot(n).toc)
+            toc.rows.push_back({row[0], row[1], row[2]});
+        return toc;
+    }
+
+    QString dataFile(const QString& name) const { return shared.DataDir + name; }
+    QByteArray read(const QString& name) const
+    {
+        QFile f(dataFile(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    void write(const QString& name, const QByteArray& content) const
+    {
+        QFile f(dataFile(name));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(content);
+    }
+
+    // The first line of every box shown, in order.
+    QStringList boxes;
+    // Buttons to press in the next boxes ("YES", "NO", "Cancel", "OK"); an empty queue
+    // closes the box.
+    std::deque<QString> answers;
+    bool started = false;
+
+private:
+    void answer(QDialog* box)
+    {
+        // Progress boxes close with their job.
+        if (box->objectName() == QLatin1String("dlgProg"))
+            return;
+        QString text;
+        for (const char* name : {"lbInfomation", "lbError"}) {
+            if (auto* l = box->findChild<QLabel*>(QLatin1String(name)); l && !l->text().isEmpty())
+                text = l->text();
+        }
+        boxes << text.split(QLatin1Char('\n')).value(0);
+        QString press;
+        if (box->objectName() == QLatin1String("frmInfo") && !answers.empty()) {
+            press = answers.front();
+            answers.pop_front();
+        }
+        sim.scheduleMs(5, [box = QPointer<QDialog>(box), press] {
+            if (!box)
+                return;
+            for (QPushButton* b : box->findChildren<QPushButton*>()) {
+                if (!press.isEmpty() && b->isVisibleTo(box) && b->text() == press) {
+                    b->click();
+                    return;
+                }
+            }
+            box->close();
+        });
+    }
+};
+
+} // namespace tarvex::test
