@@ -417,23 +417,30 @@ TEST(Soak, TitleStream)
         reference = fileContent(target);
         ASSERT_GT(reference->count('\n'), 400);
     }
-    soak("TitleStream", 805, 60'000, true, [&](SoakRig& rig, std::mt19937&, bool, QString& why) {
-        const QString target = rig.dir.path() + "/tempdisc.txt";
-        const QByteArray old = "old list\r\n";
-        writeFile(target, old);
-        readAll(rig, target);
-        const QByteArray now = fileContent(target);
-        if (rig.shared.CommResult != 0) {
-            if (now != old)
-                why = "a failed read changed the list";
-            return false;
-        }
-        if (now != *reference)
-            why = QStringLiteral("the list read differs from the changer's (%1 bytes, %2 expected)")
-                      .arg(now.size())
-                      .arg(reference->size());
-        return true;
-    });
+    // A read that received nothing before the changer's end fails without a box.
+    soak(
+        "TitleStream", 805, 60'000, true,
+        [&](SoakRig& rig, std::mt19937&, bool, QString& why) {
+            const QString target = rig.dir.path() + "/tempdisc.txt";
+            const QByteArray old = "old list\r\n";
+            writeFile(target, old);
+            readAll(rig, target);
+            const QByteArray now = fileContent(target);
+            if (rig.shared.CommResult != 0) {
+                if (now != old)
+                    why = "a failed read changed the list";
+                // Then it forgets the disc and track in the player.
+                if (rig.boxesShown() == 0 && (rig.shared.status.CurDiscNo != 0 || rig.shared.status.CurTrackNo != 0))
+                    why = "a failure without a report";
+                return false;
+            }
+            if (now != *reference)
+                why = QStringLiteral("the list read differs from the changer's (%1 bytes, %2 expected)")
+                          .arg(now.size())
+                          .arg(reference->size());
+            return true;
+        },
+        true);
 }
 
 TEST(Soak, UserFileNameUpload)
