@@ -364,13 +364,20 @@ void ChangerPeer::play(const QByteArray& frame)
     const bool userChoice = byteAt(frame, 13) == 1;
     model_.disc = disc;
     model_.group = byteAt(frame, 8);
-    model_.track = byteAt(frame, 9) + 256 * byteAt(frame, 10);
+    // The disc chosen brings its own media kind and tracks from its slot.
+    const bool inSlot = disc <= SlotDatabase::SlotCount && model_.database.slot(disc).loaded;
+    model_.media = inSlot ? model_.database.slot(disc).media : 0;
+    const auto [first, last] = model_.trackRange();
+    model_.track = uint16_t(std::clamp(byteAt(frame, 9) + 256 * byteAt(frame, 10), first, std::max(first, last)));
     model_.access = 0;
     model_.playState = 0x60;
     queueReport(Report::Status);
     queueReport(Report::Mode);
-    // A disc that never becomes ready (an unreadable one).
-    if (model_.loadDelayMs < 0) {
+    // A disc that never becomes ready (an unreadable one): the slot's own, or every disc of
+    // a changer whose load time is below 0.
+    const Slot& slot = model_.database.slot(std::clamp<int>(disc, 1, SlotDatabase::SlotCount));
+    const int delayMs = slot.loadDelayMs >= 0 ? slot.loadDelayMs : model_.loadDelayMs;
+    if (slot.neverReady || delayMs < 0) {
         loadTimer_->stop();
         return;
     }
@@ -380,7 +387,7 @@ void ChangerPeer::play(const QByteArray& frame)
         queueReport(Report::Status);
         queueReport(Report::Mode);
     };
-    loadTimer_->setInterval(std::max(1, model_.loadDelayMs));
+    loadTimer_->setInterval(std::max(1, delayMs));
     loadTimer_->restart();
 }
 

@@ -17,7 +17,9 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     tarvex::FirstPaintReport::installIfAsked(app);
 
-    const QString programFolder = tarvex::resolveProgramFolder(QCoreApplication::arguments());
+    const tarvex::ProgramHome home = tarvex::resolveProgramHome(QCoreApplication::arguments());
+    tarvex::keepSettingsInHome(home);
+    const QString programFolder = home.folder;
     const std::unique_ptr<tarvex::Platform> platform = tarvex::makeRealPlatform();
 
     tarvex::ProgramUi ui(*platform);

@@ -262,4 +262,19 @@ bool Convert_DISC_File(const QString& dataDir, const QString& path, const DiscId
     return writeFileAtomic(target, lines.content(), error) && removeFile(path, error);
 }
 
+std::optional<QByteArray> titleFileDiscTitle(const QString& dataDir, int discNo)
+{
+    const QString path = titleFilePath(dataDir, discNo);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return std::nullopt;
+    const auto lines = readLines(path);
+    if (!lines)
+        return std::nullopt;
+    for (size_t i = 0; i < lines->size(); ++i) {
+        if ((*lines)[i] == kKeyDiscTitle)
+            return i + 1 < lines->size() ? (*lines)[i + 1] : QByteArray();
+    }
+    return std::nullopt;
+}
+
 } // namespace tarvex
