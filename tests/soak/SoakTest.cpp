@@ -6,7 +6,7 @@
 //   TARVEX_SOAK_RUNS=N    runs per exchange kind (default 50)
 //   TARVEX_SOAK_FIRST=S   first seed (default 1)
 //   TARVEX_SOAK_SEED=S    replays one seed
-//   TARVEX_SOAK_FAULTS_OFF="a,b"  leaves these faults out ("" none)
+//   TARVEX_SOAK_FAULTS_OFF="cut frame,damaged LEN"   leaves these faults out
 #include "link/DiscReads.h"
 #include "link/TitleReception.h"
 #include "link/UfnFile.h"
@@ -199,10 +199,7 @@ struct SoakRig : test::LinkRig {
         changerUnits = 0;
         script.clear();
         const int count = std::uniform_int_distribution<int>(1, 3)(rng);
-        // Cut frames and damaged LENs make the receive side swallow the changer's next units
-        // until the unfinished frame is dropped at a quiet line; left out until that lands.
-        const QStringList off =
-            qEnvironmentVariable("TARVEX_SOAK_FAULTS_OFF", QStringLiteral("cut frame,damaged LEN")).split(',');
+        const QStringList off = qEnvironmentVariable("TARVEX_SOAK_FAULTS_OFF").split(',');
         for (int i = 0; i < count; ++i) {
             Fault f = randomFault(rng, unitsInRun);
             if (off.contains(f.name))
