@@ -4,8 +4,6 @@
 #include "frame/Configuration.h"
 #include "platform/LineFile.h"
 
-#include <algorithm>
-
 using namespace tarvex;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -17,10 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     read.DataDir = QStringLiteral("/home/data/");
     readConfigLines(*lines, read);
 
-    // A folder whose name holds control bytes is refused when the configuration is loaded;
-    // it never reaches the writer, so its round trip is not asked for here.
-    if (std::any_of(read.DataDir.begin(), read.DataDir.end(), [](QChar c) { return c.unicode() < 32; }))
-        return 0;
+    // As the load does: a folder it refuses gives way to the default.
+    if (!dataFolderProblem(read.DataDir).isEmpty())
+        read.DataDir = QStringLiteral("/home/data/");
 
     const QString again = fuzz::writeScratch(QStringLiteral("config2.AMB"), configFileContent(read));
     ConfigSettings reread;

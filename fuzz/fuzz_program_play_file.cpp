@@ -18,6 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     QString error;
     fuzz::check(writeProgramPlayFile(path, records, &error), "records read cannot be written back", error.toUtf8());
-    fuzz::check(readProgramPlayFile(path) == records, "records changed on their way through the file");
+    // A record's control bytes become blanks on their way out; nothing else changes.
+    std::vector<QByteArray> blanked = records;
+    for (QByteArray& r : blanked)
+        for (char& c : r)
+            if (uint8_t(c) < 32)
+                c = ' ';
+    fuzz::check(readProgramPlayFile(path) == blanked, "records changed on their way through the file");
     return 0;
 }

@@ -1,6 +1,6 @@
-// The receive assembly fed in arbitrary chunks, with the consumer and the pump taking
-// units at arbitrary moments. Every unit handed on is one control byte or one whole
-// frame that fits the slot, made of bytes that were received.
+// The receive assembly fed in arbitrary chunks, with the consumer taking units and the
+// line going quiet at arbitrary moments. Every unit handed on is one control byte or one
+// whole frame that fits the slot, made of bytes that were received.
 #include "FuzzSupport.h"
 #include "link/FrameCodec.h"
 #include "link/ReceiveAssembly.h"
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 checkUnit(rx.take(), received);
             break;
         default:
-            rx.movePendingByte();
+            rx.lineQuiet(); // the line went quiet
             break;
         }
         fuzz::check(rx.RxMsgLen == 0 || rx.RxMsg.size() >= rx.RxMsgLen, "the slot holds fewer bytes than it says");

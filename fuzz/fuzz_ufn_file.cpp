@@ -15,8 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         names[size_t(n - 1)] = file.name(n);
     QString error;
     fuzz::check(file.writeNames(names, &error), "names read cannot be written back", error.toUtf8());
-    for (int n = 1; n <= UfnFile::NameCount; ++n)
-        fuzz::check(file.name(n) == names[size_t(n - 1)], "a name changed on its way through the file", names[size_t(n - 1)]);
+    // A name's control bytes become blanks on their way out; nothing else changes.
+    for (int n = 1; n <= UfnFile::NameCount; ++n) {
+        QByteArray want = names[size_t(n - 1)];
+        for (char& c : want)
+            if (uint8_t(c) < 32)
+                c = ' ';
+        fuzz::check(file.name(n) == want, "a name changed on its way through the file", names[size_t(n - 1)]);
+    }
     const QByteArray after = fuzz::readScratch(file.path());
     if (content.size() > 8 * 128)
         fuzz::check(after.mid(8 * 128) == content.mid(8 * 128), "records past the eighth were touched");

@@ -6,7 +6,7 @@
 //   TARVEX_SOAK_RUNS=N    runs per exchange kind (default 50)
 //   TARVEX_SOAK_FIRST=S   first seed (default 1)
 //   TARVEX_SOAK_SEED=S    replays one seed
-//   TARVEX_SOAK_FAULTS_OFF="a,b"  leaves these faults out ("" none)
+//   TARVEX_SOAK_FAULTS_OFF="cut frame,damaged LEN"   leaves these faults out
 #include "link/DiscReads.h"
 #include "link/TitleReception.h"
 #include "link/UfnFile.h"
@@ -199,10 +199,7 @@ struct SoakRig : test::LinkRig {
         changerUnits = 0;
         script.clear();
         const int count = std::uniform_int_distribution<int>(1, 3)(rng);
-        // Cut frames and damaged LENs make the receive side swallow the changer's next units
-        // until the unfinished frame is dropped at a quiet line; left out until that lands.
-        const QStringList off =
-            qEnvironmentVariable("TARVEX_SOAK_FAULTS_OFF", QStringLiteral("cut frame,damaged LEN")).split(',');
+        const QStringList off = qEnvironmentVariable("TARVEX_SOAK_FAULTS_OFF").split(',');
         for (int i = 0; i < count; ++i) {
             Fault f = randomFault(rng, unitsInRun);
             if (off.contains(f.name))
@@ -417,23 +414,30 @@ TEST(Soak, TitleStream)
         reference = fileContent(target);
         ASSERT_GT(reference->count('\n'), 400);
     }
-    soak("TitleStream", 805, 60'000, true, [&](SoakRig& rig, std::mt19937&, bool, QString& why) {
-        const QString target = rig.dir.path() + "/tempdisc.txt";
-        const QByteArray old = "old list\r\n";
-        writeFile(target, old);
-        readAll(rig, target);
-        const QByteArray now = fileContent(target);
-        if (rig.shared.CommResult != 0) {
-            if (now != old)
-                why = "a failed read changed the list";
-            return false;
-        }
-        if (now != *reference)
-            why = QStringLiteral("the list read differs from the changer's (%1 bytes, %2 expected)")
-                      .arg(now.size())
-                      .arg(reference->size());
-        return true;
-    });
+    // A read that received nothing before the changer's end fails without a box.
+    soak(
+        "TitleStream", 805, 60'000, true,
+        [&](SoakRig& rig, std::mt19937&, bool, QString& why) {
+            const QString target = rig.dir.path() + "/tempdisc.txt";
+            const QByteArray old = "old list\r\n";
+            writeFile(target, old);
+            readAll(rig, target);
+            const QByteArray now = fileContent(target);
+            if (rig.shared.CommResult != 0) {
+                if (now != old)
+                    why = "a failed read changed the list";
+                // Then it forgets the disc and track in the player.
+                if (rig.boxesShown() == 0 && (rig.shared.status.CurDiscNo != 0 || rig.shared.status.CurTrackNo != 0))
+                    why = "a failure without a report";
+                return false;
+            }
+            if (now != *reference)
+                why = QStringLiteral("the list read differs from the changer's (%1 bytes, %2 expected)")
+                          .arg(now.size())
+                          .arg(reference->size());
+            return true;
+        },
+        true);
 }
 
 TEST(Soak, UserFileNameUpload)
