@@ -5,6 +5,7 @@
 #include "platform/Codec.h"
 #include "platform/LineFile.h"
 #include "platform/Messages.h"
+#include "platform/SerialPort.h"
 #include "sim/SimFrames.h"
 #include "support/DataFolder.h"
 #include "support/ProgramRig.h"
@@ -509,15 +510,25 @@ TEST(AllDiscRead, ARequestWaitsForTheLineUntilTheChangersReportHasEnded)
         // Right as the report that disc 1 is ready has been decoded, another report of the
         // changer holds the line a while.
         qint64 takenAt = -1;
-        Timer& pump = rig.window->link().TmWait;
-        pump.onTick = [&, decode = pump.onTick] {
-            decode();
+        const auto check = [&] {
             const ChangerStatus& st = rig.shared.status;
             if (takenAt < 0 && st.CurDiscNo == 1 && st.DiscReady == 1 && rig.shared.TarminalState == TARMINAL_FREE) {
                 takenAt = rig.sim.nowMs();
                 rig.shared.TarminalState = TARMINAL_READ;
                 rig.sim.scheduleMs(c.heldMs, [&] { rig.shared.TarminalState = TARMINAL_FREE; });
             }
+        };
+        // The decoder runs from the port's receive event, or from the pump for a unit it
+        // could not take at once.
+        SerialPort& port = rig.window->link().serialPort();
+        port.onReceive = [check, received = port.onReceive] {
+            received();
+            check();
+        };
+        Timer& pump = rig.window->link().TmWait;
+        pump.onTick = [check, decode = pump.onTick] {
+            decode();
+            check();
         };
 
         rig.run().cmdAllGo_Click();
