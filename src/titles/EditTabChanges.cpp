@@ -193,6 +193,10 @@ void EditTabChanges::cmdSave_Click()
     Shared& s = shared();
     if (s.FormBusy || !s.TextChanged)
         return;
+    // The save waits for the line: not while it is owned or a wait runs below this click.
+    ChangerLink& link = m_tab.window().link();
+    if (s.TarminalState == TARMINAL_OFFLINE ? link.platform().waitDepth() > 0 : !link.lineFreeForHandler())
+        return;
     m_tab.window().Show_Status_Message(kEditLine, 6);
     s.FormBusy = true;
     m_tab.loadButton()->setEnabled(false);

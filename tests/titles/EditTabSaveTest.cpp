@@ -156,6 +156,26 @@ TEST_F(EditTabSaveTest, WhatTheChangerOrTheUserDecidesKeepsOrDropsTheMark)
     }
 }
 
+TEST_F(EditTabSaveTest, TheSaveButtonWaitsForNothingThatCannotEnd)
+{
+    type(rig.tab().TxtDTitle1(), "Typed");
+    for (bool busy : {true, false}) {
+        rig.shared.FormBusy = busy;
+        rig.shared.TarminalState = busy ? TARMINAL_FREE : TARMINAL_READ;
+        rig.tab().saveButton()->click();
+        EXPECT_TRUE(rig.boxes.isEmpty());
+        EXPECT_TRUE(rig.shared.TextChanged);
+    }
+    rig.shared.FormBusy = false;
+    rig.shared.TarminalState = TARMINAL_FREE;
+    rig.answers = {"YES"};
+    rig.tab().saveButton()->click();
+    EXPECT_EQ(rig.boxes, messages({402}));
+    EXPECT_FALSE(rig.shared.TextChanged);
+    EXPECT_FALSE(rig.shared.FormBusy);
+    EXPECT_TRUE(rig.tab().loadButton()->isEnabled());
+}
+
 TEST_F(EditTabSaveTest, YesWithNoDiscLoadedWritesNothing)
 {
     type(rig.tab().TxtDTitle1(), "Typed");
