@@ -15,9 +15,23 @@ install_missing_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# build DIR [extra cmake args...]
+# What scripts/run builds: the program and the changer simulator, no test.
+RUN_TARGETS="tarvexplus tarvexplus-changer-sim"
+
+# [BUILD_TARGETS="a b"] build_tree DIR [extra cmake args...]: every target unless BUILD_TARGETS names some.
 build_tree() {
     local dir="$1"; shift
     cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir" -j "$(nproc)"
+    cmake --build "$dir" -j "$(nproc)" ${BUILD_TARGETS:+--target $BUILD_TARGETS}
+}
+
+# Fails when building RUN_TARGETS in the configured tree DIR would compile or link a test.
+check_run_builds_no_test() {
+    local dir="$1" steps
+    steps="$(ninja -C "$dir" -t commands $RUN_TARGETS)" || return 1
+    if grep -E '/tests/|[ /]test_[a-z]+|gtest' <<<"$steps" >/dev/null; then
+        echo "scripts/run would build tests ($RUN_TARGETS):"
+        grep -E '/tests/|[ /]test_[a-z]+|gtest' <<<"$steps" | head -n 5
+        return 1
+    fi
 }

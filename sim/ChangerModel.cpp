@@ -16,6 +16,25 @@ void ChangerModel::setCurrentDisc(int n)
     access = s.loaded ? ((media & 0x30) == 0x10 ? 2 : 1) : 0;
 }
 
+std::pair<int, int> ChangerModel::trackRange() const
+{
+    if (disc < 1 || disc > SlotDatabase::SlotCount || !database.slot(disc).loaded)
+        return {1, 0};
+    const Slot& s = database.slot(disc);
+    switch (s.media & 0x32) {
+    case 0x10: {
+        if (s.chapters.empty())
+            return {1, 0};
+        const size_t title = group >= 1 && group <= s.chapters.size() ? group - 1u : 0u;
+        return {1, s.chapters[title]};
+    }
+    case 0x22:
+        return {1, s.mp3Tracks};
+    default:
+        return {s.firstTrack, s.lastTrack};
+    }
+}
+
 QByteArray ChangerModel::statusReportData() const
 {
     QByteArray d;
@@ -66,11 +85,12 @@ int ChangerModel::applyKey(uint8_t code)
         playState = 0x90;
         return ModeChanged;
     case kKeySkipBack:
-        if (track > 1)
+        // Skipping stays within the disc's tracks.
+        if (track > trackRange().first)
             --track;
         return StatusChanged;
     case kKeySkipForward:
-        if (track < 999)
+        if (track < trackRange().second)
             ++track;
         return StatusChanged;
     case kKeyRepeat:

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <cstdint>
+#include <utility>
 
 namespace tarvex::sim {
 
@@ -39,6 +40,9 @@ struct ChangerModel {
     void setChangerMode(int mode) { noPcControl = mode == 2 ? 1 : 0; }
     // Puts disc n (1 to 400) in the player, ready, with its media kind.
     void setCurrentDisc(int n);
+    // The first and last track of the disc in the player as its slot gives them (a DVD:
+    // the chapters of its title); last below first when there is no disc.
+    std::pair<int, int> trackRange() const;
 
     // A changer that stays in its play mode whatever the PC asks.
     bool keepsPlayMode = false;

@@ -101,8 +101,26 @@ void ChangerPeer::log(bool fromPc, const QByteArray& unit)
 
 void ChangerPeer::send(const QByteArray& unit)
 {
+    if (faults.lateUnitMs > 0 && take(faults.lateUnits)) {
+        later(faults.lateUnitMs, [this, unit] { transmit(unit); });
+        return;
+    }
+    transmit(unit);
+}
+
+void ChangerPeer::transmit(const QByteArray& unit)
+{
     log(false, unit);
     channel_.send(unit);
+}
+
+void ChangerPeer::later(int delayMs, std::function<void()> fn)
+{
+    later_.remove_if([](const std::unique_ptr<Timer>& t) { return !t->enabled() && !t->inTick(); });
+    auto timer = std::make_unique<Timer>(platform_, QStringLiteral("sim.later"), delayMs, true);
+    timer->onTick = std::move(fn);
+    timer->start();
+    later_.push_back(std::move(timer));
 }
 
 void ChangerPeer::sendLater(int delayMs, std::vector<QByteArray> units)
@@ -112,14 +130,10 @@ void ChangerPeer::sendLater(int delayMs, std::vector<QByteArray> units)
             send(u);
         return;
     }
-    later_.remove_if([](const std::unique_ptr<Timer>& t) { return !t->enabled() && !t->inTick(); });
-    auto timer = std::make_unique<Timer>(platform_, QStringLiteral("sim.later"), delayMs, true);
-    timer->onTick = [this, units] {
+    later(delayMs, [this, units] {
         for (const QByteArray& u : units)
             send(u);
-    };
-    timer->start();
-    later_.push_back(std::move(timer));
+    });
 }
 
 void ChangerPeer::sendUnits(const std::vector<QByteArray>& units, int delayMs)
@@ -277,7 +291,13 @@ void ChangerPeer::idleUnit(const QByteArray& unit)
         return;
     }
     if (take(faults.crossingEnq)) {
+        // A status report of the changer's own starts at the same moment; the changer
+        // gives way when the PC asks again and offers the report after the PC's exchange.
+        if (std::find(reports_.begin(), reports_.end(), Report::Status) == reports_.end())
+            reports_.push_front(Report::Status);
+        reportInFlight_ = true;
         send(control(kENQ));
+        enter(State::ReportEnqWait);
         return;
     }
     send(control(kACK));
@@ -344,13 +364,20 @@ void ChangerPeer::play(const QByteArray& frame)
     const bool userChoice = byteAt(frame, 13) == 1;
     model_.disc = disc;
     model_.group = byteAt(frame, 8);
-    model_.track = byteAt(frame, 9) + 256 * byteAt(frame, 10);
+    // The disc chosen brings its own media kind and tracks from its slot.
+    const bool inSlot = disc <= SlotDatabase::SlotCount && model_.database.slot(disc).loaded;
+    model_.media = inSlot ? model_.database.slot(disc).media : 0;
+    const auto [first, last] = model_.trackRange();
+    model_.track = uint16_t(std::clamp(byteAt(frame, 9) + 256 * byteAt(frame, 10), first, std::max(first, last)));
     model_.access = 0;
     model_.playState = 0x60;
     queueReport(Report::Status);
     queueReport(Report::Mode);
-    // A disc that never becomes ready (an unreadable one).
-    if (model_.loadDelayMs < 0) {
+    // A disc that never becomes ready (an unreadable one): the slot's own, or every disc of
+    // a changer whose load time is below 0.
+    const Slot& slot = model_.database.slot(std::clamp<int>(disc, 1, SlotDatabase::SlotCount));
+    const int delayMs = slot.loadDelayMs >= 0 ? slot.loadDelayMs : model_.loadDelayMs;
+    if (slot.neverReady || delayMs < 0) {
         loadTimer_->stop();
         return;
     }
@@ -360,7 +387,7 @@ void ChangerPeer::play(const QByteArray& frame)
         queueReport(Report::Status);
         queueReport(Report::Mode);
     };
-    loadTimer_->setInterval(std::max(1, model_.loadDelayMs));
+    loadTimer_->setInterval(std::max(1, delayMs));
     loadTimer_->restart();
 }
 
@@ -403,6 +430,10 @@ void ChangerPeer::sendCurrentFrame()
     QByteArray frame = outFrames_.at(outIndex_);
     if (take(faults.badChecksums))
         frame = spoilChecksum(frame);
+    if (take(faults.damagedLen))
+        frame[3] = char(uint8_t(frame.at(3)) + 1);
+    if (take(faults.cutFrames))
+        frame.truncate(std::max<qsizetype>(2, frame.size() / 2));
     send(frame);
     enter(State::SendingFrames);
 }

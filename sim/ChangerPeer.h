@@ -41,6 +41,10 @@ struct Faults {
     int missingFinalEot = 0;    // a transfer of the changer's ends without its EOT
     int finalEotDelayMs = 0;    // the changer's closing EOT comes this late
     int noAckForEot = 0;        // the PC's EOT after a one-way frame goes unanswered
+    int cutFrames = 0;          // a frame the changer sends stops after half of its bytes
+    int damagedLen = 0;         // a frame the changer sends announces 256 bytes more than it has
+    int lateUnits = 0;          // a unit the changer sends goes out lateUnitMs late
+    int lateUnitMs = 0;
 };
 
 // A request frame of the PC, decoded.
@@ -129,6 +133,8 @@ private:
     void startReportIfIdle();
     void play(const QByteArray& frame);
     void send(const QByteArray& unit);
+    void transmit(const QByteArray& unit);
+    void later(int delayMs, std::function<void()> fn);
     void sendLater(int delayMs, std::vector<QByteArray> units);
     void log(bool fromPc, const QByteArray& unit);
 

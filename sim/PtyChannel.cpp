@@ -43,6 +43,9 @@ PtyChannel::PtyChannel(qint64 byteTimeUs) : byteTimeNs_(byteTimeUs * 1000)
     paceTimer_.setTimerType(Qt::PreciseTimer);
     paceTimer_.setInterval(1);
     QObject::connect(&paceTimer_, &QTimer::timeout, this, [this] { pace(); });
+    deliverTimer_.setTimerType(Qt::PreciseTimer);
+    deliverTimer_.setSingleShot(true);
+    QObject::connect(&deliverTimer_, &QTimer::timeout, this, [this] { deliverDue(); });
 }
 
 PtyChannel::~PtyChannel()
@@ -68,8 +71,35 @@ void PtyChannel::readReady()
             continue;
         break; // EAGAIN: all read; EIO: no slave open just now
     }
-    if (!got.isEmpty() && onReceive)
-        onReceive(got);
+    if (got.isEmpty())
+        return;
+    const qint64 now = clock_.nsecsElapsed();
+    if (onBytesIn)
+        onBytesIn(now, got);
+    if (byteTimeNs_ <= 0) {
+        if (onReceive)
+            onReceive(got);
+        return;
+    }
+    // The last byte reaches the changer once every byte before it has crossed the wire.
+    inFreeNs_ = std::max(inFreeNs_, now) + byteTimeNs_ * got.size();
+    incoming_.emplace_back(inFreeNs_, got);
+    deliverDue();
+}
+
+void PtyChannel::deliverDue()
+{
+    const qint64 now = clock_.nsecsElapsed();
+    while (!incoming_.empty() && incoming_.front().first <= now) {
+        const QByteArray bytes = incoming_.front().second;
+        incoming_.pop_front();
+        if (onReceive)
+            onReceive(bytes);
+    }
+    if (!incoming_.empty() && !deliverTimer_.isActive()) {
+        const qint64 waitNs = incoming_.front().first - clock_.nsecsElapsed();
+        deliverTimer_.start(int(std::max<qint64>(0, (waitNs + 999'999) / 1'000'000)));
+    }
 }
 
 void PtyChannel::writeNow(const QByteArray& bytes)
@@ -117,6 +147,7 @@ void PtyChannel::pace()
             return;
         waitingSinceNs_ = -1;
         current_ = units_.front();
+        currentUnit_ = current_;
         units_.pop_front();
         nextDueNs_ = std::max(nextDueNs_, now) + byteTimeNs_;
     }
@@ -132,6 +163,8 @@ void PtyChannel::pace()
     if (due > 0) {
         writeNow(current_.left(due));
         current_.remove(0, due);
+        if (current_.isEmpty() && onUnitOut)
+            onUnitOut(clock_.nsecsElapsed(), currentUnit_);
     }
     if (current_.isEmpty() && units_.empty())
         paceTimer_.stop();

@@ -338,6 +338,9 @@ std::vector<QByteArray> SlotDatabase::titleStream(const Request& r) const
             last = s.mp3Tracks;
         }
         last = std::min(last, first + kTrackTitles - 1);
+        // The changer's track records begin with "#0", which carries the disc's title;
+        // the PC's program panel lists the disc's tracks only after it.
+        title(out, r.unit, kTrackTitle, 0, s, s.title);
         for (int t = first; t <= last; ++t) {
             const auto it = s.trackTitles.find(t);
             const QByteArray text = it == s.trackTitles.end() ? QByteArray() : it->second;

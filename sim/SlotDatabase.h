@@ -32,6 +32,11 @@ struct Slot {
     uint8_t userFile = 0;  // bit i: the disc belongs to user file i + 1
     uint8_t musicType = 0;
 
+    // Loading: how long the disc takes to become ready after a play request (below 0: the
+    // changer's usual time), or a disc that never becomes ready.
+    int loadDelayMs = -1;
+    bool neverReady = false;
+
     // The title memory; an empty text is a title the changer does not hold.
     QByteArray title;
     QByteArray artist;

@@ -4,7 +4,10 @@
 // sets the changer mode its reports tell (2: the PC may not drive it), --disc N (1 to 400)
 // the disc in the player.
 // What passes on the wire is logged on standard error, a unit a line:
-// "PC <hex>" for the PC's units, "CH <hex>" for the changer's.
+// "PC <hex>" for the PC's units, "CH <hex>" for the changer's. With --timing FILE the
+// line's times go to FILE, a line each: "O <ns> <hex>" when the last byte of a unit of
+// the changer has gone out, "I <ns> <hex>" when bytes of the PC are read (monotonic
+// nanoseconds of the simulator).
 
 #include "sim/ChangerModel.h"
 #include "sim/ChangerPeer.h"
@@ -13,6 +16,7 @@
 #include "platform/Platform.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 #include <cstdio>
 
@@ -34,7 +38,7 @@ int main(int argc, char** argv)
     const int mode = option("--mode", 1, 1, 2);
     const int disc = option("--disc", 1, 1, tarvex::sim::SlotDatabase::SlotCount);
     if (mode < 0 || disc < 0) {
-        std::fprintf(stderr, "usage: %s [--paced] [--mode 1|2] [--disc 1..%d]\n", argv[0],
+        std::fprintf(stderr, "usage: %s [--paced] [--mode 1|2] [--disc 1..%d] [--timing FILE]\n", argv[0],
                      tarvex::sim::SlotDatabase::SlotCount);
         return 2;
     }
@@ -43,6 +47,22 @@ int main(int argc, char** argv)
     if (!channel.ok()) {
         std::fprintf(stderr, "%s\n", qPrintable(channel.error()));
         return 1;
+    }
+    std::FILE* timing = nullptr;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--timing")); at >= 0 && at + 1 < args.size()) {
+        timing = std::fopen(QFile::encodeName(args.at(at + 1)).constData(), "w");
+        if (!timing) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(args.at(at + 1)));
+            return 1;
+        }
+        const auto log = [timing](char what) {
+            return [timing, what](qint64 ns, const QByteArray& bytes) {
+                std::fprintf(timing, "%c %lld %s\n", what, static_cast<long long>(ns), bytes.toHex().constData());
+                std::fflush(timing);
+            };
+        };
+        channel.onUnitOut = log('O');
+        channel.onBytesIn = log('I');
     }
     std::printf("%s\n", qPrintable(channel.slavePath()));
     std::fflush(stdout);

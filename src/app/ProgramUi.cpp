@@ -6,6 +6,7 @@
 #include "frame/KeychainSecretStore.h"
 #include "frame/ProgramTitle.h"
 #include "frame/Startup.h"
+#include "frame/WindowPosition.h"
 #include "link/Shared.h"
 #include "panel/MainWindowPanels.h"
 
@@ -20,7 +21,7 @@ struct ProgramUi::MainWindowSystem {
         : keyring(platform, programTitle()),
           proxySettings(settings, keyring),
           cddb(proxySettings),
-          positionStore(QCoreApplication::organizationName(), QStringLiteral("MYAPP")),
+          positionStore(QCoreApplication::organizationName(), QLatin1String(WindowPositionStoreName)),
           window(platform, shared, config, cddb, positionStore),
           panels(window)
     {

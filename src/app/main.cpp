@@ -1,3 +1,4 @@
+#include "app/FirstPaintReport.h"
 #include "app/ProgramUi.h"
 
 #include "frame/Startup.h"
@@ -14,8 +15,11 @@ int main(int argc, char** argv)
     // The program ends when the main window's close says so, not when its last window
     // closes (the splash window closes before the main window has opened).
     QApplication::setQuitOnLastWindowClosed(false);
+    tarvex::FirstPaintReport::installIfAsked(app);
 
-    const QString programFolder = tarvex::resolveProgramFolder(QCoreApplication::arguments());
+    const tarvex::ProgramHome home = tarvex::resolveProgramHome(QCoreApplication::arguments());
+    tarvex::keepSettingsInHome(home);
+    const QString programFolder = home.folder;
     const std::unique_ptr<tarvex::Platform> platform = tarvex::makeRealPlatform();
 
     tarvex::ProgramUi ui(*platform);

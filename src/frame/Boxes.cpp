@@ -20,6 +20,51 @@
 
 namespace tarvex {
 
+QString boxText(const QString& text)
+{
+    constexpr qsizetype MaxWord = 100;
+    constexpr qsizetype MaxText = 1000;
+    constexpr int MaxLines = 20;
+    constexpr QChar Ellipsis(0x2026);
+    const QStringView all(text);
+    QString out;
+    out.reserve(std::min(text.size(), MaxText) + 1);
+    int lines = 1;
+    qsizetype i = 0;
+    while (i < text.size() && out.size() < MaxText) {
+        const QChar c = text.at(i);
+        // Messages join their two texts with a bare CR, which a label would not break on.
+        if (c == u'\r' || c == u'\n') {
+            i += c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n' ? 2 : 1;
+            if (++lines > MaxLines)
+                break;
+            out += u'\n';
+            continue;
+        }
+        if (c.isSpace()) {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        if (end - i > MaxWord) {
+            out.append(all.mid(i, MaxWord / 2 - 1));
+            out.append(Ellipsis);
+            out.append(all.mid(end - MaxWord / 2, MaxWord / 2));
+        } else {
+            out.append(all.mid(i, end - i));
+        }
+        i = end;
+    }
+    if (i < text.size()) {
+        out.truncate(MaxText);
+        out += Ellipsis;
+    }
+    return out;
+}
+
 namespace {
 
 // Left edge, in twips, that centres an element horizontally in a box.
@@ -28,13 +73,6 @@ int centredLeft(int boxWidth, int elementWidth)
     return boxWidth / 2 - elementWidth / 2;
 }
 
-// Messages join their two texts with a bare CR, which a label would not break on.
-QString shownText(QString text)
-{
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QRect& geometry)
 {
@@ -111,7 +149,7 @@ public:
             tmAuto.start();
         else
             lbRest->hide();
-        lbError->setText(shownText(message));
+        lbError->setText(boxText(message));
     }
 
     // OK, or the count running out.
@@ -180,7 +218,7 @@ public:
         });
         closeCommand = [this] { finish(); };
 
-        lbInfomation->setText(shownText(message));
+        lbInfomation->setText(boxText(message));
         fitMessage();
         arrangeButtons();
     }
@@ -272,7 +310,7 @@ public:
         PbAction->setValue(0);
         setMaximum(maximum);
         setValue(value);
-        lbInfo->setText(shownText(text));
+        lbInfo->setText(boxText(text));
 
         cmdCancel = makeButton(this, "cmdCancel", QStringLiteral("Cancel"), twipsRect(2040, 1800, 975, 375));
         QObject::connect(cmdCancel, &QPushButton::clicked, this, [this] {

@@ -15,6 +15,12 @@ namespace tarvex {
 class Platform;
 struct Shared;
 
+// The text a box shows: CR LF and a bare CR break the line; a word longer than a box can
+// hold (a path) is shortened in its middle, keeping its start and its file name; the whole
+// text is cut to a readable length. A huge text can thus neither freeze the program nor fill
+// the screen.
+QString boxText(const QString& text);
+
 // The program's own boxes: the error box `dlgError`, the information box `frmInfo` and the
 // progress box `dlgProg`. Each box is a real, non-modal window of its own, centred over the
 // main window, which stays disabled while any box is open. The error and information boxes

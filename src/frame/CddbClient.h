@@ -21,13 +21,18 @@ struct CddbServer {
     int timeoutSeconds = 10;
 };
 
-// What the user sets for lookups: the HTTP proxy between the program and the server.
-// No proxy name means a direct connection.
+// What the user sets for CDDB: the server (none: the one the program was set up with),
+// the sender's e-mail address of submissions, the music browser's address and the HTTP
+// proxy between the program and the server. No proxy name means a direct connection.
 struct CddbLookupOptions {
     QString proxyName;
     int proxyPort = 0;   // 0: the proxy's usual port
     QString clientName;  // the user's name at the proxy
     QString password;    // the user's password at the proxy; never written to a plain file
+    QString serverHost{};
+    int serverPort = 0;       // 0: the server's usual port
+    QString submitAddress{};  // none: submissions cannot be made
+    QString browserAddress{}; // none: the server's own pages
 
     bool operator==(const CddbLookupOptions&) const = default;
 };
@@ -83,7 +88,9 @@ public:
     virtual ~CddbClient() = default;
 
     virtual void setClientIdentity(const CddbIdentity& identity) = 0;
+    // The server the program is set up with; the user's server of the options overrides it.
     virtual void setServer(const CddbServer& server) = 0;
+    // The server in force.
     virtual CddbServer server() const = 0;
 
     // The options in force: until new ones are set, those kept from an earlier start.

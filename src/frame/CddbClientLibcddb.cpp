@@ -29,6 +29,17 @@ void CddbClientLibcddb::setServer(const CddbServer& server)
     server_ = server;
 }
 
+CddbServer CddbClientLibcddb::server() const
+{
+    CddbServer in = server_;
+    if (options_ && !options_->serverHost.isEmpty()) {
+        in.host = options_->serverHost;
+        if (options_->serverPort > 0 && options_->serverPort <= 65535)
+            in.port = options_->serverPort;
+    }
+    return in;
+}
+
 CddbLookupOptions CddbClientLibcddb::lookupOptions()
 {
     if (!options_)
@@ -61,16 +72,17 @@ CddbClientLibcddb::Connection CddbClientLibcddb::openConnection()
     if (!connection)
         return nullptr;
     cddb_conn_t* c = connection.get();
+    const CddbLookupOptions options = lookupOptions();
+    const CddbServer in = server();
     cddb_cache_disable(c);
     cddb_http_enable(c);
-    cddb_set_server_name(c, server_.host.toUtf8().constData());
-    cddb_set_server_port(c, server_.port);
-    cddb_set_http_path_query(c, server_.queryPath.toUtf8().constData());
-    cddb_set_timeout(c, unsigned(std::max(1, server_.timeoutSeconds)));
+    cddb_set_server_name(c, in.host.toUtf8().constData());
+    cddb_set_server_port(c, in.port);
+    cddb_set_http_path_query(c, in.queryPath.toUtf8().constData());
+    cddb_set_timeout(c, unsigned(std::max(1, in.timeoutSeconds)));
     if (!identity_.clientName.isEmpty())
         cddb_set_client(c, identity_.clientName.toUtf8().constData(), identity_.clientVersion.toUtf8().constData());
 
-    const CddbLookupOptions options = lookupOptions();
     if (!options.proxyName.isEmpty()) {
         cddb_http_proxy_enable(c);
         cddb_set_http_proxy_server_name(c, options.proxyName.toUtf8().constData());
@@ -117,8 +129,16 @@ CddbDiscRecord recordOf(cddb_disc_t* disc, bool withTracks)
     record.extendedData = text(cddb_disc_get_ext_data(disc));
     record.lengthSeconds = int(cddb_disc_get_length(disc));
     if (withTracks) {
+        const char* discArtist = cddb_disc_get_artist(disc);
         for (cddb_track_t* track = cddb_disc_get_track_first(disc); track; track = cddb_disc_get_track_next(disc)) {
-            record.trackTitles.push_back(text(cddb_track_get_title(track)));
+            // libcddb splits a track title "Artist / Title" into a track artist and a title;
+            // the title file keeps the text as the record had it. A track without an artist
+            // of its own answers with the disc's very string.
+            const char* trackArtist = cddb_track_get_artist(track);
+            QByteArray title = text(cddb_track_get_title(track));
+            if (trackArtist && trackArtist != discArtist)
+                title = text(trackArtist) + " / " + title;
+            record.trackTitles.push_back(title);
             record.frameOffsets.push_back(cddb_track_get_frame_offset(track));
         }
     }
@@ -221,8 +241,9 @@ bool CddbClientLibcddb::submitDisc(const CddbDiscRecord& record, QString* error)
             *error = why;
         return false;
     };
-    if (submitAddress_.isEmpty())
-        return fail(QStringLiteral("No e-mail address is set for CDDB submissions."));
+    const QString submitAddress = lookupOptions().submitAddress;
+    if (submitAddress.isEmpty())
+        return fail(QStringLiteral("No e-mail address is set for CDDB submissions (CDDB2, Options)."));
     bool idOk = false;
     const unsigned discId = record.discId.toUInt(&idOk, 16);
     if (!idOk || record.frameOffsets.empty() || record.trackTitles.size() != record.frameOffsets.size())
@@ -232,10 +253,11 @@ bool CddbClientLibcddb::submitDisc(const CddbDiscRecord& record, QString* error)
     if (!connection || !disc)
         return fail(QStringLiteral("The CDDB client could not be set up."));
     cddb_conn_t* c = connection.get();
-    QString submitPath = server_.queryPath;
+    QString submitPath = server().queryPath;
     submitPath = submitPath.left(submitPath.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("submit.cgi");
     cddb_set_http_path_submit(c, submitPath.toUtf8().constData());
-    cddb_set_email_address(c, submitAddress_.toUtf8().constData());
+    if (!cddb_set_email_address(c, submitAddress.toUtf8().constData()))
+        return fail(QStringLiteral("The e-mail address for CDDB submissions is not valid."));
     cddb_disc_t* d = disc.get();
     cddb_disc_set_category_str(d, record.category.isEmpty() ? "misc" : record.category.constData());
     cddb_disc_set_discid(d, discId);

@@ -21,17 +21,14 @@ public:
 
     void setClientIdentity(const CddbIdentity& identity) override;
     void setServer(const CddbServer& server) override;
-    CddbServer server() const override { return server_; }
+    CddbServer server() const override;
     CddbLookupOptions lookupOptions() override;
     void setLookupOptions(const CddbLookupOptions& options) override;
     int userRegistration(int prompt) override;
     CddbQueryAnswer lookupByToc(const QByteArray& tocString) override;
     bool readFullRecord(const CddbDiscRecord& candidate, CddbDiscRecord& full, QString* error) override;
-    // Needs an e-mail address for the server's answer (setSubmitAddress).
+    // Needs the options' e-mail address for the server's answer; none is built in.
     bool submitDisc(const CddbDiscRecord& record, QString* error) override;
-
-    // The sender's e-mail address that a submission carries; none is built in.
-    void setSubmitAddress(const QString& address) { submitAddress_ = address; }
 
     struct ConnectionDeleter {
         void operator()(cddb_conn_s* connection) const;
@@ -45,7 +42,6 @@ private:
     CddbIdentity identity_;
     CddbServer server_;
     std::optional<CddbLookupOptions> options_;
-    QString submitAddress_;
 };
 
 } // namespace tarvex

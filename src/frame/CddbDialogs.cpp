@@ -1,5 +1,6 @@
 #include "frame/CddbDialogs.h"
 
+#include "frame/FrmSetProxy.h"
 #include "platform/Codec.h"
 #include "platform/Platform.h"
 
@@ -10,7 +11,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tarvex {
 
@@ -28,6 +32,21 @@ QString candidateText(const CddbDiscRecord& r)
 {
     return QStringLiteral("%1 / %2  (%3 %4)")
         .arg(fromCp1252(r.artist), fromCp1252(r.title), fromCp1252(r.category), fromCp1252(r.discId));
+}
+
+// An e-mail address as a submission carries it: a name, "@" and a host, nothing blank.
+bool isMailAddress(const QString& text)
+{
+    const qsizetype at = text.indexOf(u'@');
+    return at > 0 && at == text.lastIndexOf(u'@') && at + 1 < text.size()
+        && !std::any_of(text.begin(), text.end(), [](QChar ch) { return ch.isSpace(); });
+}
+
+// The music browser's address: a web page, nothing the desktop would run.
+bool isWebAddress(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") && !url.host().isEmpty();
 }
 
 } // namespace
@@ -138,6 +157,61 @@ int CddbDialogs::editDisc(CddbDiscRecord& record, int unchanged)
         return unchanged;
     record = edited;
     return kDiscChanged;
+}
+
+bool CddbDialogs::editOptions(CddbLookupOptions& options)
+{
+    QDialog dialog(mainWindow_);
+    dialog.setObjectName(QStringLiteral("dlgCddbOptions"));
+    dialog.setWindowTitle(QStringLiteral("CDDB Options"));
+    auto* form = new QFormLayout(&dialog);
+    auto* text = new Cp1252Validator(&dialog);
+    auto* port = new PortValidator(&dialog);
+    auto field = [&dialog, form](const char* name, const QString& label, const QString& value, QValidator* check) {
+        auto* edit = new QLineEdit(value, &dialog);
+        edit->setObjectName(QLatin1String(name));
+        edit->setValidator(check);
+        form->addRow(label, edit);
+        return edit;
+    };
+    const auto portText = [](int n) { return n > 0 ? QString::number(n) : QString(); };
+    QLineEdit* server = field("txtServer", QStringLiteral("CDDB server"), options.serverHost, text);
+    server->setPlaceholderText(CddbServer{}.host);
+    QLineEdit* serverPort = field("txtServerPort", QStringLiteral("Server port"), portText(options.serverPort), port);
+    QLineEdit* mail = field("txtEmail", QStringLiteral("E-mail address for submissions"), options.submitAddress, text);
+    QLineEdit* browser = field("txtBrowser", QStringLiteral("Music browser address"), options.browserAddress, text);
+    QLineEdit* proxy = field("txtProxyName", QStringLiteral("Proxy"), options.proxyName, text);
+    QLineEdit* proxyPort = field("txtProxyPort", QStringLiteral("Proxy port"), portText(options.proxyPort), port);
+    QLineEdit* client = field("txtClientName", QStringLiteral("Proxy user name"), options.clientName, text);
+    QLineEdit* password = field("txtPassWord", QStringLiteral("Proxy password"), options.password, text);
+    password->setEchoMode(QLineEdit::Password);
+    auto* problem = new QLabel(&dialog);
+    problem->setObjectName(QStringLiteral("lbProblem"));
+    problem->setTextFormat(Qt::PlainText);
+    form->addRow(problem);
+
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(box, &QDialogButtonBox::accepted, &dialog, [&] {
+        if (!mail->text().trimmed().isEmpty() && !isMailAddress(mail->text().trimmed()))
+            problem->setText(QStringLiteral("The e-mail address is not one (name@host)."));
+        else if (!browser->text().trimmed().isEmpty() && !isWebAddress(browser->text().trimmed()))
+            problem->setText(QStringLiteral("The music browser address is not a web address (http:// or https://)."));
+        else
+            dialog.accept();
+    });
+    form->addRow(box);
+    if (!run(dialog))
+        return false;
+    options.serverHost = server->text().trimmed();
+    options.serverPort = serverPort->text().toInt();
+    options.submitAddress = mail->text().trimmed();
+    options.browserAddress = browser->text().trimmed();
+    options.proxyName = proxy->text().trimmed();
+    options.proxyPort = proxyPort->text().toInt();
+    options.clientName = client->text();
+    options.password = password->text();
+    return true;
 }
 
 } // namespace tarvex

@@ -30,6 +30,10 @@ public:
     // `unchanged` (the record as it was).
     static constexpr int kDiscChanged = 1280;
     int editDisc(CddbDiscRecord& record, int unchanged);
+    // The CDDB options: the server, the e-mail address of submissions, the music browser's
+    // address and the proxy. True when the user took them (options then holds them); OK
+    // with an e-mail address that is not one keeps the dialog open with a message.
+    bool editOptions(CddbLookupOptions& options);
 
     // Runs with each dialog just after it has opened (tests answer dialogs from here).
     std::function<void(QDialog*)> onOpened;

@@ -8,8 +8,9 @@ namespace tarvex {
 
 class SecretStore;
 
-// Keeps the CDDB proxy settings for later starts: the proxy name, port and client name in the
-// settings store, the password only in the user's keyring.
+// Keeps the user's CDDB settings for later starts: the server, the submission address, the
+// music browser's address, the proxy name, port and client name in the settings store, the
+// proxy password only in the user's keyring.
 class CddbProxySettings {
 public:
     CddbProxySettings(QSettings& settings, SecretStore& keyring);

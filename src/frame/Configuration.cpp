@@ -7,10 +7,12 @@
 #include "platform/LineFile.h"
 #include "platform/Messages.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -158,6 +160,11 @@ bool Configuration::LOAD_CONFIG(QString* error)
                 problems << reason;
         } else if (settings.DataDir.isEmpty()) {
             settings.DataDir = defaultDataDir();
+        } else {
+            reason.clear();
+            takeDataDir(&reason);
+            if (!reason.isEmpty())
+                problems << reason;
         }
     } else {
         // A file that is there but cannot be read is not replaced: the user's settings
@@ -173,6 +180,37 @@ bool Configuration::LOAD_CONFIG(QString* error)
     if (error)
         *error = problems.join(u'\n');
     return problems.isEmpty();
+}
+
+void Configuration::takeDataDir(QString* problem)
+{
+    const QString refused = dataFolderProblem(settings.DataDir);
+    if (refused.isEmpty()) {
+        settings.DataDir = resolvedDataFolder(m_programFolder, settings.DataDir);
+        return;
+    }
+    settings.DataDir = defaultDataDir();
+    QString error;
+    *problem = refused + QStringLiteral(" The folder %1 is used instead.").arg(settings.DataDir);
+    if (!rewriteDataDir(&error))
+        *problem += u'\n' + error;
+}
+
+bool Configuration::rewriteDataDir(QString* error)
+{
+    return rewriteConfig(
+        [this](const std::vector<QByteArray>& lines) {
+            std::vector<QByteArray> out;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                out.push_back(lines[i]);
+                if (lines[i] == KeyDataDir) {
+                    out.push_back(pathLine(settings.DataDir));
+                    ++i; // the old folder line is replaced
+                }
+            }
+            return out;
+        },
+        error);
 }
 
 bool Configuration::rewriteConfig(
@@ -214,20 +252,7 @@ bool Configuration::Change_Data_Folder(int unit, const InfoBoxFn& showInfo)
     }
     settings.DataDir = folder;
 
-    const bool written = rewriteConfig(
-        [this](const std::vector<QByteArray>& lines) {
-            std::vector<QByteArray> out;
-            for (size_t i = 0; i < lines.size(); ++i) {
-                out.push_back(lines[i]);
-                if (lines[i] == KeyDataDir) {
-                    out.push_back(pathLine(settings.DataDir));
-                    ++i; // the old folder line is replaced
-                }
-            }
-            return out;
-        },
-        &reason);
-    if (!written)
+    if (!rewriteDataDir(&reason))
         showInfo(reason, programTitle(), 0);
 
     if (needsFirstUseNotice())
@@ -250,6 +275,28 @@ QString unitDataFolder(const QString& dataDir, int unit)
     return folder.left(cut) + u'/' + folder.mid(cut + 1, 4) + digit + u'/';
 }
 
+QString resolvedDataFolder(const QString& programFolder, const QString& dataDir)
+{
+    if (!QDir::isRelativePath(dataDir))
+        return withSlash(dataDir);
+    return withSlash(QDir::cleanPath(QDir(programFolder).filePath(dataDir)));
+}
+
+QString dataFolderProblem(const QString& folder)
+{
+    const bool control = std::any_of(folder.begin(), folder.end(), [](QChar c) { return c.unicode() < 0x20; });
+    if (!control)
+        return {};
+    QString shown = folder;
+    for (QChar& c : shown) {
+        if (c.unicode() < 0x20)
+            c = u'?';
+    }
+    return QStringLiteral("The data folder \"%1\" cannot be used: its name holds control characters "
+                          "(a tab, a line break or the like, shown as \"?\").")
+        .arg(shown);
+}
+
 QString firstUseNotice()
 {
     return messageText(303) + u'\r' + messageText(304);
@@ -262,7 +309,7 @@ bool makeFolder(const QString& path, QString* error)
     if (QFileInfo(path).isDir())
         return true;
     setFileError(error, "Cannot create folder", path,
-                 ec ? QString::fromLocal8Bit(ec.message().c_str()) : QStringLiteral("a file is in the way"));
+                 ec ? fileFailureReason(ec.value()) : QStringLiteral("a file is in the way."));
     return false;
 }
 

@@ -64,6 +64,12 @@ public:
     bool needsFirstUseNotice() const;
 
 private:
+    // The data folder read from the file: a relative one lies in the program folder, one
+    // that dataFolderProblem() refuses gives way to the default (written back in its place,
+    // *problem says why).
+    void takeDataDir(QString* problem);
+    // Writes DataDir as the line under "DATA DIR =".
+    bool rewriteDataDir(QString* error);
     // Reads the configuration file's lines, lets edit change them, and replaces the file.
     bool rewriteConfig(const std::function<std::vector<QByteArray>(const std::vector<QByteArray>&)>& edit,
                        QString* error);
@@ -86,6 +92,15 @@ QByteArray configFileContent(const ConfigSettings& settings);
 // ".../Data/". A folder without "/data" keeps units 2 and 3 in "data1/" and "data2/"
 // inside it and every other unit in it.
 QString unitDataFolder(const QString& dataDir, int unit);
+
+// Empty when folder can be the data folder; otherwise the sentence that refuses it. A name
+// with control characters (tab, line break, NUL and the like) is refused: the configuration
+// file's lines could not hold it, and a rewrite would name another folder.
+QString dataFolderProblem(const QString& folder);
+
+// The data folder a "DATA DIR =" value names: a relative one lies in the program folder,
+// never in the working directory. Ends in "/".
+QString resolvedDataFolder(const QString& programFolder, const QString& dataDir);
 
 // Messages 303 and 304 joined by a CR: the notice to read all discs first.
 QString firstUseNotice();

@@ -8,6 +8,7 @@
 #include "platform/FileError.h"
 #include "platform/LineFile.h"
 #include "platform/Messages.h"
+#include "platform/SerialPort.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -92,6 +93,8 @@ void frmOptions::buildDialog()
     for (int n = 1; n <= 4; ++n) {
         auto* button = addTo(fraCOM, new QRadioButton(QStringLiteral("COM %1").arg(n)),
                              qPrintable(QStringLiteral("optCom%1").arg(n)));
+        // COM n is a name of another system: the tooltip says which device it opens here.
+        button->setToolTip(serialDeviceForPort(n));
         comButtons_->addButton(button, n);
         optCom_[n - 1] = button;
     }
@@ -239,6 +242,12 @@ ConfigSettings frmOptions::chosenSettings() const
 bool frmOptions::SAVE_CONFIG(QString* error)
 {
     const ConfigSettings chosen = chosenSettings();
+    // The file's line would lose the control characters: another folder would be saved.
+    if (const QString problem = dataFolderProblem(chosen.DataDir); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
     // The folder may have gone since it was shown; the program needs it to exist.
     if (!QFileInfo(chosen.DataDir).isDir()) {
         setFileError(error, "Cannot use folder", chosen.DataDir, QStringLiteral("it does not exist"));
@@ -276,8 +285,13 @@ void frmOptions::cmdOK_Click()
     ChangerLink& link = main_.link();
     if (shared.TarminalState == TARMINAL_OFFLINE && !link.exchangeRunning() && !link.reportRunning()
         && link.platform().waitDepth() == 0) {
-        if (link.Rs232cINIT(config.settings.ComPort) == 0)
+        if (link.Rs232cINIT(config.settings.ComPort) == 0) {
             link.RS232C_Changer_INIT();
+            // The load above put the default user-file names into "ufn.txt"; the first
+            // mode pass reads the changer's own, so the defaults are never uploaded over them.
+            if (shared.TarminalState == TARMINAL_FREE)
+                shared.FirstRefreshPending = true;
+        }
     }
 
     Form_Unload(Accepted);

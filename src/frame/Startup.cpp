@@ -2,6 +2,7 @@
 
 #include "frame/FrmSetProxy.h"
 #include "frame/FrmSplash.h"
+#include "frame/ProgramFiles.h"
 #include "frame/ProgramTitle.h"
 #include "frame/StartupUi.h"
 #include "platform/Messages.h"
@@ -40,6 +41,7 @@ bool Startup::Main()
         qWarning().noquote() << m_singleCopy.errorString();
         break;
     case SingleCopy::Result::Acquired:
+        m_ownsLock = true;
         break;
     }
     frmSplash_Load();
@@ -57,6 +59,10 @@ void Startup::frmSplash_Load()
     QString error;
     if (!m_config.LOAD_CONFIG(&error))
         showError(error);
+    // Only the one copy that holds the lock may take a temporary file for a leftover: no
+    // other copy can be in the middle of a rename.
+    if (m_ownsLock)
+        removeProgramLeftovers(m_config);
 
     if (m_config.needsFirstUseNotice())
         m_ui.platformMessage(firstUseNotice(), programTitle(), StartupUi::Icon::None, StartupUi::Buttons::Ok);

@@ -49,6 +49,7 @@ private:
     StartupUi& m_ui;
     Configuration m_config;
     SingleCopy m_singleCopy;
+    bool m_ownsLock = false;
     std::unique_ptr<frmSplash> m_splash;
     std::unique_ptr<frmSetProxy> m_proxy;
 };

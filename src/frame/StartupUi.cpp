@@ -1,5 +1,7 @@
 #include "frame/StartupUi.h"
 
+#include "frame/Boxes.h"
+
 #include <QMessageBox>
 
 namespace tarvex {
@@ -7,10 +9,8 @@ namespace tarvex {
 int showPlatformMessageBox(const QString& text, const QString& caption, StartupUi::Icon icon,
                            StartupUi::Buttons buttons, QWidget* parent)
 {
-    QString shown = text;
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
     QMessageBox box(icon == StartupUi::Icon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon, caption,
-                    shown, QMessageBox::NoButton, parent);
+                    boxText(text), QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     if (buttons == StartupUi::Buttons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);

@@ -8,6 +8,9 @@ class QSettings;
 
 namespace tarvex {
 
+// The name of the per-user settings store that holds the window position.
+inline constexpr char WindowPositionStoreName[] = "MYAPP";
+
 // The main window's place in the per-user settings store, in twips: section
 // "WindowsPosition", keys "Top", "Left", "Width" and "Height".
 struct WindowPosition {

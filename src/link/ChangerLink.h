@@ -75,6 +75,14 @@ public:
     QByteArray TxBuf;
     int16_t ReplyTimeout = 0;
 
+    // A line that has been quiet this long has ended whatever it was sending: a frame cut
+    // off there is dropped, and skipping the rest of a damaged one ends. At 9600 baud a
+    // byte takes about 1.15 ms and the changer sends a frame's bytes back to back; USB
+    // serial adapters hand bytes over in bursts up to 16 ms apart. 50 ms stays clear of
+    // both and well inside the 100 ms the PC gives the changer for its shortest answer.
+    static constexpr int LineGapMs = 50;
+    void tmLineGap_Timer();
+
     // After a NAK the changer sends the whole frame again: at 9600 baud the longest one
     // takes about 300 ms on the wire, more than a control byte's 200 ms.
     static constexpr int NakReplyMs = 500;
@@ -220,16 +228,22 @@ public:
 
     // ---- Timers --------------------------------------------------------------------------
 
-    Timer TmWait;      // 2 ms receive pump, running while a unit or parked byte waits
+    Timer TmWait;      // 2 ms receive pump, running while a unit waits in the slot
     Timer ErrTM;       // one-shot reply timer
     Timer TM232c;      // 2 ms idle tick; its tick belongs to the Control tab
     Timer tmReConnect; // 13 s, a new link start after a line-state change
     Timer tmTocOK;     // watchdog of the disc readers; its tick only stops it
     Timer tmDelay2;    // 10 s, a changer-mode change applied later
     Timer tmDelay;     // one-shot settle/debounce; its tick belongs to the play status display
+    Timer tmLineGap;   // one-shot LineGapMs after the last byte while a unit is unfinished
 
 private:
     void receiveEvent();
+    void received(const QByteArray& bytes);
+    void assemble(const QByteArray& bytes);
+    // A unit in the slot goes to the report decoder at once; the pump keeps trying while
+    // the decoder cannot take it yet.
+    void handOn();
     void lineStateEvent();
     void fatalPortError(SerialError error);
     void transmit(const QByteArray& buffer);
@@ -241,8 +255,12 @@ private:
     bool linkStartExchange();
     void takeLine(int16_t owner);
     void releaseLine();
+    // One transfer the changer started, from the unit in the slot to its end.
+    void answerTransfer();
     void decodeStatusReport(const QByteArray& frame);
     void decodeModeReport(const QByteArray& frame);
+    // Switches the data folder to the reported unit; run after a report's exchange, so its
+    // boxes never hold an answer to the changer back.
     void followDataFolder();
     int16_t oneWayCommand(const std::function<void()>& sendFrame);
 
@@ -253,6 +271,7 @@ private:
     bool exchangeRunning_ = false;
     bool reportRunning_ = false;
     bool ending_ = false; // a fatal box is open or the program is ending
+    bool followingUnit_ = false;
 };
 
 } // namespace tarvex

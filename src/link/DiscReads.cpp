@@ -2,8 +2,10 @@
 
 #include "link/ChangerLink.h"
 #include "link/ProgramPlayFile.h"
+#include "platform/Messages.h"
 #include "platform/SharedProcs.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -248,28 +250,45 @@ void DiscReads::Read_Music_Type(uint8_t& musicType)
 
 void DiscReads::Read_PGM_List()
 {
-    ChangerLink::ExchangeScope scope(link_);
     Shared& s = link_.shared();
-    startPlainRead(s, OP_DISC_ID);
-    // The records are collected and the file replaced only once the read has ended well,
-    // so no step of an older program survives and a failed read keeps the file.
-    std::vector<QByteArray> records;
-    const auto decode = [&](const QByteArray& f) {
-        const int n = unitByte(f, 6);
-        if (f.size() < 4 * n + 7)
-            return ReplyAction::Reject;
-        records.clear();
-        for (int k = 0; k < n; ++k) {
-            const int at = 7 + 4 * k;
-            records.push_back(programRecordText(unitByte(f, at) + 256 * unitByte(f, at + 1), unitByte(f, at + 2),
-                                                unitByte(f, at + 3)));
+    int steps = 0;
+    {
+        ChangerLink::ExchangeScope scope(link_);
+        startPlainRead(s, OP_DISC_ID);
+        // The records are collected and the file replaced only once the read has ended
+        // well, so no step of an older program survives and a failed read keeps the file.
+        std::vector<QByteArray> records;
+        const auto decode = [&](const QByteArray& f) {
+            const int n = unitByte(f, 6);
+            if (f.size() < 4 * n + 7)
+                return ReplyAction::Reject;
+            steps = n;
+            records.clear();
+            // The file holds a program of at most 32 steps.
+            for (int k = 0; k < std::min(n, MaxProgramSteps); ++k) {
+                const int at = 7 + 4 * k;
+                records.push_back(programRecordText(unitByte(f, at) + 256 * unitByte(f, at + 1),
+                                                    unitByte(f, at + 2), unitByte(f, at + 3)));
+            }
+            return ReplyAction::Accept;
+        };
+        // Read_PGM_List_Error, also when the file cannot be written.
+        if (link_.Request_With_Reply(CMD_READ_PGM, PGM_List_Frame, ProgramListLength, decode) == Outcome::Failed
+            || !writeProgramPlayFile(programPlayFilePath(s.DataDir), records)) {
+            link_.Failure_End(442, 443);
+            return;
         }
-        return ReplyAction::Accept;
-    };
-    // Read_PGM_List_Error, also when the file cannot be written.
-    if (link_.Request_With_Reply(CMD_READ_PGM, PGM_List_Frame, ProgramListLength, decode) == Outcome::Failed
-        || !writeProgramPlayFile(programPlayFilePath(s.DataDir), records))
-        link_.Failure_End(442, 443);
+    }
+    // Told once the exchange is over, so the changer is answered while the box shows.
+    if (steps > MaxProgramSteps)
+        link_.ui().Show_Error_Dialog(programStepsDroppedText(steps), messageText(443), 3);
+}
+
+QString programStepsDroppedText(int steps)
+{
+    return QStringLiteral("The changer's program has %1 steps; only the first %2 were kept.")
+        .arg(steps)
+        .arg(MaxProgramSteps);
 }
 
 } // namespace tarvex

@@ -2,6 +2,8 @@
 
 #include "link/DiscTypes.h"
 
+#include <QString>
+
 #include <cstdint>
 
 namespace tarvex {
@@ -36,11 +38,16 @@ public:
     void Read_Music_Type(uint8_t& musicType);
 
     // Replaces the program-play file "temppgm.txt" of the data folder with the changer's
-    // program, one record a step (no steps: no file). A failed read leaves the file as it was.
+    // program, one record a step (no steps: no file). A failed read leaves the file as it
+    // was. The file holds at most 32 steps: a longer program keeps its first 32, and the
+    // error box tells the user once the exchange is over.
     void Read_PGM_List();
 
 private:
     ChangerLink& link_;
 };
+
+// What the program read tells the user when the changer's program is longer than the file holds.
+QString programStepsDroppedText(int steps);
 
 } // namespace tarvex

@@ -294,7 +294,8 @@ int16_t DiscText::load(const DiscIdRecord& id, int16_t firstTrack, const Request
     if (s.CommResult != 0 || textPath.isEmpty() || !replaceTitleFile(textPath, titlePath))
         return 255;
 
-    uploads_.Send_DISC_File_to_changer(titlePath);
+    // The titles go out with the disc's own media kind.
+    uploads_.Send_DISC_File_to_changer(titlePath, codeByte);
     if (Open_Track_Title)
         Open_Track_Title(titlePath);
     return 0;

@@ -24,13 +24,7 @@ bool ChangerLink::giveUp()
 
 RxUnit ChangerLink::Wait_Unit()
 {
-    platform_.waitUntil([this] {
-        // Inside the report decoder the pump's own tick is held up; the wait stands in
-        // for it, so a parked control byte still reaches the slot.
-        if (TmWait.inTick())
-            rx.movePendingByte();
-        return rx.slotFull() || ReplyTimeout == -1;
-    });
+    platform_.waitUntil([this] { return rx.slotFull() || ReplyTimeout == -1; });
     RxUnit unit;
     if (!rx.slotFull())
         return unit;

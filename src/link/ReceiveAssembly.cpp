@@ -15,59 +15,61 @@ bool isControlByte(uint8_t b)
 
 void ReceiveAssembly::receive(const QByteArray& bytes)
 {
+    // The rest of a damaged stretch: nothing in it can be trusted to start a unit.
+    if (skipping_)
+        return;
     RxAssembly += bytes;
-    examine();
+    split();
+    handOn();
 }
 
-void ReceiveAssembly::examine()
+void ReceiveAssembly::split()
 {
-    if (RxAssembly.isEmpty())
-        return;
-    const auto first = uint8_t(RxAssembly.at(0));
-    if (isControlByte(first)) {
-        RxUnitLen = 1;
-    } else if (first == STX) {
-        if (RxAssembly.size() < 4)
-            return;
-        const int len = unitByte(RxAssembly, 3) + 256 * unitByte(RxAssembly, 4);
-        if (len + 5 > MaxUnitLen) {
-            // Such a frame could never be handed on; dropping it at once keeps it from
-            // swallowing the traffic behind it.
-            RxAssembly.clear();
+    while (!RxAssembly.isEmpty()) {
+        const auto first = uint8_t(RxAssembly.at(0));
+        int unitLen = 0;
+        if (isControlByte(first)) {
+            unitLen = 1;
+        } else if (first == STX) {
+            if (RxAssembly.size() < 4)
+                return;
+            const int len = unitByte(RxAssembly, 3) + 256 * unitByte(RxAssembly, 4);
+            // Such a frame could never be handed on.
+            if (len + 5 > MaxUnitLen) {
+                dropAndSkip();
+                return;
+            }
+            if (RxAssembly.size() < len + 5)
+                return;
+            unitLen = len + 5;
+        } else {
+            dropAndSkip();
             return;
         }
-        if (RxAssembly.size() < len + 5)
-            return;
-        RxUnitLen = int16_t(len + 5);
-    } else {
-        RxAssembly.clear();
-        return;
+        queued_.push_back(RxAssembly.left(unitLen));
+        queuedBytes_ += unitLen;
+        RxAssembly.remove(0, unitLen);
     }
-
-    if (RxMsgLen == 0) {
-        RxMsg = RxAssembly.left(RxUnitLen);
-        RxMsgLen = uint8_t(RxUnitLen);
-        RxUnitLen = 0;
-        RxAssembly.clear();
-    } else if (RxUnitLen == 1) {
-        PendingByte = first;
-        PendingFlag = 1;
-        RxUnitLen = 0;
-        RxAssembly.clear();
-    } else {
-        // The frame waits for the next receive event after the slot is freed; whatever
-        // comes behind it would be discarded then, so it is not kept.
-        RxAssembly.truncate(RxUnitLen);
+    while (queuedBytes_ > MaxQueuedBytes) {
+        queuedBytes_ -= int(queued_.front().size());
+        queued_.pop_front();
     }
 }
 
-void ReceiveAssembly::movePendingByte()
+void ReceiveAssembly::dropAndSkip()
 {
-    if (RxMsgLen == 0 && PendingFlag == 1) {
-        RxMsg = QByteArray(1, char(PendingByte));
-        RxMsgLen = 1;
-        PendingFlag = 0;
-    }
+    RxAssembly.clear();
+    skipping_ = true;
+}
+
+void ReceiveAssembly::handOn()
+{
+    if (slotFull() || queued_.empty())
+        return;
+    RxMsg = queued_.front();
+    RxMsgLen = uint8_t(RxMsg.size());
+    queuedBytes_ -= int(RxMsg.size());
+    queued_.pop_front();
 }
 
 QByteArray ReceiveAssembly::take()
@@ -75,7 +77,14 @@ QByteArray ReceiveAssembly::take()
     QByteArray unit = RxMsg.left(RxMsgLen);
     RxMsgLen = 0;
     RxMsg.clear();
+    handOn();
     return unit;
+}
+
+void ReceiveAssembly::lineQuiet()
+{
+    RxAssembly.clear();
+    skipping_ = false;
 }
 
 void ReceiveAssembly::clear()

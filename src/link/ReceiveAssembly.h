@@ -2,39 +2,59 @@
 
 #include <QByteArray>
 #include <cstdint>
+#include <deque>
 
 namespace tarvex {
 
 // Turns the received byte stream into units (one control byte, or one whole frame) and
-// hands one unit at a time over through the message slot. The receive side never writes
-// into an occupied slot: a control byte is parked instead, a frame waits in the assembly.
+// hands one unit at a time over through the message slot. Nothing the port delivers is
+// thrown away while the stream makes sense: units that complete while the slot is
+// occupied queue up in arrival order, and the next one moves into the slot as soon as a
+// consumer frees it.
+//
+// Where the stream stops making sense (a first byte that starts no unit, a frame longer
+// than the slot holds) the receive side drops what it has and skips until the line goes
+// quiet, so no byte in the rest of a damaged frame is read as a control byte. A frame
+// whose bytes stop coming is dropped when the line goes quiet. Quiet means a gap with no
+// byte that no healthy line shows; the owner measures it and calls lineQuiet().
 class ReceiveAssembly {
 public:
     // The longest unit the slot holds; a frame carries at most 250 data bytes.
     static constexpr int MaxUnitLen = 255;
+    // Complete units waiting for the slot are bounded; a changer answers in lockstep, so
+    // only a flood that nothing takes ever reaches this.
+    static constexpr int MaxQueuedBytes = 16 * 1024;
 
-    // Bytes received and not yet handed on, oldest first.
+    // Bytes of the unit being assembled (or being skipped), oldest first.
     QByteArray RxAssembly;
-    // Length of the complete unit at the front of RxAssembly, 0 while none is complete.
-    int16_t RxUnitLen = 0;
     // The message slot: the unit handed on and not yet taken; RxMsgLen 0 means free.
     QByteArray RxMsg;
     uint8_t RxMsgLen = 0;
-    // A control byte that arrived while the slot was occupied.
-    uint8_t PendingByte = 0;
-    uint8_t PendingFlag = 0;
 
-    // A receive event: appends the bytes and hands on a complete unit.
+    // A receive event: appends the bytes, splits off every complete unit and hands the
+    // first one on when the slot is free.
     void receive(const QByteArray& bytes);
-    // The pump's first step: a parked byte goes into a free slot.
-    void movePendingByte();
-    // A consumer takes the unit in the slot, which frees it.
+    // A consumer takes the unit in the slot, which frees it; the next queued unit moves in.
     QByteArray take();
     bool slotFull() const { return RxMsgLen != 0; }
+    // The line has been quiet for the gap: an unfinished frame is dropped and skipping ends.
+    void lineQuiet();
+    // True while only a quiet line can move things on: a frame is half received, or the
+    // rest of a damaged one is being skipped.
+    bool awaitingGap() const { return skipping_ || !RxAssembly.isEmpty(); }
+    bool skipping() const { return skipping_; }
+    // Complete units behind the one in the slot.
+    int queuedUnits() const { return int(queued_.size()); }
     void clear();
 
 private:
-    void examine();
+    void split();
+    void dropAndSkip();
+    void handOn();
+
+    std::deque<QByteArray> queued_;
+    int queuedBytes_ = 0;
+    bool skipping_ = false;
 };
 
 } // namespace tarvex

@@ -3,6 +3,8 @@
 
 #include "link/ChangerLink.h"
 
+#include <QScopedValueRollback>
+
 namespace tarvex {
 
 namespace {
@@ -22,22 +24,35 @@ struct Flag {
 
 void ChangerLink::Input_data()
 {
-    // While an exchange of the PC runs, its units are its own, also with the line free.
-    if (!rx.slotFull() || shared_.TarminalState != TARMINAL_FREE || exchangeRunning_ || reportRunning_)
+    // While an exchange of the PC runs, its units are its own, also with the line free. An
+    // owner that holds the line outside an exchange (its error box, a settle pause) leaves
+    // the changer's reports to the decoder, so the changer is answered whatever is open.
+    if (!rx.slotFull() || shared_.TarminalState == TARMINAL_OFFLINE || exchangeRunning_ || reportRunning_)
         return;
-    Flag running(reportRunning_);
+    {
+        Flag running(reportRunning_);
+        answerTransfer();
+    }
+    // Boxes the switch may show open only now: a report that comes while they are open is
+    // answered like any other.
+    followDataFolder();
+}
 
+void ChangerLink::answerTransfer()
+{
     const QByteArray first = rx.take();
     if (first.size() != 1 || uint8_t(first.at(0)) != ENQ) {
         if (first.size() == 1 && uint8_t(first.at(0)) == EOT)
             Send_ACK();
-        followDataFolder();
         return;
     }
 
-    Set_Tarminal_READ();
+    // Under an owner's bracket the line stays the owner's.
+    const bool takesLine = shared_.TarminalState == TARMINAL_FREE;
+    if (takesLine)
+        Set_Tarminal_READ();
     Send_ACK();
-    bool released = false;
+    bool released = !takesLine;
     const auto release = [&] {
         if (!released)
             Clear_Tarminal_READ();
@@ -82,13 +97,17 @@ void ChangerLink::Input_data()
     Send_ACK();
     serialPort().drain(OutputDrainLimitMs);
     release();
-    followDataFolder();
 }
 
 void ChangerLink::followDataFolder()
 {
-    const int16_t unit = shared_.status.UnitNo;
-    if (shared_.DataDirUnit != unit) {
+    // A report answered inside the switch's box may name yet another unit: this loop
+    // follows it once the box is over, never a switch inside a switch.
+    if (followingUnit_)
+        return;
+    const QScopedValueRollback<bool> following(followingUnit_, true);
+    while (shared_.DataDirUnit != shared_.status.UnitNo) {
+        const int16_t unit = shared_.status.UnitNo;
         ui_.Change_Data_Folder(unit);
         shared_.DataDirUnit = unit;
     }

@@ -14,6 +14,7 @@ ChangerLink::ChangerLink(Platform& platform, Shared& shared, LinkUi& ui)
       tmTocOK(platform, QStringLiteral("tmTocOK"), 0, true),
       tmDelay2(platform, QStringLiteral("tmDelay2"), 10000, true),
       tmDelay(platform, QStringLiteral("tmDelay"), 500, true),
+      tmLineGap(platform, QStringLiteral("tmLineGap"), LineGapMs, true),
       platform_(platform),
       shared_(shared),
       ui_(ui),
@@ -27,6 +28,7 @@ ChangerLink::ChangerLink(Platform& platform, Shared& shared, LinkUi& ui)
     tmReConnect.onTick = [this] { tmReConnect_Timer(); };
     tmTocOK.onTick = [this] { tmTocOK_Timer(); };
     tmDelay2.onTick = [this] { tmDelay2_Timer(); };
+    tmLineGap.onTick = [this] { tmLineGap_Timer(); };
 }
 
 ChangerLink::~ChangerLink()
@@ -43,6 +45,7 @@ int16_t ChangerLink::Rs232cINIT(int port)
         port_->close();
     // Nothing half-received on the old port may be taken for the new one.
     rx.clear();
+    tmLineGap.stop();
     QString reason;
     if (!port_->open(port, &reason)) {
         ui_.showPlatformMessage(messageText(366) + QLatin1Char('\r') + messageText(367), messageText(368),
@@ -135,10 +138,50 @@ void ChangerLink::RS232C_OnComm(CommEvent event, SerialError error)
 
 void ChangerLink::receiveEvent()
 {
-    rx.receive(port_->readAll());
-    // The pump has work only while a unit waits in the slot or a byte is parked; it sleeps
-    // otherwise, so an idle program does not wake 500 times a second for nothing.
-    if (rx.slotFull() || rx.PendingFlag)
+    received(port_->readAll());
+}
+
+void ChangerLink::received(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    assemble(bytes);
+    handOn();
+}
+
+void ChangerLink::assemble(const QByteArray& bytes)
+{
+    rx.receive(bytes);
+    if (rx.awaitingGap())
+        tmLineGap.restart();
+    else
+        tmLineGap.stop();
+}
+
+void ChangerLink::tmLineGap_Timer()
+{
+    // Bytes the event loop has not reported yet mean the line was not quiet. The pump
+    // hands on what they complete: a wait inside this tick would hold the next gap up.
+    const QByteArray late = port_->fetchArrived();
+    if (!late.isEmpty()) {
+        assemble(late);
+        if (rx.slotFull())
+            TmWait.start();
+        return;
+    }
+    rx.lineQuiet();
+}
+
+void ChangerLink::handOn()
+{
+    if (!rx.slotFull())
+        return;
+    // An exchange that waits for the unit takes it when this event is over; with none,
+    // the report decoder takes it now.
+    Input_data();
+    // The pump sleeps while the slot is empty, so an idle program does not wake 500 times
+    // a second for nothing.
+    if (rx.slotFull())
         TmWait.start();
 }
 
@@ -177,9 +220,10 @@ void ChangerLink::fatalPortError(SerialError error)
 
 void ChangerLink::TmWait_Timer()
 {
-    rx.movePendingByte();
+    // A unit the decoder could not take when it came (the line was in use) goes to it as
+    // soon as it can.
     Input_data();
-    if (!rx.slotFull() && !rx.PendingFlag)
+    if (!rx.slotFull())
         TmWait.stop();
 }
 

@@ -58,6 +58,10 @@ QByteArray headerMarks(uint8_t kind)
 
 void TitleBlock::add(uint8_t kind, int item, QByteArray text, const QByteArray& frame, int attributesAt)
 {
+    if (layout_ == Layout::DiscTitles && headerMarks(kind).isEmpty()) {
+        kind = TITLE_DISC;
+        item = int(records_.size()) + 1;
+    }
     records_.push_back({kind, item, !headerMarks(kind).isEmpty(), std::move(text), unitByte(frame, attributesAt),
                         unitByte(frame, attributesAt + 1), unitByte(frame, attributesAt + 2)});
 }

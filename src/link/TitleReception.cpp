@@ -80,7 +80,7 @@ TitleReception::Stream TitleReception::Receive_Title_Stream(const std::function<
     return Stream::Ended;
 }
 
-void TitleReception::Read_Changer_Text_to_File(const QString& target)
+void TitleReception::Read_Changer_Text_to_File(const QString& target, QString* writeError)
 {
     ChangerLink::ExchangeScope scope(link_);
     Shared& s = link_.shared();
@@ -89,19 +89,26 @@ void TitleReception::Read_Changer_Text_to_File(const QString& target)
     // Only a box this read opened is closed again: in silent mode a box of the caller's
     // own (Read ALL DISCS) may be showing.
     bool boxOpened = false;
-    TitleBlock block(dataKind == READ_USER_FILE_NAMES);
+    TitleBlock block(dataKind == READ_USER_FILE_NAMES    ? TitleBlock::Layout::UserFileNames
+                     : dataKind == READ_ALL_DISC_TITLES ? TitleBlock::Layout::DiscTitles
+                                                        : TitleBlock::Layout::Lines);
 
+    bool endMark = false;
     const auto take = [&](const QByteArray& f) {
         if (unitByte(f, 2) == Text_Frame) {
             if (block.Store_Text_Frame(f) == 255)
-                return true;
+                return endMark = true;
             ReplyMarker = int16_t(unitByte(f, 8) + 256 * unitByte(f, 9));
         } else {
             block.Store_Title_Frame(f);
             if (dataKind == READ_ONE_DISC && boxOpened)
                 ui.setProgressMaximum(OneDiscItems);
-            ReplyMarker = dataKind == READ_USER_FILE_NAMES ? Top_Bit_Number(unitByte(f, 7))
-                                                           : int16_t(unitByte(f, 7) + 256 * unitByte(f, 8));
+            if (dataKind == READ_USER_FILE_NAMES)
+                ReplyMarker = Top_Bit_Number(unitByte(f, 7));
+            else if (dataKind == READ_ALL_DISC_TITLES && unitByte(f, 6) == 0)
+                ReplyMarker = int16_t(block.lastItem()); // a title without marks stands for its place
+            else
+                ReplyMarker = int16_t(unitByte(f, 7) + 256 * unitByte(f, 8));
         }
         if (boxOpened)
             ui.setProgressValue(ReplyMarker);
@@ -124,8 +131,22 @@ void TitleReception::Read_Changer_Text_to_File(const QString& target)
         Read_Changer_Text_Error(dataKind, false);
         return;
     }
-    if (!block.empty() && !writeFileAtomic(target, block.content()))
+    // Every disc title ends with the last slot; a stream the changer closed before it is
+    // cut short, and a short list would pass for the changer's whole title memory.
+    if (dataKind == READ_ALL_DISC_TITLES && !endMark && ReplyMarker < s.frame.ItemTotal) {
         Read_Changer_Text_Error(dataKind, false);
+        return;
+    }
+    QString why;
+    if (!block.empty() && !writeFileAtomic(target, block.content(), &why)) {
+        // The exchange itself went well: the user hears why the file could not be written,
+        // not of a download error.
+        s.CommResult = 255;
+        if (writeError)
+            *writeError = why;
+        else
+            ui.Show_Error_Dialog(why, messageText(319), 0);
+    }
 }
 
 void TitleReception::Read_Changer_Text_Error(uint8_t dataKind, bool boxOpened)

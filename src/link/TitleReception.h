@@ -36,7 +36,10 @@ public:
     // received nothing before the changer's end, which fails silently with CurDiscNo and
     // CurTrackNo set to 0. Operation is 0 afterwards and, after a normal end, the line
     // already free. The progress box (unless SilentMode) is open during the read only.
-    void Read_Changer_Text_to_File(const QString& target);
+    // A target that cannot be written after a good read sets CommResult 255 too; why goes
+    // to *writeError when given, else into an error box of its own (never the download
+    // error's).
+    void Read_Changer_Text_to_File(const QString& target, QString* writeError = nullptr);
 
     // The request of the changer's title memory that FrameParams describe, and the stream
     // of title and text frames that answers it; run by a caller that holds the line and an

@@ -25,21 +25,13 @@ constexpr int MediaWhenMissing = 0x20;
 // What the upload takes from a disc title file.
 struct TitleFileTitles {
     std::optional<int> discNo;
-    int maxTno = 0;
+    int firstItem = 1; // the item of the first track line
+    int lastItem = 0;  // the track limit of the upload
     int media = MediaWhenMissing;
     QByteArray discTitle;
     std::vector<QByteArray> tracks;
     QByteArray artist;
 };
-
-// The line after the first line equal to key; none when the key is missing or ends the file.
-std::optional<size_t> valueLine(const std::vector<QByteArray>& lines, const char* key)
-{
-    const auto it = std::find(lines.begin(), lines.end(), QByteArray(key));
-    if (it == lines.end() || it + 1 == lines.end())
-        return std::nullopt;
-    return size_t(it - lines.begin()) + 1;
-}
 
 std::optional<TitleFileTitles> readTitleFile(const QString& path)
 {
@@ -48,24 +40,31 @@ std::optional<TitleFileTitles> readTitleFile(const QString& path)
         return std::nullopt;
     const std::vector<QByteArray>& lines = *read;
     const auto number = [&](const char* key) -> std::optional<int> {
-        const auto at = valueLine(lines, key);
-        return at ? parseNumber(lines[*at]) : std::nullopt;
+        const auto value = titleFileValue(lines, key);
+        return value ? parseNumber(*value) : std::nullopt;
     };
 
     TitleFileTitles t;
     t.discNo = number(kKeyDiscNo);
-    t.maxTno = std::clamp(number(kKeyMaxTno).value_or(0), 0, 0x7FFF);
     const int media = number(kKeyMedia).value_or(MediaWhenMissing);
     t.media = media >= 0 && media <= 255 ? media : MediaWhenMissing;
-    const auto discTitle = valueLine(lines, kKeyDiscTitle);
-    t.discTitle = discTitle ? lines[*discTitle].left(TitleFileCut) : QByteArray(" ");
-    if (const auto first = valueLine(lines, kKeyTrackTitle)) {
-        // The track lines end at the artist's key, which is no title.
-        for (size_t i = *first; i < lines.size() && lines[i] != kKeyArtist; ++i)
-            t.tracks.push_back(lines[i].left(TitleFileCut));
+    // A DVD's file (the disc text loader's) counts its titles from 1 under "MAX DIR =".
+    const auto hasKey = [&lines](const char* key) {
+        return std::find(lines.begin(), lines.end(), QByteArray(key)) != lines.end();
+    };
+    const bool dvd = !hasKey(kKeyTrackTitle) && hasKey(kKeyTitleTitle);
+    if (dvd) {
+        t.lastItem = std::clamp(number(kKeyMaxDir).value_or(0), 0, 0x7FFF);
+    } else {
+        // The first track line belongs to the disc's first track.
+        t.firstItem = std::clamp(number(kKeyMinTno).value_or(1), 1, 0x7FFF);
+        t.lastItem = std::clamp(number(kKeyMaxTno).value_or(0), 0, 0x7FFF);
     }
-    if (const auto artist = valueLine(lines, kKeyArtist))
-        t.artist = lines[*artist].left(TitleFileCut);
+    const auto discTitle = titleFileValue(lines, kKeyDiscTitle);
+    t.discTitle = discTitle ? discTitle->left(TitleFileCut) : QByteArray(" ");
+    for (const QByteArray& track : titleFileValues(lines, dvd ? kKeyTitleTitle : kKeyTrackTitle))
+        t.tracks.push_back(track.left(TitleFileCut));
+    t.artist = titleFileValue(lines, kKeyArtist).value_or(QByteArray()).left(TitleFileCut);
     return t;
 }
 
@@ -108,7 +107,7 @@ Uploads::Uploads(ChangerLink& link, TitleReception& titles) : link_(link), title
 
 // ---- The upload of a title file ---------------------------------------------------------
 
-void Uploads::Send_DISC_File_to_changer(const QString& path)
+void Uploads::Send_DISC_File_to_changer(const QString& path, std::optional<uint8_t> mediaKind)
 {
     Shared& s = link_.shared();
     if (s.TarminalState == TARMINAL_OFFLINE) {
@@ -125,7 +124,7 @@ void Uploads::Send_DISC_File_to_changer(const QString& path)
     const auto fill = [&](uint8_t userFile, uint8_t musicType) {
         f.FrameDiscNo = int16_t(*file->discNo);
         f.FrameItemNo = 0;
-        f.ItemTotal = int16_t(file->maxTno);
+        f.ItemTotal = int16_t(file->lastItem);
         f.FrameUserFile = userFile;
         f.FrameMusicType = musicType;
         f.DataKind = READ_ONE_DISC;
@@ -136,9 +135,13 @@ void Uploads::Send_DISC_File_to_changer(const QString& path)
     uint8_t musicType = 0;
     const int16_t status = Check_text_before_send(userFile, musicType);
     link_.Clear_Tarminal_READ();
-    // Anything but 1: the changer already holds a title for the disc, which stays.
-    if (status != 1)
+    // Anything but 1: the changer already holds a title for the disc, which stays, or its
+    // titles could not be read (the box has said so): they may be the user's own.
+    if (status != 1) {
+        if (status == PreSendCheckFailed)
+            s.CommResult = 255;
         return;
+    }
 
     link_.Set_Tarminal_READ();
     fill(userFile, musicType);
@@ -146,7 +149,7 @@ void Uploads::Send_DISC_File_to_changer(const QString& path)
     link_.Check_Title_Input(allowed);
     if (allowed != 0) {
         fill(userFile, musicType);
-        f.FrameMedia = int16_t(file->media);
+        f.FrameMedia = int16_t(mediaKind.value_or(uint8_t(file->media)));
         Execute_send_text_to_changer(path);
     }
     link_.Clear_Tarminal_READ();
@@ -163,9 +166,9 @@ int16_t Uploads::Check_text_before_send(uint8_t& userFile, uint8_t& musicType)
     };
     if (titles_.Receive_Title_Stream(take) == TitleReception::Stream::Ended && titles_.ReplyMarker != -1)
         return status;
-    // Check_text_Error: what could not be read counts as an empty title memory.
+    // Check_text_Error.
     link_.Failure_End(313, 314);
-    return 1;
+    return PreSendCheckFailed;
 }
 
 int16_t Uploads::Check_text_reply(const QByteArray& frame, int16_t& status, uint8_t& userFile, uint8_t& musicType,
@@ -268,7 +271,7 @@ void Uploads::Execute_send_text_to_changer(const QString& path)
     {
         ChangerLink::ExchangeScope scope(link_);
         const auto sendFirstTracks = [&] {
-            s.frame.FrameItemNo = 1;
+            s.frame.FrameItemNo = int16_t(file->firstItem);
             return sendTracks(file->tracks);
         };
         OwnProgressBox noBox(link_.ui());

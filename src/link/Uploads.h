@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tarvex {
@@ -36,21 +37,27 @@ public:
     // memory holds no title for it and the changer allows it. Takes and gives back the
     // line itself (TARMINAL_READ) without waiting for it: the caller calls it with the
     // line free. Offline it shows 362/363 and reads nothing. A title file that cannot be
-    // read, or names no slot, shows 364/365 and sends nothing.
-    void Send_DISC_File_to_changer(const QString& path);
+    // read, or names no slot, shows 364/365 and sends nothing; so does a title memory
+    // that cannot be read (313/314), which may hold titles typed on the changer.
+    // mediaKind: the disc's media kind byte for the frames, when the caller knows it;
+    // else the file's "MEDIA =", else 20h.
+    void Send_DISC_File_to_changer(const QString& path, std::optional<uint8_t> mediaKind = std::nullopt);
 
     // Reads what the changer's title memory holds for the disc in FrameParams (DataKind 6):
     // 1 when it holds no title, else another value (255 for a title text). userFile and
-    // musicType come from the last reply frame. A failed read shows 313/314 and counts as
-    // an empty memory (1).
+    // musicType come from the last reply frame. A failed read shows 313/314 and returns
+    // PreSendCheckFailed.
     int16_t Check_text_before_send(uint8_t& userFile, uint8_t& musicType);
+    // A successful read ORs its codes into 1, so it never gives 0.
+    static constexpr int16_t PreSendCheckFailed = 0;
     // One reply frame of that read (frameType FEh or FDh): ORs its single-byte code into
     // status or sets 255 for a text; 255 when the frame is the end mark, else 0.
     static int16_t Check_text_reply(const QByteArray& frame, int16_t& status, uint8_t& userFile,
                                     uint8_t& musicType, uint8_t frameType);
 
-    // The disc title, up to 20 track titles (from item 1, at most ItemTotal, the first
-    // always) and the artist of the title file, each cut to 25 characters, for
+    // The disc title, up to 20 track titles (the first track line as item MIN TNO, a DVD's
+    // from 1; at most ItemTotal, the first always) and the artist of the title file, each
+    // cut to 25 characters; a key line is never sent as a title. For
     // FrameDiscNo with the caller's FrameMedia, FrameUserFile and FrameMusicType. Success
     // holds the caller's bracket for the 5000 ms settle pause.
     void Execute_send_text_to_changer(const QString& path);

@@ -159,6 +159,9 @@ ControlTab::ControlTab(QWidget* parent) : QWidget(parent)
     for (ListCombo* list : {cmbDTTL, cmbTTTL}) {
         list->setMinimumWidth(560);
         list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        // Styles whose popup shows every item (Fusion among them) would cover the screen's
+        // whole height with 400 discs: the popup keeps to its visible item count.
+        list->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     }
     txtDTTL = overlayOn(cmbDTTL, "txtDTTL");
     txtTTTL = overlayOn(cmbTTTL, "txtTTTL");
@@ -176,6 +179,10 @@ ControlTab::ControlTab(QWidget* parent) : QWidget(parent)
     ImgIconTrack->setPixmap(trackPicture(true));
     picCDTEXT = namedLabel("picCDTEXT");
     picCDTEXT->setFixedSize(64, 64);
+    // Hidden (no disc ready), the picture keeps its place, so the lists do not move.
+    QSizePolicy keepPlace = picCDTEXT->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    picCDTEXT->setSizePolicy(keepPlace);
 
     auto* discRow = new QHBoxLayout;
     discRow->addWidget(namedLabel("lbDiscCaption", QStringLiteral("DISC")));

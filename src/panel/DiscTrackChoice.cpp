@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -104,12 +105,29 @@ public:
             return false;
         case QEvent::KeyPress:
             return keyPress(watched, static_cast<QKeyEvent*>(event));
+        case QEvent::Wheel:
+            return wheel(watched, static_cast<QWheelEvent*>(event));
         default:
             return false;
         }
     }
 
 private:
+    // The wheel over a closed list, or over the box laid on it, browses like the arrow keys:
+    // it never plays.
+    bool wheel(QObject* watched, QWheelEvent* e)
+    {
+        const ControlTab& tab = m_c.m_tab;
+        const bool discList = watched == tab.cmbDTTL || watched == tab.txtDTTL;
+        if (!discList && watched != tab.cmbTTTL && watched != tab.txtTTTL)
+            return false;
+        const int delta = e->angleDelta().y();
+        if (delta != 0)
+            m_c.listKeyDown(delta > 0 ? kUp : kDown, discList);
+        e->accept();
+        return true;
+    }
+
     // True when the key is dropped.
     bool keyPress(QObject* watched, QKeyEvent* e)
     {
@@ -257,8 +275,11 @@ void DiscTrackChoice::cmbTTTL_Click()
         return;
     const int16_t track = numberOfItem(m_tab.cmbTTTL->text());
     if (m_state.SelectedDiscNo != status.CurDiscNo || track != status.CurTrackNo) {
-        if (!lineFree())
+        if (!lineFree()) {
+            // Dropped: the list goes back to the track in the player.
+            selectPlayingTrack();
             return;
+        }
         m_state.SelectedTrackNo = track;
         m_shared.FormBusy = true;
         playRequest(m_state.SelectedDiscNo, status.CurTitleNo, m_state.SelectedTrackNo);
@@ -269,16 +290,29 @@ void DiscTrackChoice::cmbTTTL_Click()
     ControlTab::setText(m_tab.txtTTTL, m_tab.cmbTTTL->text());
 }
 
+void DiscTrackChoice::selectPlayingTrack()
+{
+    ListCombo& tracks = *m_tab.cmbTTTL;
+    const QByteArray playing = slotColumns(Bracket_Number(m_shared.status.CurTrackNo));
+    int at = -1;
+    for (int i = 0; i < tracks.count() && at < 0; ++i) {
+        if (slotColumns(tracks.item(i)) == playing)
+            at = i;
+    }
+    m_state.SuppressListClick = true;
+    tracks.setListIndex(at);
+    m_state.SuppressListClick = false;
+}
+
 bool DiscTrackChoice::listKeyDown(int keyCode, bool discList)
 {
     QLineEdit* overlay = discList ? m_tab.txtDTTL : m_tab.txtTTTL;
     switch (keyCode) {
     case kUp:
     case kDown:
-        // The list moves its selection and runs its click handler, which only clears the flag.
         overlay->hide();
-        m_state.SuppressListClick = true;
-        return true;
+        browse(discList ? *m_tab.cmbDTTL : *m_tab.cmbTTTL, keyCode == kUp ? -1 : 1);
+        return false;
     case kLeft:
     case kRight:
         overlay->setCursorPosition(0);
@@ -294,6 +328,19 @@ bool DiscTrackChoice::listKeyDown(int keyCode, bool discList)
     default:
         return false;
     }
+}
+
+void DiscTrackChoice::browse(ListCombo& list, int step)
+{
+    // The list moves its selection and runs its click handler, which only clears the flag.
+    // At either end the selection stays, and so does no flag that would swallow the next
+    // real choice.
+    const int to = list.listIndex() + step;
+    if (to < 0 || to >= list.count())
+        return;
+    m_state.SuppressListClick = true;
+    list.setListIndex(to);
+    m_state.SuppressListClick = false;
 }
 
 bool DiscTrackChoice::cmbDTTL_KeyDown(int keyCode)

@@ -13,6 +13,7 @@ namespace tarvex {
 
 class ChangerLink;
 class ControlTab;
+class ListCombo;
 struct Shared;
 struct PanelState;
 
@@ -83,6 +84,10 @@ private:
     class KeyFilter;
 
     bool listKeyDown(int keyCode, bool discList);
+    // Moves the selection of a list by step items without playing.
+    void browse(ListCombo& list, int step);
+    // Selects the track in the player in the track list, without playing.
+    void selectPlayingTrack();
     bool overlayKeyDown(int keyCode, bool discList);
     bool numberKeyPress(int character, bool disc);
     void numberGotFocus(bool disc);

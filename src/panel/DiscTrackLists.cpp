@@ -201,7 +201,7 @@ int16_t DiscTrackLists::Open_Track_Title(const QString& path)
         const int16_t curDisc = m_shared.status.CurDiscNo;
 
         if (const auto at = valueLine(lines, kKeyDiscTitle)) {
-            const QByteArray d = lineOr(lines, *at);
+            const QByteArray d = titleFileValue(lines, kKeyDiscTitle).value_or(QByteArray());
             ListCombo& combo = *m_tab.cmbDTTL;
             const int i = Find_Disc_List_Index(curDisc, 0);
             combo.setItem(i, combo.item(i).left(6) + d);
@@ -217,12 +217,11 @@ int16_t DiscTrackLists::Open_Track_Title(const QString& path)
 
         ListCombo& tracks = *m_tab.cmbTTTL;
         const int16_t first = m_state.ShownMinTno;
-        if (const auto at = valueLine(lines, kKeyTrackTitle)) {
-            size_t next = *at;
-            for (int t = first; t <= m_state.ShownMaxTno && next < lines.size(); ++t, ++next) {
-                if (lines[next] == kKeyArtist)
-                    break;
-                const QByteArray text = Bracket_Number(int16_t(t)) + lines[next];
+        {
+            const std::vector<QByteArray> titles = titleFileValues(lines, kKeyTrackTitle);
+            size_t next = 0;
+            for (int t = first; t <= m_state.ShownMaxTno && next < titles.size(); ++t, ++next) {
+                const QByteArray text = Bracket_Number(int16_t(t)) + titles[next];
                 if (t - first < tracks.count())
                     tracks.setItem(t - first, text);
                 else
@@ -230,8 +229,8 @@ int16_t DiscTrackLists::Open_Track_Title(const QString& path)
             }
         }
 
-        if (const auto at = valueLine(lines, kKeyArtist); at && !lineOr(lines, *at).isEmpty())
-            ControlTab::setText(m_tab.txtArtistAUDIO, lines[*at]);
+        if (const auto artist = titleFileValue(lines, kKeyArtist); artist && !artist->isEmpty())
+            ControlTab::setText(m_tab.txtArtistAUDIO, *artist);
 
         // Tracks the file gives no title for still get their tags, counted from the first.
         const int trackCount = m_state.ShownMaxTno - first + 1;

@@ -164,7 +164,8 @@ void LoadedDiscPresentation::titlesFromText(bool dvd, const QString& path, int16
     }
     clearTrackList();
     writeDiscData(kind);
-    if (QFileInfo::exists(path))
+    // A text read that failed leaves the slot's file as it was: it may name another disc.
+    if (Check_DISC_File_ID(path, ShownDiscId) == 5)
         openTitleFile(dvd, path);
     else
         readChangerMemory(dvd);

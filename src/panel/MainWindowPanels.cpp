@@ -34,7 +34,8 @@ MainWindowPanels::MainWindowPanels(frmOrn& window)
                    [this](const QString& path) { m_uploads.Send_DISC_File_to_changer(path); }),
       m_cddbMenu(*window.mnuCDDB2(), m_cddbLookup, cddbMenuNeeds()),
       m_ufnEditor(window, m_uploads, m_editTab.cmdUFEdit()),
-      m_editLoad(m_editTab, m_discReads, m_titleReception, m_discText, m_cddbLookup)
+      m_editLoad(m_editTab, m_discReads, m_titleReception, m_discText, m_cddbLookup),
+      m_allDiscRead(window, m_discReads, m_discText, m_cddbLookup, m_discList, allDiscReadNeeds())
 {
     window.setEditTab(&m_editTab);
     window.setControlTab(&m_controlTab);
@@ -82,6 +83,17 @@ CddbMenu::Needs MainWindowPanels::cddbMenuNeeds()
     needs.Show_Loaded_Disc = [this] { m_presentation.Show_Loaded_Disc(); };
     needs.Reload_Disc_Text = [this] { m_editLoad.reloadFromMenu(); };
     needs.openUrl = [this](const QUrl& url) { m_window.openDocument(url); };
+    return needs;
+}
+
+AllDiscRead::Needs MainWindowPanels::allDiscReadNeeds()
+{
+    AllDiscRead::Needs needs;
+    needs.cmbDTNS = [this] { return m_controlTab.tab().cmbDTNS.items(); };
+    needs.cmbDTTLIndex = [this] { return m_controlTab.cmbDTTL()->listIndex(); };
+    needs.presentAgain = [this] {
+        m_controlTab.state().ShownDiscNo = int16_t(m_window.shared().status.CurDiscNo + 1);
+    };
     return needs;
 }
 

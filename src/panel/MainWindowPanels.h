@@ -12,6 +12,7 @@
 #include "panel/PlaybackKeys.h"
 #include "panel/ProgramPanel.h"
 #include "panel/PlayStatusDisplay.h"
+#include "titles/AllDiscRead.h"
 #include "titles/CddbLookup.h"
 #include "titles/CddbMenu.h"
 #include "titles/DiscListFile.h"
@@ -24,8 +25,9 @@ namespace tarvex {
 class frmOrn;
 
 // What fills the main window: the Edit tab, the Control tab with its keys and program panel, the disc list
-// file with the changer's reads behind it, the disc text loaders, the CDDB lookup with its menu, and the idle
-// tick on the window's TM232c. Made after the window and before its load; goes before the window.
+// file with the changer's reads behind it, the disc text loaders, the CDDB lookup with its menu, Read ALL
+// DISCS, and the idle tick on the window's TM232c. Made after the window and before its load; goes before the
+// window.
 class MainWindowPanels
 {
 public:
@@ -49,10 +51,12 @@ public:
     Uploads& uploads() { return m_uploads; }
     UfnEditor& ufnEditor() { return m_ufnEditor; }
     EditTabLoad& editLoad() { return m_editLoad; }
+    AllDiscRead& allDiscRead() { return m_allDiscRead; }
 
 private:
     DiscTrackChoice::Hooks choiceHooks();
     CddbMenu::Needs cddbMenuNeeds();
+    AllDiscRead::Needs allDiscReadNeeds();
 
     frmOrn& m_window;
     TitleReception m_titleReception;
@@ -73,6 +77,7 @@ private:
     CddbMenu m_cddbMenu;
     UfnEditor m_ufnEditor;
     EditTabLoad m_editLoad;
+    AllDiscRead m_allDiscRead;
 };
 
 } // namespace tarvex

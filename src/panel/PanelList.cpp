@@ -94,11 +94,20 @@ bool PanelList::startDragData(QMimeData& data)
     return true;
 }
 
-bool PanelList::wouldAccept(const QMimeData* data) const
+bool PanelList::wouldAccept(const QMimeData* data, const QObject* source) const
 {
     if (m_dropMode != DropMode::Manual || !data || !data->hasText())
         return false;
-    return !acceptsDrop || acceptsDrop(toCp1252(data->text()));
+    return !acceptsDrop || acceptsDrop(toCp1252(data->text()), source);
+}
+
+bool PanelList::dropData(const QMimeData* data, const QObject* source)
+{
+    if (!wouldAccept(data, source))
+        return false;
+    if (onDrop)
+        onDrop(toCp1252(data->text()));
+    return true;
 }
 
 void PanelList::mousePressEvent(QMouseEvent* event)
@@ -117,6 +126,7 @@ void PanelList::mouseMoveEvent(QMouseEvent* event)
     }
     m_pressed = false;
     auto* data = new QMimeData;
+    const DropMode before = m_dropMode;
     if (!startDragData(*data)) {
         delete data;
         return;
@@ -124,6 +134,9 @@ void PanelList::mouseMoveEvent(QMouseEvent* event)
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    // Dropped or cancelled, the drag is over: a cancelled one must not leave this list
+    // refusing every drop.
+    endDrag(before);
 }
 
 void PanelList::mouseReleaseEvent(QMouseEvent* event)
@@ -134,7 +147,7 @@ void PanelList::mouseReleaseEvent(QMouseEvent* event)
 
 void PanelList::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (wouldAccept(event->mimeData()))
+    if (wouldAccept(event->mimeData(), event->source()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -142,7 +155,7 @@ void PanelList::dragEnterEvent(QDragEnterEvent* event)
 
 void PanelList::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (wouldAccept(event->mimeData()))
+    if (wouldAccept(event->mimeData(), event->source()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -150,13 +163,12 @@ void PanelList::dragMoveEvent(QDragMoveEvent* event)
 
 void PanelList::dropEvent(QDropEvent* event)
 {
-    if (!wouldAccept(event->mimeData())) {
+    if (!wouldAccept(event->mimeData(), event->source())) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    if (onDrop)
-        onDrop(toCp1252(event->mimeData()->text()));
+    dropData(event->mimeData(), event->source());
 }
 
 } // namespace tarvex

@@ -46,15 +46,20 @@ public:
     enum class DropMode { None, Manual };
     DropMode dropMode() const { return m_dropMode; }
     void setDropMode(DropMode mode) { m_dropMode = mode; }
-    // Whether the text may be dropped here; a drop that passes runs onDrop.
-    std::function<bool(const QByteArray& text)> acceptsDrop;
+    // Whether the text dragged from source (the widget the drag started in, null for
+    // another program) may be dropped here; a drop that passes runs onDrop.
+    std::function<bool(const QByteArray& text, const QObject* source)> acceptsDrop;
     std::function<void(const QByteArray& text)> onDrop;
 
     // The start of a drag: the selected item's text into data, dropping on this list
     // turned off. False when no item is selected (nothing put, the drop mode stays).
     bool startDragData(QMimeData& data);
-    // Whether data would be taken by a drop here.
-    bool wouldAccept(const QMimeData* data) const;
+    // The end of a drag from this list, dropped or not: dropping on it is as before.
+    void endDrag(DropMode before) { m_dropMode = before; }
+    // Whether data from source would be taken by a drop here.
+    bool wouldAccept(const QMimeData* data, const QObject* source) const;
+    // A drop of data from source: true when it was taken (and onDrop ran).
+    bool dropData(const QMimeData* data, const QObject* source);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -115,7 +115,9 @@ bool PlayStatusDisplay::Refresh_Status_Display()
             m_window.selectTab(0);
             m_window.stMain_Click(1);
         }
-        tabs->setTabEnabled(1, false);
+        // Written only when it changes: the refresh runs after every report.
+        if (tabs->isTabEnabled(1))
+            tabs->setTabEnabled(1, false);
         return false;
     }
     if (shared.AllReadContinue || !m_window.picStab(1)->isVisible())

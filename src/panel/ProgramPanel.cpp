@@ -16,14 +16,10 @@
 #include "titles/DataFiles.h"
 #include "titles/TitleFiles.h"
 
-#include <QBoxLayout>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFile>
-#include <QFrame>
-#include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 
 namespace tarvex {
 
@@ -58,27 +54,6 @@ private:
     std::function<void()> m_onFocusOut;
 };
 
-QLabel* label(const char* name, const char* text)
-{
-    auto* l = new QLabel(QLatin1String(text));
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
-
-QPushButton* button(const char* name)
-{
-    auto* b = new QPushButton;
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
-
-PanelList* list(const char* name)
-{
-    auto* l = new PanelList;
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
-
 } // namespace
 
 ProgramPanel::ProgramPanel(frmOrn& window, ControlTab& tab, DiscReads& reads, TitleReception& titles,
@@ -92,36 +67,38 @@ ProgramPanel::ProgramPanel(frmOrn& window, ControlTab& tab, DiscReads& reads, Ti
       m_titles(titles),
       m_uploads(uploads)
 {
-    buildPanel();
+    picPgmSetting = new ProgramPanelWidget(
+        window.picStab(1), QSize(frmOrn::kPanelWidth - 2 * twipsToPx(315), frmOrn::kStatusTop - twipsToPx(70) - 8));
     tmcheck.onTick = [this] { tmcheck_Timer(); };
 
     QObject::connect(m_tab.cmdPGMPlay, &QPushButton::clicked, &m_receiver, [this] { cmdPGMPlay_Click(); });
-    QObject::connect(cmdPGSQuit, &QPushButton::clicked, &m_receiver, [this] { cmdPGSQuit_Click(); });
-    QObject::connect(cmdPGSADD, &QPushButton::clicked, &m_receiver, [this] { cmdPGSADD_Click(); });
-    QObject::connect(cmdPGSDEL, &QPushButton::clicked, &m_receiver, [this] { cmdPGSDEL_Click(); });
-    QObject::connect(cmdPGSDELALL, &QPushButton::clicked, &m_receiver, [this] { cmdPGSDELALL_Click(); });
-    QObject::connect(cmdPGSSET, &QPushButton::clicked, &m_receiver, [this] { cmdPGSSET_Click(); });
-    QObject::connect(cmdPGSClear, &QPushButton::clicked, &m_receiver, [this] { cmdPGSClear_Click(); });
+    QObject::connect(ui().cmdPGSQuit, &QPushButton::clicked, &m_receiver, [this] { cmdPGSQuit_Click(); });
+    QObject::connect(ui().cmdPGSADD, &QPushButton::clicked, &m_receiver, [this] { cmdPGSADD_Click(); });
+    QObject::connect(ui().cmdPGSDEL, &QPushButton::clicked, &m_receiver, [this] { cmdPGSDEL_Click(); });
+    QObject::connect(ui().cmdPGSDELALL, &QPushButton::clicked, &m_receiver, [this] { cmdPGSDELALL_Click(); });
+    QObject::connect(ui().cmdPGSSET, &QPushButton::clicked, &m_receiver, [this] { cmdPGSSET_Click(); });
+    QObject::connect(ui().cmdPGSClear, &QPushButton::clicked, &m_receiver, [this] { cmdPGSClear_Click(); });
     m_tab.cmdPGMPlay->installEventFilter(new FocusOutFilter(&m_receiver, [this] { cmdPGMPlay_LostFocus(); }));
-    cmdPGSQuit->installEventFilter(new FocusOutFilter(&m_receiver, [this] { cmdPGSQuit_LostFocus(); }));
+    ui().cmdPGSQuit->installEventFilter(new FocusOutFilter(&m_receiver, [this] { cmdPGSQuit_LostFocus(); }));
 
-    lstPGSDNO->onClick = [this] { lstPGSDNO_Click(); };
-    lstPGSTNO->onDoubleClick = [this] { lstPGSTNO_DblClick(); };
-    lstPGSPGM->onDoubleClick = [this] { lstPGSPGM_DblClick(); };
-    for (PanelList* l : {lstPGSTNO, lstPGSPGM}) {
+    ui().lstPGSDNO->onClick = [this] { lstPGSDNO_Click(); };
+    ui().lstPGSTNO->onDoubleClick = [this] { lstPGSTNO_DblClick(); };
+    ui().lstPGSPGM->onDoubleClick = [this] { lstPGSPGM_DblClick(); };
+    for (PanelList* l : {ui().lstPGSTNO, ui().lstPGSPGM}) {
         l->mayDrag = [this] { return stopped(); };
         l->setDropMode(PanelList::DropMode::Manual);
     }
-    // A track is taken when it holds a number; a step only when it is the selected one,
-    // the one dragged from the step list.
-    lstPGSPGM->acceptsDrop = [this](const QByteArray& text) {
-        return stopped() && m_shared.PgsStepCount < MaxProgramSteps && isNumberField(field(text));
+    // Only the panel's own items are taken, each from the other list: a track when it holds
+    // a number; a step only when it is the selected one, the one dragged from the step list.
+    ui().lstPGSPGM->acceptsDrop = [this](const QByteArray& text, const QObject* source) {
+        return source == ui().lstPGSTNO && stopped() && m_shared.PgsStepCount < MaxProgramSteps
+            && isNumberField(field(text));
     };
-    lstPGSTNO->acceptsDrop = [this](const QByteArray& text) {
-        return stopped() && !text.isEmpty() && text == lstPGSPGM->text();
+    ui().lstPGSTNO->acceptsDrop = [this](const QByteArray& text, const QObject* source) {
+        return source == ui().lstPGSPGM && stopped() && !text.isEmpty() && text == ui().lstPGSPGM->text();
     };
-    lstPGSPGM->onDrop = [this](const QByteArray& text) { lstPGSPGM_OLEDragDrop(text); };
-    lstPGSTNO->onDrop = [this](const QByteArray& text) { lstPGSTNO_OLEDragDrop(text); };
+    ui().lstPGSPGM->onDrop = [this](const QByteArray& text) { lstPGSPGM_OLEDragDrop(text); };
+    ui().lstPGSTNO->onDrop = [this](const QByteArray& text) { lstPGSTNO_OLEDragDrop(text); };
 }
 
 ProgramPanel::~ProgramPanel()
@@ -130,73 +107,6 @@ ProgramPanel::~ProgramPanel()
     tmcheck.onTick = nullptr;
     // The panel may go with the window first.
     delete picPgmSetting.data();
-}
-
-void ProgramPanel::buildPanel()
-{
-    auto* panel = new QFrame(m_window.picStab(1));
-    picPgmSetting = panel;
-    panel->setObjectName(QStringLiteral("picPgmSetting"));
-    panel->setFrameShape(QFrame::Box);
-    panel->setAutoFillBackground(true);
-    panel->resize(frmOrn::kPanelWidth - 2 * twipsToPx(315), frmOrn::kStatusTop - twipsToPx(70) - 8);
-
-    lbPGStitle = label("lbPGStitle", "PROGRAM PLAY");
-    QFont big = lbPGStitle->font();
-    big.setBold(true);
-    lbPGStitle->setFont(big);
-    cmdPGSQuit = button("cmdPGSQuit");
-    cmdPGSQuit->setIcon(panel->style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    cmdPGSQuit->setFlat(true);
-    lbPGSDNO = label("lbPGSDNO", "DISC");
-    lstPGSDNO = list("lstPGSDNO");
-    lbPGSTRACK = label("lbPGSTRACK", "TRACK");
-    lstPGSTNO = list("lstPGSTNO");
-    lbPGSPGM = label("lbPGSPGM", "PROGRAM LIST");
-    lstPGSPGM = list("lstPGSPGM");
-    cmdPGSADD = button("cmdPGSADD");
-    cmdPGSDEL = button("cmdPGSDEL");
-    cmdPGSDELALL = button("cmdPGSDELALL");
-    cmdPGSSET = button("cmdPGSSET");
-    cmdPGSClear = button("cmdPGSClear");
-
-    auto* head = new QHBoxLayout;
-    head->addWidget(lbPGStitle);
-    head->addStretch(1);
-    head->addWidget(cmdPGSQuit);
-
-    auto* lists = new QHBoxLayout;
-    auto* discs = new QVBoxLayout;
-    discs->addWidget(lbPGSDNO);
-    discs->addWidget(lstPGSDNO);
-    auto* tracks = new QVBoxLayout;
-    tracks->addWidget(lbPGSTRACK);
-    tracks->addWidget(lstPGSTNO);
-    auto* stepButtons = new QVBoxLayout;
-    stepButtons->addStretch(1);
-    for (QPushButton* b : {cmdPGSADD, cmdPGSDEL, cmdPGSDELALL})
-        stepButtons->addWidget(b);
-    stepButtons->addStretch(1);
-    auto* steps = new QVBoxLayout;
-    steps->addWidget(lbPGSPGM);
-    steps->addWidget(lstPGSPGM);
-    lists->addLayout(discs, 3);
-    lists->addLayout(tracks, 3);
-    lists->addLayout(stepButtons);
-    lists->addLayout(steps, 4);
-
-    auto* commands = new QHBoxLayout;
-    commands->addStretch(1);
-    commands->addWidget(cmdPGSSET);
-    commands->addWidget(cmdPGSClear);
-
-    auto* column = new QVBoxLayout(panel);
-    column->addLayout(head);
-    column->addLayout(lists, 1);
-    column->addLayout(commands);
-
-    panel->hide();
-    panel->setEnabled(false);
 }
 
 bool ProgramPanel::stopped() const
@@ -247,7 +157,7 @@ void ProgramPanel::selectQuietly(PanelList* list, int index)
 
 void ProgramPanel::cmdPGMPlay_Click()
 {
-    if ((m_shared.PanelFlags & PANEL_PGM_OPEN) || m_opening || !m_link.lineFreeForHandler())
+    if ((m_shared.PanelFlags & PANEL_PGM_OPEN) || m_opening || m_shared.FormBusy || !m_link.lineFreeForHandler())
         return;
     m_opening = true;
     Open_Program_Setting();
@@ -274,14 +184,14 @@ void ProgramPanel::cmdPGSQuit_Click()
 
 void ProgramPanel::Open_Program_Setting()
 {
-    cmdPGSSET->setText(messageText(451));
-    cmdPGSClear->setText(messageText(452));
-    cmdPGSADD->setText(messageText(453));
-    cmdPGSDEL->setText(messageText(454));
-    cmdPGSDELALL->setText(messageText(455));
+    ui().cmdPGSSET->setText(messageText(451));
+    ui().cmdPGSClear->setText(messageText(452));
+    ui().cmdPGSADD->setText(messageText(453));
+    ui().cmdPGSDEL->setText(messageText(454));
+    ui().cmdPGSDELALL->setText(messageText(455));
     const QString& face = m_window.config().FontName;
     if (!face.isEmpty()) {
-        for (PanelList* l : {lstPGSDNO, lstPGSTNO, lstPGSPGM}) {
+        for (PanelList* l : {ui().lstPGSDNO, ui().lstPGSTNO, ui().lstPGSPGM}) {
             QFont f = l->font();
             f.setFamily(face);
             l->setFont(f);
@@ -313,7 +223,7 @@ void ProgramPanel::Open_Program_Setting()
     }
 
     // The discs that can be programmed: CDs, VCDs and slots of kind 0.
-    lstPGSDNO->clearItems();
+    ui().lstPGSDNO->clearItems();
     if (const auto lines = readLines(discListPath(dataDir()))) {
         for (size_t i = 0; i < lines->size(); ++i) {
             const QByteArray& line = (*lines)[i];
@@ -321,27 +231,32 @@ void ProgramPanel::Open_Program_Setting()
                 continue;
             const std::optional<int> kind = parseNumber((*lines)[++i]);
             if (kind && ((*kind & 0x32) == 0x20 || *kind == 0))
-                lstPGSDNO->addItem(line);
+                ui().lstPGSDNO->addItem(line);
         }
     }
 
-    // The same position as the Control tab's disc list, not the same disc.
-    const int shown = m_tab.cmbDTTL->listIndex();
-    selectQuietly(lstPGSDNO, shown < lstPGSDNO->listCount() ? shown : lstPGSDNO->listCount() - 1);
-    PgsDiscNo = lstPGSDNO->listIndex() >= 0 ? discNumberOf(lstPGSDNO->text()) : 0;
+    // The disc in the player, found by its number: the two disc lists hold different discs,
+    // so a position would name another one. Not listed (a DVD), no disc is preselected.
+    int inPlayer = -1;
+    for (int i = 0; i < ui().lstPGSDNO->listCount() && inPlayer < 0; ++i) {
+        if (discNumberOf(ui().lstPGSDNO->item(i)) == status.CurDiscNo)
+            inPlayer = i;
+    }
+    selectQuietly(ui().lstPGSDNO, inPlayer);
+    PgsDiscNo = ui().lstPGSDNO->listIndex() >= 0 ? discNumberOf(ui().lstPGSDNO->text()) : 0;
 
     if (PgsDiscNo == status.CurDiscNo) {
-        lstPGSTNO->clearItems();
+        ui().lstPGSTNO->clearItems();
         for (int i = 0; i < m_tab.cmbTTTL->count(); ++i)
-            lstPGSTNO->addItem(m_tab.cmbTTTL->item(i));
-        if (lstPGSTNO->listCount() == 0)
+            ui().lstPGSTNO->addItem(m_tab.cmbTTTL->item(i));
+        if (ui().lstPGSTNO->listCount() == 0)
             Create_PGS_Track_List();
-        lstPGSTNO->setListIndex(status.CurTrackNo - 1);
+        ui().lstPGSTNO->setListIndex(status.CurTrackNo - 1);
     } else {
         Create_PGS_Track_List();
     }
 
-    lstPGSPGM->clearItems();
+    ui().lstPGSPGM->clearItems();
     m_shared.PgsStepCount = 0;
     if (status.PlayMode != 0) {
         const bool busy = m_shared.FormBusy;
@@ -353,23 +268,23 @@ void ProgramPanel::Open_Program_Setting()
         }
         m_shared.FormBusy = busy;
         for (const QByteArray& record : readProgramPlayFile(programPlayFilePath(dataDir()))) {
-            if (lstPGSPGM->listCount() >= MaxProgramSteps)
+            if (ui().lstPGSPGM->listCount() >= MaxProgramSteps)
                 break;
             const QByteArray disc = record.left(5);
             const QByteArray track = record.mid(10, 5);
             // A record edited by hand could carry a field that is no number; it makes no step.
             if (!isNumberField(disc) || !isNumberField(track))
                 continue;
-            lstPGSPGM->addItem(stepTag(lstPGSPGM->listCount() + 1) + " : DISC " + disc + ", TRACK " + track);
+            ui().lstPGSPGM->addItem(stepTag(ui().lstPGSPGM->listCount() + 1) + " : DISC " + disc + ", TRACK " + track);
         }
-        m_shared.PgsStepCount = int16_t(lstPGSPGM->listCount());
-        lstPGSPGM->setListIndex(m_shared.PgsStepCount - 1);
-        cmdPGSClear->setEnabled(true);
+        m_shared.PgsStepCount = int16_t(ui().lstPGSPGM->listCount());
+        ui().lstPGSPGM->setListIndex(m_shared.PgsStepCount - 1);
+        ui().cmdPGSClear->setEnabled(true);
     } else {
-        cmdPGSClear->setEnabled(false);
+        ui().cmdPGSClear->setEnabled(false);
     }
 
-    cmdPGSSET->setEnabled(false);
+    ui().cmdPGSSET->setEnabled(false);
     tmcheck.start();
     m_shared.PanelFlags |= PANEL_PGM_OPEN;
 }
@@ -391,7 +306,7 @@ void ProgramPanel::lstPGSDNO_Click()
     if (m_shared.FormBusy)
         return;
     m_shared.FormBusy = true;
-    const int16_t n = discNumberOf(lstPGSDNO->text());
+    const int16_t n = discNumberOf(ui().lstPGSDNO->text());
     if (n != PgsDiscNo) {
         const QString file = titleFilePath(dataDir(), n);
         const bool fromFile = !file.isEmpty() && QFile::exists(file);
@@ -401,9 +316,9 @@ void ProgramPanel::lstPGSDNO_Click()
         } else {
             // The changer is busy below this click: the choice goes back to the disc the
             // track list shows, so the two lists never disagree.
-            for (int i = 0; i < lstPGSDNO->listCount(); ++i)
-                if (discNumberOf(lstPGSDNO->item(i)) == PgsDiscNo)
-                    lstPGSDNO->setListIndex(i);
+            for (int i = 0; i < ui().lstPGSDNO->listCount(); ++i)
+                if (discNumberOf(ui().lstPGSDNO->item(i)) == PgsDiscNo)
+                    ui().lstPGSDNO->setListIndex(i);
         }
     }
     m_shared.FormBusy = false;
@@ -412,12 +327,12 @@ void ProgramPanel::lstPGSDNO_Click()
 void ProgramPanel::Create_PGS_Track_List()
 {
     PgsLoading = true;
-    lstPGSTNO->setEnabled(false);
-    lstPGSTNO->clearItems();
+    ui().lstPGSTNO->setEnabled(false);
+    ui().lstPGSTNO->clearItems();
 
     const QString file = titleFilePath(dataDir(), PgsDiscNo);
     if (!file.isEmpty() && QFile::exists(file)) {
-        lstPGSTNO->setEnabled(true);
+        ui().lstPGSTNO->setEnabled(true);
         Open_DISC_File_PGS(file);
     } else if (isSlotNumber(PgsDiscNo)) {
         FrameParams& frame = m_shared.frame;
@@ -435,7 +350,7 @@ void ProgramPanel::Create_PGS_Track_List()
                 PgsMaxTno = highest;
             }
         }
-        lstPGSTNO->setEnabled(true);
+        ui().lstPGSTNO->setEnabled(true);
         if (!rangeRead) {
             PgsMinTno = 1;
             PgsMaxTno = 99;
@@ -457,17 +372,17 @@ void ProgramPanel::Create_PGS_Track_List()
         Open_Changer_Text_PGS(path);
 
         // Fillers for the tracks the changer holds no title for.
-        int numbered = lstPGSTNO->listCount();
-        if (numbered > 0 && lstPGSTNO->item(0) == kAllTracks)
+        int numbered = ui().lstPGSTNO->listCount();
+        if (numbered > 0 && ui().lstPGSTNO->item(0) == kAllTracks)
             --numbered;
         const int last = std::min<int>(PgsMaxTno, MaxTrackItems);
         for (int t = numbered + 1; t <= last; ++t)
-            lstPGSTNO->addItem(Bracket_Number(int16_t(t)).chopped(1) + " * Can't Memory *");
+            ui().lstPGSTNO->addItem(Bracket_Number(int16_t(t)).chopped(1) + " * Can't Memory *");
     } else {
-        lstPGSTNO->setEnabled(true);
+        ui().lstPGSTNO->setEnabled(true);
     }
 
-    lstPGSTNO->setListIndex(0);
+    ui().lstPGSTNO->setListIndex(0);
     PgsLoading = false;
 }
 
@@ -501,8 +416,9 @@ void ProgramPanel::Open_DISC_File_PGS(const QString& path)
         return;
     const int last = std::min<int>(PgsMaxTno, MaxTrackItems);
     QByteArray title;
-    for (int t = 1; t <= last && next(title); ++t)
-        lstPGSTNO->addItem(Bracket_Number(int16_t(t)) + title);
+    // A key line ends the titles: it is never one.
+    for (int t = 1; t <= last && next(title) && !isTitleFileKey(title); ++t)
+        ui().lstPGSTNO->addItem(Bracket_Number(int16_t(t)) + title);
 }
 
 void ProgramPanel::Open_Changer_Text_PGS(const QString& path)
@@ -516,10 +432,10 @@ void ProgramPanel::Open_Changer_Text_PGS(const QString& path)
                 continue;
             const QByteArray title = i + 1 < lines->size() ? (*lines)[++i] : QByteArray();
             if (k == 0) {
-                lstPGSTNO->clearItems();
-                lstPGSTNO->addItem(kAllTracks);
+                ui().lstPGSTNO->clearItems();
+                ui().lstPGSTNO->addItem(kAllTracks);
             } else {
-                lstPGSTNO->addItem(Bracket_Number(int16_t(k)) + title);
+                ui().lstPGSTNO->addItem(Bracket_Number(int16_t(k)) + title);
             }
             ++k;
         }
@@ -531,10 +447,10 @@ void ProgramPanel::tmcheck_Timer()
 {
     const bool listsOn = !PgsLoading;
     bool add = false, del = false, set = false, clear = false;
-    const int steps = lstPGSPGM->listCount();
+    const int steps = ui().lstPGSPGM->listCount();
     if (!PgsLoading) {
         if (stopped()) {
-            add = steps < MaxProgramSteps && lstPGSTNO->listCount() > 0 && lstPGSDNO->listCount() > 0;
+            add = steps < MaxProgramSteps && ui().lstPGSTNO->listCount() > 0 && ui().lstPGSDNO->listCount() > 0;
             del = steps > 0;
             set = steps > 0;
             clear = m_shared.status.PlayMode != 0;
@@ -544,13 +460,13 @@ void ProgramPanel::tmcheck_Timer()
             set = steps > 0;
         }
     }
-    lstPGSDNO->setEnabled(listsOn);
-    lstPGSPGM->setEnabled(listsOn);
-    cmdPGSADD->setEnabled(add);
-    cmdPGSDEL->setEnabled(del);
-    cmdPGSDELALL->setEnabled(del);
-    cmdPGSSET->setEnabled(set);
-    cmdPGSClear->setEnabled(clear);
+    ui().lstPGSDNO->setEnabled(listsOn);
+    ui().lstPGSPGM->setEnabled(listsOn);
+    ui().cmdPGSADD->setEnabled(add);
+    ui().cmdPGSDEL->setEnabled(del);
+    ui().cmdPGSDELALL->setEnabled(del);
+    ui().cmdPGSSET->setEnabled(set);
+    ui().cmdPGSClear->setEnabled(clear);
 }
 
 void ProgramPanel::cmdPGMPlay_LostFocus()
@@ -564,7 +480,7 @@ void ProgramPanel::cmdPGSQuit_LostFocus()
     if (!picPgmSetting)
         return;
     if (picPgmSetting->isVisible() && picPgmSetting->isEnabled())
-        lstPGSDNO->setFocus();
+        ui().lstPGSDNO->setFocus();
     else if (!picPgmSetting->isVisible() && m_tab.cmdPGMPlay->isVisible() && m_tab.cmdPGMPlay->isEnabled())
         m_tab.cmdPGMPlay->setFocus();
 }
@@ -575,8 +491,8 @@ void ProgramPanel::cmdPGSADD_Click()
 {
     if (!stopped() || m_shared.PgsStepCount >= MaxProgramSteps)
         return;
-    const QByteArray disc = lstPGSDNO->text();
-    const QByteArray track = lstPGSTNO->text();
+    const QByteArray disc = ui().lstPGSDNO->text();
+    const QByteArray track = ui().lstPGSTNO->text();
     if (disc.isEmpty() || track.isEmpty())
         return;
     Add_PGS_List(field(disc), kGroupField, field(track));
@@ -587,45 +503,45 @@ void ProgramPanel::Add_PGS_List(const QByteArray& discField, const QByteArray&, 
     // Only numbers reach the program-play file and the changer: "[ALL]" makes no step.
     if (m_shared.PgsStepCount >= MaxProgramSteps || !isNumberField(discField) || !isNumberField(trackField))
         return;
-    const int n = lstPGSPGM->listCount() + 1;
-    lstPGSPGM->addItem(stepTag(n) + " : DISC " + discField + ", TRACK " + trackField + " "
-                       + titleOf(lstPGSTNO->text()) + " / " + titleOf(lstPGSDNO->text()));
-    m_shared.PgsStepCount = int16_t(lstPGSPGM->listCount());
-    lstPGSPGM->setListIndex(lstPGSPGM->listCount() - 1);
-    cmdPGSSET->setEnabled(true);
+    const int n = ui().lstPGSPGM->listCount() + 1;
+    ui().lstPGSPGM->addItem(stepTag(n) + " : DISC " + discField + ", TRACK " + trackField + " "
+                       + titleOf(ui().lstPGSTNO->text()) + " / " + titleOf(ui().lstPGSDNO->text()));
+    m_shared.PgsStepCount = int16_t(ui().lstPGSPGM->listCount());
+    ui().lstPGSPGM->setListIndex(ui().lstPGSPGM->listCount() - 1);
+    ui().cmdPGSSET->setEnabled(true);
 }
 
 void ProgramPanel::cmdPGSDEL_Click()
 {
     if (!stopped() || m_shared.PgsStepCount == 0)
         return;
-    const int selected = lstPGSPGM->listIndex();
+    const int selected = ui().lstPGSPGM->listIndex();
     if (selected < 0)
         return;
-    lstPGSPGM->removeItem(selected);
-    m_shared.PgsStepCount = int16_t(lstPGSPGM->listCount());
+    ui().lstPGSPGM->removeItem(selected);
+    m_shared.PgsStepCount = int16_t(ui().lstPGSPGM->listCount());
     if (m_shared.PgsStepCount > 0) {
-        lstPGSPGM->setListIndex(m_shared.PgsStepCount - 1);
+        ui().lstPGSPGM->setListIndex(m_shared.PgsStepCount - 1);
         Renumber_PGS_List();
-        cmdPGSSET->setEnabled(true);
+        ui().cmdPGSSET->setEnabled(true);
     } else {
-        cmdPGSSET->setEnabled(false);
+        ui().cmdPGSSET->setEnabled(false);
     }
 }
 
 void ProgramPanel::Renumber_PGS_List()
 {
-    for (int i = 0; i < lstPGSPGM->listCount(); ++i)
-        lstPGSPGM->setItem(i, stepTag(i + 1) + lstPGSPGM->item(i).mid(4));
+    for (int i = 0; i < ui().lstPGSPGM->listCount(); ++i)
+        ui().lstPGSPGM->setItem(i, stepTag(i + 1) + ui().lstPGSPGM->item(i).mid(4));
 }
 
 void ProgramPanel::cmdPGSDELALL_Click()
 {
     if (!stopped() || m_shared.PgsStepCount == 0)
         return;
-    lstPGSPGM->clearItems();
+    ui().lstPGSPGM->clearItems();
     m_shared.PgsStepCount = 0;
-    cmdPGSSET->setEnabled(false);
+    ui().cmdPGSSET->setEnabled(false);
 }
 
 void ProgramPanel::lstPGSTNO_DblClick()
@@ -645,8 +561,8 @@ void ProgramPanel::lstPGSPGM_OLEDragDrop(const QByteArray& text)
     if (!stopped())
         return;
     if (m_shared.PgsStepCount < MaxProgramSteps)
-        Add_PGS_List(field(lstPGSDNO->text()), kGroupField, field(text));
-    lstPGSTNO->setDropMode(PanelList::DropMode::Manual);
+        Add_PGS_List(field(ui().lstPGSDNO->text()), kGroupField, field(text));
+    ui().lstPGSTNO->setDropMode(PanelList::DropMode::Manual);
 }
 
 void ProgramPanel::lstPGSTNO_OLEDragDrop(const QByteArray&)
@@ -654,7 +570,7 @@ void ProgramPanel::lstPGSTNO_OLEDragDrop(const QByteArray&)
     if (!stopped())
         return;
     cmdPGSDEL_Click();
-    lstPGSPGM->setDropMode(PanelList::DropMode::Manual);
+    ui().lstPGSPGM->setDropMode(PanelList::DropMode::Manual);
 }
 
 // ---- SET and CLEAR -----------------------------------------------------------------------
@@ -663,12 +579,12 @@ void ProgramPanel::cmdPGSSET_Click()
 {
     if (m_shared.FormBusy || !m_link.lineFreeForHandler())
         return;
-    cmdPGSSET->setEnabled(false);
+    ui().cmdPGSSET->setEnabled(false);
     m_shared.FormBusy = true;
 
     std::vector<QByteArray> records;
-    for (int k = 0; k < m_shared.PgsStepCount && k < lstPGSPGM->listCount(); ++k) {
-        const QByteArray step = lstPGSPGM->item(k);
+    for (int k = 0; k < m_shared.PgsStepCount && k < ui().lstPGSPGM->listCount(); ++k) {
+        const QByteArray step = ui().lstPGSPGM->item(k);
         records.push_back(step.mid(12, 5) + kGroupField + step.mid(25, 5));
     }
     // No steps leave no file at all.
@@ -686,19 +602,21 @@ void ProgramPanel::cmdPGSSET_Click()
 
     m_shared.FormBusy = false;
     Close_Program_Setting();
-    m_window.Show_Status_Message(1, 11);
+    // After a failure the error box has said so: no success text.
+    if (result == 0)
+        m_window.Show_Status_Message(1, 11);
 }
 
 void ProgramPanel::cmdPGSClear_Click()
 {
     if (m_shared.FormBusy || !m_link.lineFreeForHandler())
         return;
-    cmdPGSClear->setEnabled(false);
+    ui().cmdPGSClear->setEnabled(false);
     m_shared.FormBusy = true;
     if (m_shared.PgsStepCount != 0) {
-        lstPGSPGM->clearItems();
+        ui().lstPGSPGM->clearItems();
         m_shared.PgsStepCount = 0;
-        cmdPGSSET->setEnabled(false);
+        ui().cmdPGSSET->setEnabled(false);
     }
     QString error;
     const bool deleted = deleteProgramPlayFile(programPlayFilePath(dataDir()), &error);
@@ -718,7 +636,8 @@ void ProgramPanel::cmdPGSClear_Click()
         m_link.Clear_Tarminal_AUDIO();
     }
     Close_Program_Setting();
-    m_window.Show_Status_Message(1, 12);
+    if (result == 0 && deleted)
+        m_window.Show_Status_Message(1, 12);
 }
 
 void ProgramPanel::Send_PGM_to_changer(int16_t& result)

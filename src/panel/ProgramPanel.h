@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panel/PanelList.h"
+#include "panel/ProgramPanelWidget.h"
 #include "platform/Timer.h"
 
 #include <QByteArray>
@@ -10,9 +11,6 @@
 
 #include <cstdint>
 
-class QLabel;
-class QPushButton;
-class QWidget;
 
 namespace tarvex {
 
@@ -24,7 +22,8 @@ class Uploads;
 class frmOrn;
 struct Shared;
 
-// The program panel laid over the Control tab: the discs that can be programmed, the
+// The program panel's behaviour (its widgets are ProgramPanelWidget, laid over the Control
+// tab): the discs that can be programmed, the
 // tracks of the disc chosen there and the program steps (at most 32), with ADD, DEL,
 // ALL DEL, SET (the steps into "temppgm.txt" and to the changer) and CLEAR (no program).
 //
@@ -40,20 +39,8 @@ public:
 
     // ---- Widgets ------------------------------------------------------------------------
 
-    QPointer<QWidget> picPgmSetting;
-    QLabel* lbPGStitle = nullptr;
-    QPushButton* cmdPGSQuit = nullptr;
-    QLabel* lbPGSDNO = nullptr;
-    PanelList* lstPGSDNO = nullptr;
-    QLabel* lbPGSTRACK = nullptr;
-    PanelList* lstPGSTNO = nullptr;
-    QLabel* lbPGSPGM = nullptr;
-    PanelList* lstPGSPGM = nullptr;
-    QPushButton* cmdPGSADD = nullptr;
-    QPushButton* cmdPGSDEL = nullptr;
-    QPushButton* cmdPGSDELALL = nullptr;
-    QPushButton* cmdPGSSET = nullptr;
-    QPushButton* cmdPGSClear = nullptr;
+    // The panel with its lists and buttons.
+    QPointer<ProgramPanelWidget> picPgmSetting;
 
     // Keeps the controls' enabled states while the panel is open.
     Timer tmcheck;
@@ -109,7 +96,7 @@ public:
     static constexpr int MaxTrackItems = 999;
 
 private:
-    void buildPanel();
+    ProgramPanelWidget& ui() const { return *picPgmSetting; }
     bool stopped() const;
     // The first 5 characters of an item: its bracketed number or "[ALL]".
     static QByteArray field(const QByteArray& item) { return item.left(5); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFileDevice>
 #include <QString>
 
@@ -12,12 +13,17 @@ inline void setFileError(QString* error, const char* what, const QString& path, 
         *error = QStringLiteral("%1 %2: %3").arg(QLatin1String(what), path, reason);
 }
 
-// A short write (disk full, file size limit) leaves no error on the device, so say so ourselves.
-inline void setWriteError(QString* error, const QString& path, const QFileDevice& file)
-{
-    setFileError(error, "Cannot write", path,
-                 file.error() == QFileDevice::NoError ? QStringLiteral("only part of the data could be written")
-                                                      : file.errorString());
-}
+// Why a file operation failed, from the system's error number, in words a user understands:
+// a full disk (or a file size limit), a read-only disk, a missing permission.
+QString fileFailureReason(int errorNumber);
+
+// Writes all of data at offset (or, for a negative offset, at the file's current position)
+// straight to the open file's descriptor; 0 on success, else the system's error number.
+// A short write with no error (a disk that filled up) counts as a full disk.
+int writeThrough(QFileDevice& file, const QByteArray& data, qint64 offset = -1);
+
+// Why a file at path could not be opened for writing: the folder's own state when it tells
+// (missing, read-only, no permission), else what the device says.
+QString openForWriteReason(const QString& path, const QFileDevice& file);
 
 } // namespace tarvex

@@ -87,9 +87,12 @@ void LineWriter::line(const QByteArray& text)
 bool appendLines(const QString& path, const LineWriter& lines, QString* error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)
-        || file.write(lines.content()) != lines.content().size() || !file.flush()) {
-        setWriteError(error, path, file);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        setFileError(error, "Cannot write", path, openForWriteReason(path, file));
+        return false;
+    }
+    if (const int failure = writeThrough(file, lines.content())) {
+        setFileError(error, "Cannot write", path, fileFailureReason(failure));
         return false;
     }
     return true;

@@ -1,7 +1,10 @@
 #include "platform/RealSerialPort.h"
 
 #include <QDeadlineTimer>
+#include <QScopedValueRollback>
 #include <QSettings>
+
+#include <sys/file.h>
 
 namespace tarvex {
 
@@ -19,10 +22,16 @@ QString serialDeviceForPort(int portNo)
 
 RealSerialPort::RealSerialPort()
 {
-    QObject::connect(&port_, &QSerialPort::readyRead, [this] {
-        if (onReceive)
-            onReceive();
-    });
+    // Queued: QSerialPort raises readyRead only when it is not inside its own readyRead, so
+    // a receiver that waits there would hear nothing more. A queued call runs on the next
+    // turn of the event loop, outside the signal.
+    QObject::connect(
+        &port_, &QSerialPort::readyRead, &port_,
+        [this] {
+            if (onReceive)
+                onReceive();
+        },
+        Qt::QueuedConnection);
     QObject::connect(&port_, &QSerialPort::errorOccurred,
                      [this](QSerialPort::SerialPortError e) { handleError(e); });
     pinPoll_.setInterval(250);
@@ -50,10 +59,23 @@ bool RealSerialPort::open(int portNo, QString* error)
 bool RealSerialPort::openDevice(const QString& device, QString* error)
 {
     close();
+    // A device that fails to open is reported through the result alone, never as a port
+    // error event (which would end the program).
+    const QScopedValueRollback<bool> quiet(quiet_, true);
     port_.setPortName(device);
     if (!port_.open(QIODevice::ReadWrite)) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(device, port_.errorString());
+        port_.clearError();
+        return false;
+    }
+    // One program owns the line. Qt's lock file is named after the path, so the same device
+    // opened by another name (a link, a by-id name) would slip past it; a lock on the device
+    // itself does not.
+    if (::flock(int(port_.handle()), LOCK_EX | LOCK_NB) != 0) {
+        if (error)
+            *error = QStringLiteral("%1: in use by another program").arg(device);
+        port_.close();
         port_.clearError();
         return false;
     }
@@ -92,12 +114,29 @@ bool RealSerialPort::write(const QByteArray& bytes)
 {
     if (!port_.isOpen())
         return false;
-    return port_.write(bytes) == bytes.size();
+    const bool queued = port_.write(bytes) == bytes.size();
+    // QSerialPort only queues until the event loop turns; an answer must not wait behind
+    // whatever its sender does next.
+    port_.flush();
+    return queued;
 }
 
 QByteArray RealSerialPort::readAll()
 {
     return port_.isOpen() ? port_.readAll() : QByteArray();
+}
+
+QByteArray RealSerialPort::fetchArrived()
+{
+    if (!port_.isOpen())
+        return {};
+    if (port_.bytesAvailable() == 0) {
+        // Reads what the device holds without blocking; finding nothing is no error.
+        const QScopedValueRollback<bool> quiet(quiet_, true);
+        port_.waitForReadyRead(0);
+        port_.clearError();
+    }
+    return port_.readAll();
 }
 
 qint64 RealSerialPort::bytesAvailable() const
@@ -128,9 +167,8 @@ bool RealSerialPort::drain(int maxMs)
 QSerialPort::PinoutSignals RealSerialPort::readPins(bool* ok)
 {
     // A device without modem lines fails this query; that is no port error.
-    probingPins_ = true;
+    const QScopedValueRollback<bool> quiet(quiet_, true);
     const QSerialPort::PinoutSignals pins = port_.pinoutSignals();
-    probingPins_ = false;
     *ok = port_.error() == QSerialPort::NoError;
     if (!*ok)
         port_.clearError();
@@ -139,7 +177,7 @@ QSerialPort::PinoutSignals RealSerialPort::readPins(bool* ok)
 
 void RealSerialPort::handleError(QSerialPort::SerialPortError e)
 {
-    if (probingPins_)
+    if (quiet_)
         return;
     switch (e) {
     case QSerialPort::NoError:

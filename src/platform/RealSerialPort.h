@@ -20,6 +20,7 @@ public:
     bool isOpen() const override;
     bool write(const QByteArray& bytes) override;
     QByteArray readAll() override;
+    QByteArray fetchArrived() override;
     qint64 bytesAvailable() const override;
     qint64 outBufferCount() const override;
     bool drain(int maxMs) override;
@@ -36,7 +37,8 @@ private:
     QTimer pinPoll_;
     QSerialPort::PinoutSignals lastPins_;
     bool goneReported_ = false;
-    bool probingPins_ = false;
+    // Errors raised while opening, probing or polling are answered by the caller.
+    bool quiet_ = false;
 };
 
 } // namespace tarvex

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <unistd.h>
 
 namespace tarvex {
 
@@ -35,12 +37,19 @@ bool RecordFile::write(int recNo, const QByteArray& text, QString* error)
     const qint64 offset = qint64(recNo - 1) * m_recordLength;
     const QByteArray record = encode(text, m_recordLength);
     QFile file(m_path);
-    // Growing the file by resize() zero-fills the gap; a seek past the end would leave it undefined.
-    const bool ok = file.open(QIODevice::ReadWrite) && (file.size() >= offset || file.resize(offset))
-        && file.seek(offset) && file.write(record) == record.size() && file.flush();
-    if (!ok)
-        setWriteError(error, m_path, file);
-    return ok;
+    if (!file.open(QIODevice::ReadWrite)) {
+        setFileError(error, "Cannot write", m_path, openForWriteReason(m_path, file));
+        return false;
+    }
+    // Growing the file first zero-fills the gap; a write past the end would leave it undefined.
+    int failure = 0;
+    if (file.size() < offset && ::ftruncate(file.handle(), off_t(offset)) != 0)
+        failure = errno;
+    if (failure == 0)
+        failure = writeThrough(file, record, offset);
+    if (failure != 0)
+        setFileError(error, "Cannot write", m_path, fileFailureReason(failure));
+    return failure == 0;
 }
 
 bool RecordFile::append(const QByteArray& text, QString* error)
@@ -59,7 +68,10 @@ QByteArray RecordFile::encode(const QByteArray& text, int recordLength)
     QByteArray record(recordLength, '\0');
     record[0] = static_cast<char>(length & 0xFF);
     record[1] = static_cast<char>((length >> 8) & 0xFF);
-    std::copy_n(text.constData(), length, record.data() + 2);
+    // Control bytes become blanks, as in a line file: a record's text never holds a line break,
+    // a tab or a NUL from the changer or a box.
+    std::transform(text.constData(), text.constData() + length, record.data() + 2,
+                   [](char c) { return static_cast<unsigned char>(c) < 0x20 ? ' ' : c; });
     return record;
 }
 

@@ -30,7 +30,8 @@ public:
     // Whole records only; a partial record at the end does not count.
     int count() const;
 
-    // Text longer than recordLength - 2 is cut so a record never spills into the next.
+    // Text longer than recordLength - 2 is cut so a record never spills into the next;
+    // control bytes below 32 become blanks.
     static QByteArray encode(const QByteArray& text, int recordLength = DefaultLength);
     static QByteArray encodeAll(const std::vector<QByteArray>& texts, int recordLength = DefaultLength);
     // The text of one whole record; a stored length beyond the record is clamped.

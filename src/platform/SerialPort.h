@@ -19,10 +19,15 @@ public:
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
 
-    // Queues bytes for sending; false when the port is closed or refuses them.
+    // Sends bytes: they leave for the device at once, without waiting for the event loop
+    // (what the device cannot take yet stays in the output buffer). False when the port
+    // is closed or refuses them.
     virtual bool write(const QByteArray& bytes) = 0;
     // All bytes that arrived and were not read yet.
     virtual QByteArray readAll() = 0;
+    // The same, including bytes the device holds that the event loop has not reported
+    // yet: a late event is no quiet line.
+    virtual QByteArray fetchArrived() { return readAll(); }
     virtual qint64 bytesAvailable() const = 0;
     // Bytes written but not yet sent.
     virtual qint64 outBufferCount() const = 0;
@@ -30,7 +35,8 @@ public:
     // Returns true when the output buffer is empty.
     virtual bool drain(int maxMs) = 0;
 
-    // Bytes arrived.
+    // Bytes arrived. It may wait (run pending events); bytes that arrive meanwhile raise
+    // it again, nested.
     std::function<void()> onReceive;
     // A modem line changed state, or the device went away.
     std::function<void()> onLineState;

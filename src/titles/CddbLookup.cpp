@@ -49,11 +49,16 @@ int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, 
     const CddbQueryAnswer answer = client_.lookupByToc(tocString);
     shared_.CddbLookupStatus = answer.status;
     const QString path = titleFilePath(shared_.DataDir, id.value(1));
+    const CddbLookupInputs inputs{id, int16_t(minTno), int16_t(maxTno), toc};
 
-    QString why = answer.error;
+    // Why the server could not answer; it decides nothing about the disc.
+    QString serverError = answer.error;
+    QString why;
     bool found = false;
     bool decided = true;
-    if (answer.status == CddbQueryAnswer::Several) {
+    if (!serverError.isEmpty()) {
+        decided = false;
+    } else if (answer.status == CddbQueryAnswer::Several) {
         if (answer.candidates.empty()) {
             decided = false; // CddbState stays 1
         } else {
@@ -61,54 +66,80 @@ int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, 
             if (chosen >= 0 && std::size_t(chosen) < answer.candidates.size()
                 && answer.candidates[std::size_t(chosen)].hasIdentity()) {
                 CddbDiscRecord full;
-                found = client_.readFullRecord(answer.candidates[std::size_t(chosen)], full, &why);
+                found = client_.readFullRecord(answer.candidates[std::size_t(chosen)], full, &serverError);
                 if (found)
                     CddbDisc = full;
+                else
+                    decided = false;
             }
         }
     } else if (answer.status == CddbQueryAnswer::OneMatch) {
         CddbDisc = answer.match;
         found = true;
     }
-    if (decided) {
-        if (found && takeRecord(id, minTno, maxTno, inAll, &why))
+    if (!serverError.isEmpty()) {
+        lookupFailed(id, serverError, inAll);
+    } else if (decided) {
+        if (found && takeRecord(inputs, inAll, &why)) {
+            CddbDiscInputs = inputs;
             CddbState = 0;
-        else
+        } else {
             notFound(id, path, why, inAll);
+        }
     }
 
     shared_.CddbDiscLoaded = int16_t(shared_.CddbLookupStatus);
     ui_.setBusyPointer(false);
-    shared_.CddbLastLookup = {id, int16_t(minTno), int16_t(maxTno), toc};
-    if (Check_Past_List(shared_.DataDir, id) == 0 && !Add_Past_List(shared_.DataDir, id, &why))
-        ui_.Show_Error_Dialog(why, messageText(360) + QString::number(id.value(1)), inAll ? 3 : 0);
+    // A lookup the server could not answer found out nothing: the disc stays to be looked
+    // up, and the menu keeps acting on the last lookup that ran to its end.
+    if (CddbState != LookupFailed) {
+        shared_.CddbLastLookup = inputs;
+        if (!inAll)
+            CddbTocInputs = inputs;
+        if (Check_Past_List(shared_.DataDir, id) == 0 && !Add_Past_List(shared_.DataDir, id, &why))
+            ui_.Show_Error_Dialog(why, messageText(360) + QString::number(id.value(1)), inAll ? 3 : 0);
+    }
     const int result = CddbState;
     CddbState = 0;
     return result;
 }
 
-bool CddbLookup::takeRecord(const DiscIdRecord& id, int minTno, int maxTno, bool inAll, QString* why)
+bool CddbLookup::takeRecord(const CddbLookupInputs& inputs, bool inAll, QString* why)
 {
+    const DiscIdRecord& id = inputs.CddbDiscInfo;
     const QString path = titleFilePath(shared_.DataDir, id.value(1));
     // The old titles must be safe in the stash before the file is replaced.
     if (!Stash_DISC_File(shared_.DataDir, path, why))
         return false;
-    if (!Write_DISC_File_from_CDDB(id, minTno, maxTno, why))
+    if (!Write_DISC_File_from_CDDB(id, inputs.CddbMinTno, inputs.CddbMaxTno, why))
         return false;
     if (sendDiscFile_ && !(inAll && shared_.TarminalState == TARMINAL_OFFLINE))
         sendDiscFile_(path);
     return true;
 }
 
+bool CddbLookup::storeEditedRecord(QString* why)
+{
+    return takeRecord(CddbDiscInputs, false, why);
+}
+
 void CddbLookup::notFound(const DiscIdRecord& id, const QString& path, const QString& why, bool inAll)
 {
-    // A file that cannot be stashed stays where it was: nothing is lost.
-    (void)Stash_DISC_File(shared_.DataDir, path);
+    // A file that cannot be stashed stays where it was: nothing is lost. Read ALL DISCS
+    // keeps the disc's titles where they are.
+    if (!inAll)
+        (void)Stash_DISC_File(shared_.DataDir, path);
     QString message = QStringLiteral("Title Data is not found");
     if (!why.isEmpty())
         message += QLatin1Char('\r') + why;
     ui_.Show_Error_Dialog(message, messageText(360) + QString::number(id.value(1)), inAll ? 3 : 0);
     CddbState = 255;
+}
+
+void CddbLookup::lookupFailed(const DiscIdRecord& id, const QString& why, bool inAll)
+{
+    ui_.Show_Error_Dialog(why, messageText(360) + QString::number(id.value(1)), inAll ? 3 : 0);
+    CddbState = LookupFailed;
 }
 
 bool CddbLookup::Write_DISC_File_from_CDDB(const DiscIdRecord& id, int minTno, int maxTno, QString* error)

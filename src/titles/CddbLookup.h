@@ -2,6 +2,7 @@
 
 #include "frame/CddbClient.h"
 #include "link/DiscTypes.h"
+#include "link/Shared.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,12 +26,19 @@ public:
                std::function<void(const QString& path)> sendDiscFile);
 
     // 0 titles found, written and uploaded; 255 nothing found, no candidate taken, or the
-    // titles could not be written; 1 several candidates announced but none delivered.
+    // titles could not be written; 1 several candidates announced but none delivered;
+    // LookupFailed when the server could not be asked or gave no usable answer: a box
+    // with the reason, the title file stays, the disc is not added to the past-lookup list.
     int Web_search_CDDB(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno);
     // The same for Read ALL DISCS: holds FormBusy, returns 255 at once when the run was
-    // cancelled, keeps CddbTocString, its box closes itself after 3 seconds, and no upload
-    // is tried without a changer.
+    // cancelled, keeps CddbTocString, its box closes itself after 3 seconds, no upload is
+    // tried without a changer, and the title file stays when nothing was found.
     int Web_search_CDDB_IN_ALL(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno);
+    static constexpr int LookupFailed = 2;
+
+    // Submit Changes: the title file of the disc CddbDisc belongs to, from CddbDisc (the old
+    // one stashed), uploaded into the changer. False with *why when it cannot be written.
+    bool storeEditedRecord(QString* why);
 
     // Writes the disc's title file from CddbDisc (replaced whole). False, with *error, when
     // the disc number is no slot or the file cannot be written.
@@ -46,12 +54,17 @@ public:
     QByteArray CddbTocString;    // the TOC string of the last single-disc lookup
     int32_t CddbDialogResult = 0; // the answer of the last dialog opened from the CDDB menu
     int CddbState = 0;           // 1 while a lookup runs, 0 titles written, 255 nothing found
+    // The disc CddbDisc belongs to, and the disc of CddbTocString: what an edited record is
+    // written for.
+    CddbLookupInputs CddbDiscInputs;
+    CddbLookupInputs CddbTocInputs;
 
 private:
     int search(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno, bool inAll);
     // Stashes the old title file and writes and uploads the new one; false with *why.
-    bool takeRecord(const DiscIdRecord& id, int minTno, int maxTno, bool inAll, QString* why);
+    bool takeRecord(const CddbLookupInputs& inputs, bool inAll, QString* why);
     void notFound(const DiscIdRecord& id, const QString& path, const QString& why, bool inAll);
+    void lookupFailed(const DiscIdRecord& id, const QString& why, bool inAll);
 
     Shared& shared_;
     LinkUi& ui_;

@@ -60,8 +60,10 @@ void CddbMenu::mnuCDDB2_EXI_Click()
 void CddbMenu::mnuCDDB2_UDI_Click()
 {
     lookup_.CddbDialogResult = 2;
-    if (lookup_.shared().CddbLookupStatus == 1)
+    if (lookup_.shared().CddbLookupStatus == 1) {
         lookup_.CddbDisc = cddbRecordForToc(lookup_.CddbTocString);
+        lookup_.CddbDiscInputs = lookup_.CddbTocInputs;
+    }
     lookup_.CddbDialogResult = lookup_.dialogs().editDisc(lookup_.CddbDisc, lookup_.CddbDialogResult);
 }
 
@@ -71,13 +73,16 @@ void CddbMenu::mnuCDDB2_SMI_Click()
         return;
     QString error;
     if (!lookup_.client().submitDisc(lookup_.CddbDisc, &error)) {
+        // Nothing was sent: the disc's titles stay as they are.
         lookup_.ui().Show_Error_Dialog(error, "CDDB data sending", 0);
-    } else {
-        lookup_.ui().Show_Info_Dialog("Disc Was Sent", "CDDB data sending", 0);
+        return;
     }
-    const CddbLookupInputs last = lookup_.shared().CddbLastLookup;
-    lookup_.Web_search_CDDB(last.CddbDiscInfo, last.CddbToc, last.CddbMinTno, last.CddbMaxTno);
-    const QString path = titleFilePath(lookup_.shared().DataDir, last.CddbDiscInfo.value(1));
+    lookup_.ui().Show_Info_Dialog("Disc Was Sent", "CDDB data sending", 0);
+    // The server takes a submission in only later: a new lookup would bring back the old
+    // titles over the user's edits. The edited record is what the disc's titles now are.
+    if (!lookup_.storeEditedRecord(&error))
+        lookup_.ui().Show_Error_Dialog(error, "CDDB data sending", 0);
+    const QString path = titleFilePath(lookup_.shared().DataDir, lookup_.CddbDiscInputs.CddbDiscInfo.value(1));
     if (needs_.Open_DISC_File && !path.isEmpty())
         needs_.Open_DISC_File(path);
     if (needs_.Show_Loaded_Disc)
@@ -107,9 +112,13 @@ void CddbMenu::mnuCDDB2_MBW_Click()
 {
     if (!needs_.openUrl)
         return;
-    QUrl url;
-    url.setScheme("http");
-    url.setHost(lookup_.client().server().host);
+    const QString address = lookup_.client().lookupOptions().browserAddress;
+    QUrl url(address);
+    if (address.isEmpty()) {
+        url = QUrl();
+        url.setScheme("http");
+        url.setHost(lookup_.client().server().host);
+    }
     needs_.openUrl(url);
 }
 
@@ -120,8 +129,12 @@ void CddbMenu::mnuCDDB2_REG_Click()
 
 void CddbMenu::mnuCDDB2_OPT_Click()
 {
-    if (needs_.optionsDialog)
-        lookup_.CddbDialogResult = needs_.optionsDialog();
+    // The answer does not go into CddbDialogResult: an edited disc can still be submitted
+    // once the e-mail address is set.
+    CddbClient& client = lookup_.client();
+    CddbLookupOptions options = client.lookupOptions();
+    if (lookup_.dialogs().editOptions(options))
+        client.setLookupOptions(options);
 }
 
 } // namespace tarvex

@@ -23,7 +23,6 @@ public:
         std::function<void()> Reload_Disc_Text;
         std::function<void()> takeDiscTitleText; // cmbTTTL takes the text of txtTTTL
         std::function<void(const QUrl&)> openUrl; // the music browser's page
-        std::function<int()> optionsDialog;       // the lookup options; its answer
     };
 
     // Fills the (empty) menu.

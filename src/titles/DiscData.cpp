@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -51,14 +52,38 @@ std::optional<TocRow> parseTrackLine(const QByteArray& line)
     return TocRow{uint8_t(*m), uint8_t(*s), uint8_t(*f)};
 }
 
-// Reads the disc data file as one pass would: each search for a key starts from the top
-// again after a success, but once a search or a read has run off the end, every later one
+// The lines of disc k's own block: from its "_!_" line up to the next block's start. A key
+// line of the disc outside it (a damaged or hand-edited file) is never read. The first block
+// of the disc counts, as a search from the top would find it.
+// Empty (begin == end) when the file has no block of the disc.
+std::pair<size_t, size_t> blockRange(const Lines& lines, int k)
+{
+    const QByteArray start = key(kBlockStart, k);
+    const auto first = std::find(lines.begin(), lines.end(), start);
+    if (first == lines.end())
+        return {lines.size(), lines.size()};
+    const auto end = std::find_if(first + 1, lines.end(), [](const QByteArray& l) { return l.startsWith(kBlockStart); });
+    return {size_t(first - lines.begin()), size_t(end - lines.begin())};
+}
+
+// The key lines of disc k's block.
+bool isKeyLineOf(const QByteArray& line, int k)
+{
+    for (const char* name : {"TOC_", "DISCID", "MINMAXTNO_", "INFO_", "UFILE_", "MTYPE_"}) {
+        if (line == key(name, k))
+            return true;
+    }
+    return false;
+}
+
+// Reads the block as one pass would: each search for a key starts from the top of the block
+// again after a success, but once a search or a read has run off its end, every later one
 // fails too.
 class BlockReader
 {
 public:
-    explicit BlockReader(const Lines& lines)
-        : m_lines(lines)
+    explicit BlockReader(Lines lines)
+        : m_lines(std::move(lines))
     {
     }
 
@@ -79,7 +104,7 @@ public:
     }
 
 private:
-    const Lines& m_lines;
+    const Lines m_lines;
     bool m_atEnd = false;
 };
 
@@ -98,7 +123,8 @@ bool Write_DISCDATA(const QString& dataDir, const DiscIdRecord& id, const TocTab
         old = std::move(*lines);
     }
 
-    // The old block of the disc runs from its start line to the next block's start line.
+    // The old block of the disc runs from its start line to the next block's start line;
+    // key lines of the disc that stray outside it go too.
     LineWriter out;
     const QByteArray start = key(kBlockStart, k);
     bool skipping = false;
@@ -107,7 +133,7 @@ bool Write_DISCDATA(const QString& dataDir, const DiscIdRecord& id, const TocTab
             skipping = true;
         else if (skipping && line.startsWith(kBlockStart))
             skipping = false;
-        if (!skipping)
+        if (!skipping && !isKeyLineOf(line, k))
             out.line(line);
     }
 
@@ -140,13 +166,21 @@ bool Write_DISCDATA(const QString& dataDir, const DiscIdRecord& id, const TocTab
 void Get_DISCDATA_Record(const QString& path, DiscIdRecord& id, TocTable& toc, int16_t& minTno, int16_t& maxTno,
                          int16_t& mediaKind)
 {
-    const int k = id.value(1);
     const auto lines = readLines(path);
     if (!lines) {
         id.value(1) = 0;
         return;
     }
-    BlockReader reader(*lines);
+    Get_DISCDATA_Record(*lines, id, toc, minTno, maxTno, mediaKind);
+}
+
+void Get_DISCDATA_Record(const std::vector<QByteArray>& lines, DiscIdRecord& id, TocTable& toc, int16_t& minTno,
+                         int16_t& maxTno, int16_t& mediaKind)
+{
+    const int k = id.value(1);
+    // Only the disc's own block counts: a stray key line elsewhere never hides it.
+    const auto [begin, end] = blockRange(lines, k);
+    BlockReader reader(Lines(lines.begin() + qsizetype(begin), lines.begin() + qsizetype(end)));
     int found = 0;
 
     if (const auto values = reader.section(key("DISCID", k), 4)) {
@@ -213,29 +247,32 @@ bool Update_DISCDATA_TMPFile_DISC(const QString& dataDir, int discNo, int userFi
     if (!QFileInfo::exists(dataPath)) {
         ui.Show_Info_Dialog(messageText(409), QStringLiteral(" "), 0);
     } else if (QString why; auto lines = readLines(dataPath, &why)) {
-        // The value line after each key is replaced; both keys must be there, MTYPE_ after UFILE_.
+        // The value line after each key is replaced; both keys must be there, in the disc's
+        // own block, MTYPE_ after UFILE_.
         const QByteArray ufileKey = key("UFILE_", discNo);
         const QByteArray mtypeKey = key("MTYPE_", discNo);
-        size_t u = 0;
-        while (u < lines->size() && (*lines)[u] != ufileKey)
+        const auto [begin, end] = blockRange(*lines, discNo);
+        size_t u = begin;
+        while (u < end && (*lines)[u] != ufileKey)
             ++u;
         size_t m = u + 2;
-        while (m < lines->size() && (*lines)[m] != mtypeKey)
+        while (m < end && (*lines)[m] != mtypeKey)
             ++m;
-        if (m >= lines->size()) {
+        if (m >= end) {
             ui.Show_Info_Dialog(messageText(408), QStringLiteral(" "), 0);
         } else {
+            // Each key gets its value line; the old one is dropped only when it lies in
+            // the block (a block may end on its MTYPE_ key).
             LineWriter out;
             for (size_t i = 0; i < lines->size(); ++i) {
-                if (i == u + 1)
+                if ((i == u + 1 || i == m + 1) && i < end)
+                    continue;
+                out.line((*lines)[i]);
+                if (i == u)
                     out.number(userFileByte);
-                else if (i == m + 1)
+                else if (i == m)
                     out.number(musicType);
-                else
-                    out.line((*lines)[i]);
             }
-            if (m + 1 == lines->size())
-                out.number(musicType);
             if (!writeLinesAtomic(dataPath, out, &why))
                 failed(why);
         }

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 namespace tarvex {
 
 class LinkUi;
@@ -26,6 +28,9 @@ class LinkUi;
 // sections after it are not read either.
 void Get_DISCDATA_Record(const QString& path, DiscIdRecord& id, TocTable& toc, int16_t& minTno, int16_t& maxTno,
                          int16_t& mediaKind);
+// The same from the file's lines, read once by a caller that looks up many discs.
+void Get_DISCDATA_Record(const std::vector<QByteArray>& lines, DiscIdRecord& id, TocTable& toc, int16_t& minTno,
+                         int16_t& maxTno, int16_t& mediaKind);
 
 // The Edit tab's save: writes the user-file byte and the music-type code of the disc into
 // its block of "discdata.txt", and its disc title into its line of the disc list file

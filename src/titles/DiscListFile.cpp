@@ -2,6 +2,7 @@
 
 #include "link/ChangerLink.h"
 #include "link/DiscReads.h"
+#include "link/TitleFileKeys.h"
 #include "link/TitleReception.h"
 #include "link/UfnFile.h"
 #include "platform/AtomicFile.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <map>
 
 namespace tarvex {
@@ -39,23 +41,6 @@ bool isHeader(const QByteArray& line, const char* marks)
     return true;
 }
 
-// The "Disc Title =" value of the slot's title file; nullopt when there is no file, it
-// cannot be read, or it lacks the key.
-std::optional<QByteArray> titleFileDiscTitle(const QString& dataDir, int discNo)
-{
-    const QString path = titleFilePath(dataDir, discNo);
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return std::nullopt;
-    const auto lines = readLines(path);
-    if (!lines)
-        return std::nullopt;
-    for (size_t i = 0; i < lines->size(); ++i) {
-        if ((*lines)[i] == kKeyDiscTitle)
-            return lineAt(*lines, i + 1, QByteArray());
-    }
-    return std::nullopt;
-}
-
 bool writeDiscList(const QString& dataDir, const std::vector<DiscListRecord>& records, QString* error)
 {
     return writeFileAtomic(discListPath(dataDir), discListContent(records), error);
@@ -68,7 +53,9 @@ DiscListReads changerDiscListReads(ChangerLink& link, TitleReception& titles, Di
     DiscListReads r;
     r.Set_Tarminal_READ = [&link] { link.Set_Tarminal_READ(); };
     r.Clear_Tarminal_READ = [&link] { link.Clear_Tarminal_READ(); };
-    r.Read_Changer_Text_to_File = [&titles](const QString& target) { titles.Read_Changer_Text_to_File(target); };
+    r.Read_Changer_Text_to_File = [&titles](const QString& target, QString* writeError) {
+        titles.Read_Changer_Text_to_File(target, writeError);
+    };
     r.Read_MinMax_TNO = [&discs](int16_t& groups, int16_t& minTno, int16_t& maxTno, int16_t& kind) {
         discs.Read_MinMax_TNO(groups, minTno, maxTno, kind);
     };
@@ -131,7 +118,7 @@ void DiscListFile::readUserFileNames(const QString& dataDir)
 {
     askForTitles(5, UfnFile::NameCount);
     m_reads.Set_Tarminal_READ();
-    m_reads.Read_Changer_Text_to_File(UfnFile(dataDir).path());
+    m_reads.Read_Changer_Text_to_File(UfnFile(dataDir).path(), nullptr);
     m_reads.Clear_Tarminal_READ();
 }
 
@@ -148,10 +135,17 @@ bool DiscListFile::Refresh_TMPFile_DISC(const QString& dataDir, const QString& p
 
     askForTitles(1, m_shared.MaxDiscNo);
     m_reads.Set_Tarminal_READ();
-    m_reads.Read_Changer_Text_to_File(allDiscPath(programDir));
+    QString writeError;
+    m_reads.Read_Changer_Text_to_File(allDiscPath(programDir), &writeError);
     m_reads.Clear_Tarminal_READ();
-    if (m_shared.CommResult != 0)
-        return true;
+    if (m_shared.CommResult != 0) {
+        // A read that went well but could not be stored is a file failure for the caller to show.
+        if (writeError.isEmpty())
+            return true;
+        if (error)
+            *error = writeError;
+        return false;
+    }
 
     auto records = Make_TMPFile_DISC(dataDir, programDir, error);
     QFile::remove(allDiscPath(programDir));

@@ -57,8 +57,9 @@ struct DiscListReads {
     // The READ ownership bracket around each read.
     std::function<void()> Set_Tarminal_READ;
     std::function<void()> Clear_Tarminal_READ;
-    // Reads the block that Shared::frame asks for into the file at target.
-    std::function<void(const QString& target)> Read_Changer_Text_to_File;
+    // Reads the block that Shared::frame asks for into the file at target; a target that
+    // could not be written after a good read says why in *writeError.
+    std::function<void(const QString& target, QString* writeError)> Read_Changer_Text_to_File;
     // Group count, lowest and highest track and media kind of the disc Shared::frame.FrameDiscNo.
     std::function<void(int16_t& groups, int16_t& minTno, int16_t& maxTno, int16_t& kind)> Read_MinMax_TNO;
 };

@@ -339,11 +339,11 @@ std::optional<size_t> findKey(const std::vector<QByteArray>& lines, const char* 
     return size_t(it - lines.begin());
 }
 
-// The value line after key, unless it is missing or is the line `unless`.
-std::optional<QByteArray> valueAfter(const std::vector<QByteArray>& lines, const char* key, const char* unless)
+// The value line after key, unless it is missing or is a key line (no value then).
+std::optional<QByteArray> valueAfter(const std::vector<QByteArray>& lines, const char* key)
 {
     const auto at = findKey(lines, key);
-    if (!at || *at + 1 >= lines.size() || lines[*at + 1] == unless)
+    if (!at || *at + 1 >= lines.size() || isTitleFileKey(lines[*at + 1]))
         return std::nullopt;
     return lines[*at + 1];
 }
@@ -373,12 +373,12 @@ bool TextEditTab::Parse_DISC_File(const QString& path)
     int16_t maxTno = 0;
     if (dvd) {
         minTno = 1;
-        if (const auto v = valueAfter(lines, kKeyMaxDir, kKeyDiscTitle))
+        if (const auto v = valueAfter(lines, kKeyMaxDir))
             maxTno = trackValue(*v);
     } else {
-        if (const auto v = valueAfter(lines, kKeyMinTno, kKeyMaxTno))
+        if (const auto v = valueAfter(lines, kKeyMinTno))
             minTno = trackValue(*v);
-        if (const auto v = valueAfter(lines, kKeyMaxTno, kKeyDiscTitle))
+        if (const auto v = valueAfter(lines, kKeyMaxTno))
             maxTno = trackValue(*v);
     }
     // A range that ends before it starts still gives its first track a row.
@@ -386,19 +386,14 @@ bool TextEditTab::Parse_DISC_File(const QString& path)
     m_grid->Init_Title_Grid(minTno, maxTno);
     m_grid->dvdTitles = dvd;
 
-    if (const auto v = valueAfter(lines, kKeyDiscTitle, trackKey))
+    if (const auto v = valueAfter(lines, kKeyDiscTitle))
         m_TxtDTitle1->setText(fromCp1252(*v));
-    if (const auto at = findKey(lines, trackKey)) {
-        // Track line r goes to row r; lines beyond the grid's rows have no place and are left out.
-        for (int r = 1; r <= maxTno && *at + r < lines.size(); ++r) {
-            const QByteArray& line = lines[*at + r];
-            if (line == kKeyArtist)
-                break;
-            m_grdWin->setCellText(r, 1, line);
-        }
-    }
-    if (const auto at = findKey(lines, kKeyArtist); at && *at + 1 < lines.size())
-        m_txtArtist1->setText(fromCp1252(lines[*at + 1]));
+    // Track line r goes to row r; lines beyond the grid's rows have no place and are left out.
+    const std::vector<QByteArray> titles = titleFileValues(lines, trackKey);
+    for (int r = 1; r <= maxTno && size_t(r) <= titles.size(); ++r)
+        m_grdWin->setCellText(r, 1, titles[size_t(r - 1)]);
+    if (const auto v = valueAfter(lines, kKeyArtist))
+        m_txtArtist1->setText(fromCp1252(*v));
     return true;
 }
 

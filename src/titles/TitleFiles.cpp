@@ -65,7 +65,8 @@ public:
             const qsizetype lf = content.indexOf('\n', start);
             qsizetype end = lf < 0 ? content.size() : lf;
             const qsizetype next = lf < 0 ? content.size() : lf + 1;
-            if (lf >= 0 && end > start && content[end - 1] == '\r')
+            // As every reader splits lines: a CR before the LF, or ending the file, ends the text.
+            if (end > start && content[end - 1] == '\r')
                 --end;
             m_lines.push_back({content.mid(start, end - start), content.mid(end, next - end)});
             start = next;
@@ -88,7 +89,7 @@ public:
             if (static_cast<size_t>(i) + 1 < m_lines.size()) {
                 m_lines[static_cast<size_t>(i) + 1].text = value;
             } else {
-                if (m_lines.back().end.isEmpty())
+                if (!m_lines.back().end.endsWith('\n'))
                     m_lines.back().end = "\r\n";
                 m_lines.push_back({value, "\r\n"});
             }
@@ -259,6 +260,21 @@ bool Convert_DISC_File(const QString& dataDir, const QString& path, const DiscId
     lines.setValue(kKeyMinTno, plainNumber(minTno));
     lines.setValue(kKeyMaxTno, plainNumber(maxTno));
     return writeFileAtomic(target, lines.content(), error) && removeFile(path, error);
+}
+
+std::optional<QByteArray> titleFileDiscTitle(const QString& dataDir, int discNo)
+{
+    const QString path = titleFilePath(dataDir, discNo);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return std::nullopt;
+    const auto lines = readLines(path);
+    if (!lines)
+        return std::nullopt;
+    for (size_t i = 0; i < lines->size(); ++i) {
+        if ((*lines)[i] == kKeyDiscTitle)
+            return i + 1 < lines->size() ? (*lines)[i + 1] : QByteArray();
+    }
+    return std::nullopt;
 }
 
 } // namespace tarvex

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace tarvex {
@@ -71,5 +72,9 @@ int Restore_DISC_File(const QString& dataDir, const DiscIdRecord& id, QString* e
 // read, written or removed.
 [[nodiscard]] bool Convert_DISC_File(const QString& dataDir, const QString& path, const DiscIdRecord& id,
                                      int minTno, int maxTno, QString* error = nullptr);
+
+// The line after "Disc Title =" in the slot's title file (empty when the key is the last
+// line); nullopt when there is no file, it cannot be read, or it lacks the key.
+std::optional<QByteArray> titleFileDiscTitle(const QString& dataDir, int discNo);
 
 } // namespace tarvex

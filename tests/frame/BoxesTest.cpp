@@ -4,6 +4,7 @@
 #include "platform/SimPlatform.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -259,6 +260,39 @@ TEST_F(BoxesTest, InfoBoxFitsLongMessages)
     EXPECT_GT(labelRect.width(), twipsToPx(4140));
     EXPECT_EQ(widened.width(), labelRect.width() + twipsToPx(30));
     EXPECT_LE(std::abs(stripRect.center().x() - widened.width() / 2), 1);
+}
+
+TEST_F(BoxesTest, AHugePathIsCutToAReadableLength)
+{
+    // A data folder line of 1 MB, as a damaged configuration file can hold.
+    const QString path = "/home/" + QString(1024 * 1024, QLatin1Char('d')) + "/tempdisc.txt";
+    QString shown;
+    QSize size;
+    whenOpened = [&](QDialog* box) {
+        shown = label(box, box->objectName() == "dlgError" ? "lbError" : "lbInfomation")->text();
+        size = box->size();
+        box->close();
+    };
+    QElapsedTimer clock;
+    clock.start();
+    boxes.Show_Error_Dialog("Cannot write " + path + ": there is no space left on the disk.", "Error", 0);
+    // Generous for the sanitizer build on a loaded machine; the uncut text froze for 23 s.
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LE(shown.size(), 1001);
+    EXPECT_TRUE(shown.startsWith("Cannot write /home/ddd")) << shown.left(100).toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_TRUE(shown.contains("d/tempdisc.txt: there")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("there is no space left on the disk.")) << shown.toStdString();
+
+    boxes.Show_Info_Dialog(path + "\r" + QString("many words ").repeated(100000), "Info", 0);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_LE(shown.size(), 1001);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    EXPECT_LE(size.width(), 1000);
+
+    // Short texts stay as they are; a CR breaks the line.
+    EXPECT_EQ(boxText("one\rtwo\r\nthree"), "one\ntwo\nthree");
+    EXPECT_EQ(boxText(QString("line\r").repeated(40)).count('\n'), 19);
 }
 
 TEST_F(BoxesTest, ProgressBoxOffersCancelOnlyDuringReadAll)

@@ -105,6 +105,36 @@ TEST_F(CddbQueryTest, SeveralMatchesComeAsCandidatesReadWholeOnlyWhenChosen)
     EXPECT_FALSE(client.readFullRecord(CddbDiscRecord{}, full, &error));
 }
 
+TEST_F(CddbQueryTest, TrackTitlesKeepTheirTextAsTheRecordHasIt)
+{
+    // libcddb reads "Artist / Title" as a track artist and a title.
+    auto e = entry("rock", "Songs");
+    e.tracks = {"Guest / Song", "Plain", "Duo/Trio"};
+    e.offsets = {150, 20260, 30000};
+    server.answer("cddb query 0f025603 3 150 20260 30000 600", "200 " + CddbTestServer::queryLine(e) + "\r\n");
+    server.answer("cddb read rock 0b025602", CddbTestServer::record(e));
+    const CddbQueryAnswer answer = client.lookupByToc("150 20260 30000 45000");
+    ASSERT_EQ(answer.status, CddbQueryAnswer::OneMatch) << answer.error.toStdString();
+    ASSERT_EQ(answer.match.trackTitles.size(), 3u);
+    EXPECT_EQ(answer.match.trackTitles[0], "Guest / Song");
+    EXPECT_EQ(answer.match.trackTitles[1], "Plain");
+    EXPECT_EQ(answer.match.trackTitles[2], "Duo/Trio");
+    EXPECT_EQ(answer.match.artist, "Caf\xe9 Band");
+}
+
+TEST_F(CddbQueryTest, LookupsSayHelloAnonymouslyAndSubmissionsCarryTheAddress)
+{
+    CddbLookupOptions options = client.lookupOptions();
+    options.submitAddress = "me@example.org";
+    client.setLookupOptions(options);
+    server.answer(kQuery, "202 No match found.\r\n");
+    client.lookupByToc(kToc);
+    ASSERT_EQ(server.rawRequests().size(), 1u);
+    const std::string raw = server.rawRequests()[0];
+    EXPECT_NE(raw.find("hello=anonymous+localhost+tarvexplus+1"), std::string::npos) << raw;
+    EXPECT_EQ(raw.find("example.org"), std::string::npos) << raw;
+}
+
 TEST_F(CddbQueryTest, NoMatchIsNothingFoundWithoutAnError)
 {
     server.answer(kQuery, "202 No match found.\r\n");

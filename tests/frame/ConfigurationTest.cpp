@@ -116,6 +116,54 @@ TEST_F(ConfigTest, LoadConfigTable)
     }
 }
 
+TEST_F(ConfigTest, ADataFolderWithControlCharactersIsRefused)
+{
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"tab", "%P/da\tta/"},
+        {"lone CR", "%P/da\rta/"},
+        {"NUL", QByteArray("%P/da\0ta/", 10)},
+        {"escape", "%P/da\x1bta/"},
+    };
+    for (const auto& [what, line] : cases) {
+        SCOPED_TRACE(what);
+        QTemporaryDir caseDir;
+        ASSERT_TRUE(caseDir.isValid());
+        folder = caseDir.path();
+        put("config.AMB", expand(replaced(GoodFile, "%P/discs/", line)));
+        Configuration config(folder);
+        QString error;
+        EXPECT_FALSE(config.LOAD_CONFIG(&error));
+        EXPECT_TRUE(error.contains("control characters")) << error.toStdString();
+        EXPECT_TRUE(error.contains(folder + "/data/")) << error.toStdString();
+        EXPECT_EQ(config.settings, settingsOf(qPrintable(folder + "/data/"), 3, 1, 1, 1, 0, 1));
+        // The file names the folder really used, so no later rewrite can name another one.
+        EXPECT_EQ(get("config.AMB"), expand(replaced(GoodFile, "%P/discs/", "%P/data/")));
+        EXPECT_EQ(UfnFile(config.settings.DataDir).name(1), "USER FILE1");
+    }
+    // The check the options dialog shares; high bytes of a name are no control characters.
+    EXPECT_FALSE(dataFolderProblem("/a/b\tc/").isEmpty());
+    EXPECT_TRUE(dataFolderProblem(QString::fromUtf8("/a/Sch\u00f6ne Discs/")).isEmpty());
+}
+
+TEST_F(ConfigTest, ARelativeDataFolderLiesInTheProgramFolder)
+{
+    const std::pair<QByteArray, QString> cases[] = {
+        {"discs/", "/discs/"},
+        {"discs", "/discs/"},
+        {"./more/../discs/", "/discs/"},
+    };
+    for (const auto& [line, expected] : cases) {
+        SCOPED_TRACE(line.toStdString());
+        put("config.AMB", expand(replaced(GoodFile, "%P/discs/", line)));
+        Configuration config(folder);
+        ASSERT_TRUE(QDir(folder).mkpath("discs"));
+        EXPECT_TRUE(config.LOAD_CONFIG());
+        EXPECT_EQ(config.settings.DataDir, folder + expected);
+        EXPECT_TRUE(QFileInfo::exists(folder + "/discs/ufn.txt"));
+        EXPECT_FALSE(QFileInfo::exists(QDir::currentPath() + "/discs"));
+    }
+}
+
 TEST_F(ConfigTest, ReloadKeepsAValueThatIsNotANumber)
 {
     // The options dialog runs the reader again: a bad value keeps what the run had.

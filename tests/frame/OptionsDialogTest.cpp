@@ -199,6 +199,10 @@ TEST(OptionsOpen, InternetSearchBoxes)
 
 TEST(OptionsOpen, CaptionsAndTooltips)
 {
+    qputenv("TARVEXPLUS_COM2", "/dev/ttyUSB7");
+    struct Unset {
+        ~Unset() { qunsetenv("TARVEXPLUS_COM2"); }
+    } unset;
     OptionsRig rig;
     frmOptions& d = rig.open();
     const std::pair<QString, const char*> texts[] = {
@@ -225,6 +229,10 @@ TEST(OptionsOpen, CaptionsAndTooltips)
     };
     for (const auto& [shown, expected] : texts)
         EXPECT_EQ(shown, QString::fromUtf8(expected));
+    // Each port button tells which device it opens here.
+    EXPECT_EQ(d.optCom(1)->toolTip(), "/dev/ttyS0");
+    EXPECT_EQ(d.optCom(2)->toolTip(), "/dev/ttyUSB7");
+    EXPECT_EQ(d.optCom(4)->toolTip(), "/dev/ttyS3");
     // Each page sits in its own tab, in order.
     for (int n = 1; n <= 3; ++n)
         EXPECT_EQ(d.tbsOpt->widget(n - 1), d.pictopt(n));
@@ -444,6 +452,39 @@ TEST(OptionsUpdate, ARefusedUpdateIsShownAndTheDialogStaysOpen)
     }
 }
 
+TEST(OptionsUpdate, AFolderWhoseNameHoldsAControlCharacterIsRefused)
+{
+    OptionsRig rig;
+    rig.loadLinked();
+    rig.recordBoxTexts();
+    const QString odd = rig.folder("tab\there");
+    makeFolder(odd);
+    makeFolder(rig.folder("tab here"));
+    const auto before = rig.before();
+
+    frmOptions& d = rig.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.setDltDrivePath(odd); }, 5000));
+    d.cmdOK->click();
+
+    ASSERT_EQ(rig.boxTexts.size(), 1);
+    EXPECT_TRUE(rig.boxTexts[0].contains("control characters")) << qPrintable(rig.boxTexts[0]);
+    rig.expectUnchanged(before);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(rig.window->isEnabled());
+    d.cmdCancel->click();
+}
+
+TEST(OptionsUpdate, TheRootFolderIsWrittenAsASlash)
+{
+    OptionsRig rig;
+    frmOptions& d = rig.open();
+    ASSERT_TRUE(d.setDltDrivePath("/"));
+    const ConfigSettings chosen = d.chosenSettings();
+    EXPECT_EQ(chosen.DataDir, "/");
+    EXPECT_TRUE(configFileContent(chosen).startsWith("DATA DIR =\r\n/\r\n"));
+    d.cmdCancel->click();
+}
+
 TEST(OptionsUpdate, AFailedReadBackIsShownAndTheWrittenSettingsStand)
 {
     OptionsRig rig;
@@ -488,9 +529,10 @@ TEST(OptionsLink, WithoutAChangerTheRetryLinksUpOnceTheChangerAnswers)
     EXPECT_EQ(rig.shared.MaxDiscNo, 400);
     EXPECT_EQ(rig.shared.status.ChangerMode, 0);
     EXPECT_TRUE(w.link().TM232c.enabled());
-    // A link made here does not count as established, and holds no first refresh back.
+    // A link made here does not count as established; its first mode pass reads the
+    // changer's user-file names over the start-up names the update wrote.
     EXPECT_FALSE(rig.shared.LinkEstablished);
-    EXPECT_FALSE(rig.shared.FirstRefreshPending);
+    EXPECT_TRUE(rig.shared.FirstRefreshPending);
     // The tabs stay as they were until the changer's mode is applied by the idle tick.
     EXPECT_TRUE(w.stMain()->isVisible());
     EXPECT_EQ(w.stMain()->currentIndex(), 0);

@@ -15,7 +15,9 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLockFile>
 #include <QPushButton>
@@ -177,6 +179,31 @@ TEST_F(StartupTest, AnsweredBeforeAndNoNoticeWanted)
     }
 }
 
+TEST_F(StartupTest, LeftoversOfAnInterruptedReplaceAreRemovedAndOtherFilesKept)
+{
+    ASSERT_TRUE(QDir(folder).mkpath("data"));
+    ASSERT_TRUE(QDir(folder).mkpath("data1"));
+    putConfig(1, 1);
+    // As a kill at the moment of a replace's rename leaves them.
+    const QStringList leftovers = {"config.AMB.UHkUQX", "alldisc.txt.QwErTy", "data/tempdisc.txt.abMUhb",
+                                   "data/DISC12.txt.AbCdEf", "data/t0b025603._xt.ZZzzZZ", "data1/ufn.txt.qwerty"};
+    const QStringList kept = {"holiday.jpg.abMUhb", "data/notes.txt.abMUhb", "data/tempdisc.txt.abMUh1",
+                              "data/tempdisc.txt.bak", "data/tempdisc.txt", "data1/DISC12.txt.abcdefg"};
+    for (const QString& name : leftovers + kept)
+        put(name, "x");
+    ASSERT_TRUE(QDir(folder).mkpath("data/ufn.txt.Folder")); // not a file
+    ASSERT_TRUE(QFile::link(folder + "/data/tempdisc.txt", folder + "/data/tempdisc.txt.Linked"));
+
+    Startup startup(folder, platform, ui);
+    ASSERT_TRUE(startup.Main());
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(folder + u'/' + name)) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_EQ(get(name), "x") << name.toStdString();
+    EXPECT_TRUE(QFileInfo(folder + "/data/ufn.txt.Folder").isDir());
+    EXPECT_TRUE(QFileInfo(folder + "/data/tempdisc.txt.Linked").isSymLink());
+}
+
 TEST_F(StartupTest, AConfigurationThatCannotBeWrittenIsShownAndTheStartGoesOn)
 {
     // A file where the program folder should be: nothing can be created in it.
@@ -320,4 +347,31 @@ TEST(PlatformMessageBox, ShowsLinesAndAnswers)
         EXPECT_EQ(showPlatformMessageBox("one\rtwo", "Caption", Icon::Exclamation, c.buttons), c.answer);
         EXPECT_EQ(shownText, "one\ntwo");
     }
+}
+
+TEST_F(StartupTest, AOneMegabyteDataFolderLineIsShownCut)
+{
+    ASSERT_TRUE(QDir(folder).mkpath("data"));
+    put("config.AMB", "DATA DIR =\r\n/" + QByteArray(1024 * 1024, 'd') + "/\r\nCOM No =\r\n 1 \r\nSILENT =\r\n 0 \r\n"
+                      "INIT =\r\n 1 \r\nWEB =\r\n 0 \r\n 0 \r\nProxy set =\r\n 1 \r\n");
+    QElapsedTimer clock;
+    clock.start();
+    Startup startup(folder, platform, ui);
+    ASSERT_TRUE(startup.Main());
+    // Generous for the sanitizer build on a loaded machine; the uncut text froze for 23 s.
+    EXPECT_LT(clock.elapsed(), 15000);
+    ASSERT_FALSE(ui.messages.empty());
+    // The platform message box shows the reason cut to a readable length.
+    QString shownText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shownText = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    clock.restart();
+    showPlatformMessageBox(ui.messages[0].text, "Caption", Icon::Exclamation, Buttons::Ok);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LE(shownText.size(), 1001);
+    EXPECT_TRUE(shownText.contains("ufn.txt")) << shownText.toStdString();
 }

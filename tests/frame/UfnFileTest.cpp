@@ -75,3 +75,24 @@ TEST(UfnFile, MissingRecordsReadEmpty)
     EXPECT_EQ(ufn.name(2), QByteArray());
     EXPECT_EQ(ufn.name(8), QByteArray());
 }
+
+TEST(UfnFile, ControlBytesOfANameBecomeBlanksInTheRecord)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    UfnFile ufn(dir.path() + "/");
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"Rock\r\nPop", "Rock  Pop"},
+        {QByteArray("Ja\0zz", 5), "Ja zz"},
+        {"\tTabbed\r", " Tabbed "},
+        {"\x01\x1f\x7f\xe9", "  \x7f\xe9"}, // below 32 only: DEL and the code page stay
+    };
+    UfnFile::Names names;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        names[i] = cases[i].first;
+    ASSERT_TRUE(ufn.writeNames(names));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(ufn.name(int(i) + 1), cases[i].second) << i;
+        EXPECT_EQ(fileBytes(ufn.path()).mid(qsizetype(i) * 128, 128), record(cases[i].second)) << i;
+    }
+}

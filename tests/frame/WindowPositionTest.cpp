@@ -1,11 +1,17 @@
 #include "frame/HelpDocument.h"
 #include "frame/WindowPosition.h"
+#include "platform/ProgramFolder.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace tarvex;
 
@@ -92,3 +98,60 @@ TEST(HelpDocument, ATemporaryCopyWhenTheProgramFolderCannotTakeIt)
 }
 
 } // namespace
+
+namespace {
+
+// Puts the test's own settings folder back, whatever a test pointed the stores at.
+class SettingsFolderGuard {
+public:
+    SettingsFolderGuard()
+    {
+        const QSettings probe(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+        m_folder = QFileInfo(probe.fileName()).dir().absolutePath();
+        m_folder.chop(QCoreApplication::organizationName().size() + 1);
+    }
+    ~SettingsFolderGuard()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_folder);
+    }
+
+private:
+    QString m_folder;
+};
+
+} // namespace
+
+TEST(WindowPosition, TwoHomesKeepTheirOwnPositionAndSettings)
+{
+    SettingsFolderGuard guard;
+    QTemporaryDir first, second;
+    ASSERT_TRUE(first.isValid() && second.isValid());
+    const WindowPosition one{1500, 300, 14520, 10200};
+    const WindowPosition two{60, 4000, 9000, 7000};
+    auto openHome = [](const ProgramHome& home) {
+        keepSettingsInHome(home);
+        return std::make_unique<QSettings>(QCoreApplication::organizationName(),
+                                           QLatin1String(WindowPositionStoreName));
+    };
+
+    {
+        auto store = openHome(resolveProgramHome({"prog", "--home", first.path()}));
+        ASSERT_TRUE(storeWindowPosition(*store, one));
+        EXPECT_TRUE(store->fileName().startsWith(first.path() + "/")) << qPrintable(store->fileName());
+        // Every other setting of the program goes there too (the serial devices).
+        EXPECT_TRUE(QSettings().fileName().startsWith(first.path() + "/")) << qPrintable(QSettings().fileName());
+    }
+    qputenv("TARVEXPLUS_HOME", second.path().toLocal8Bit());
+    {
+        auto store = openHome(resolveProgramHome({"prog"}));
+        EXPECT_EQ(readWindowPosition(*store), WindowPosition{});
+        ASSERT_TRUE(storeWindowPosition(*store, two));
+        EXPECT_TRUE(store->fileName().startsWith(second.path() + "/")) << qPrintable(store->fileName());
+    }
+    qunsetenv("TARVEXPLUS_HOME");
+    EXPECT_EQ(readWindowPosition(*openHome(resolveProgramHome({"prog", "--home=" + first.path()}))), one);
+    EXPECT_EQ(readWindowPosition(*openHome(resolveProgramHome({"prog", "--home", second.path()}))), two);
+    // Without a chosen home the desktop's settings folder stays where it is.
+    EXPECT_FALSE(resolveProgramHome({"prog"}).chosen);
+}

@@ -1,3 +1,4 @@
+#include "link/DiscReads.h"
 #include "link/ProgramPlayFile.h"
 #include "platform/RecordFile.h"
 #include "ReadRig.h"
@@ -406,5 +407,29 @@ TEST(DiscReads, AProgramThatCannotBeWrittenFails)
     rig.reads.Read_PGM_List();
     EXPECT_EQ(rig.shared.CommResult, 255);
     rig.expectErrorBox(442, 443);
+    rig.expectIdle();
+}
+
+// The file holds 32 steps; the changer's frame can announce up to 62. The steps beyond
+// are dropped and the user is told, once the exchange is over.
+TEST(DiscReads, AProgramLongerThanTheFileHoldsKeepsItsFirst32Steps)
+{
+    ReadRig rig;
+    const QString path = programPlayFilePath(rig.shared.DataDir);
+    rig.db().program.clear();
+    for (int k = 1; k <= 40; ++k)
+        rig.db().program.push_back({uint16_t(k), 0, uint8_t(k)});
+    rig.ui.onBox = [&](const test::RecordingLinkUi::Box&) { EXPECT_FALSE(rig.link.exchangeRunning()); };
+    rig.reads.Read_PGM_List();
+    EXPECT_EQ(rig.shared.CommResult, 0);
+    const std::vector<QByteArray> records = readProgramPlayFile(path);
+    ASSERT_EQ(records.size(), 32u);
+    EXPECT_EQ(records.front(), "[  1][  0][  1]");
+    EXPECT_EQ(records.back(), "[ 32][  0][ 32]");
+    const auto boxes = rig.errorBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message, programStepsDroppedText(40));
+    EXPECT_TRUE(boxes[0].message.contains("40") && boxes[0].message.contains("32"));
+    EXPECT_EQ(boxes[0].caption, messageText(443));
     rig.expectIdle();
 }

@@ -55,6 +55,17 @@ struct TextRig : ReadRig {
         return out;
     }
 
+    // The media kind byte of each title frame the PC sent.
+    std::vector<int> titleFrameMedia()
+    {
+        sim.runForMs(1);
+        std::vector<int> media;
+        for (const QByteArray& u : peer().unitsFromPc())
+            if (sim::byteAt(u, 2) == Title_Frame)
+                media.push_back(sim::byteAt(u, 9));
+        return media;
+    }
+
     Uploads uploads{link, titles};
     DiscText text{link, titles, uploads, programDir.chopped(1)};
     QList<QByteArray> stashed;
@@ -120,6 +131,28 @@ TEST(DiscText, DvdTextBecomesATitleFileWithItsTitles)
               sim::hexOf(sim::makeFrame(Command_Frame, QByteArray::fromHex("00 01 06 01 0d 00 02 00 00 00"))));
     EXPECT_EQ(rig.shown, QStringList{rig.titlePath(13)});
     rig.expectIdle();
+    // The upload took the titles into the title memory, each frame with the DVD's media kind.
+    const Slot& slot = rig.db().slot(13);
+    EXPECT_EQ(slot.title, "Film");
+    EXPECT_EQ(slot.trackTitles, (std::map<int, QByteArray>{{1, "Main"}, {2, "Extras"}}));
+    EXPECT_EQ(slot.artist, "Studio");
+    EXPECT_EQ(rig.titleFrameMedia(), (std::vector<int>{DvdWithText, DvdWithText, DvdWithText, DvdWithText}));
+}
+
+TEST(DiscText, TheTitlesOfADiscFromTrackThreeGoToTracksThreeOn)
+{
+    TextRig rig;
+    Slot cd = Slot::audioCd(4);
+    cd.firstTrack = 3;
+    cd.media = CdWithText;
+    cd.discText = {"Late", {{3, "Three"}, {4, "Four"}}, "Me", 0};
+    rig.db().slot(12) = cd;
+    EXPECT_EQ(rig.text.CD_TEXT_load_Not_CDDB(discId(12), 3, 4, CdWithText), 0);
+    EXPECT_EQ(ReadRig::fileContent(rig.titlePath(12)),
+              crlf({"DISC ID =", "0b025603", "DISC NO =", "12", "MIN TNO =", "3", "MAX TNO =", "4", "Disc Title =",
+                    "Late", "Track Title =", "Three", "Four", "Artist =", "Me"}));
+    EXPECT_EQ(rig.db().slot(12).trackTitles, (std::map<int, QByteArray>{{3, "Three"}, {4, "Four"}}));
+    EXPECT_EQ(rig.titleFrameMedia(), (std::vector<int>{CdWithText, CdWithText, CdWithText, CdWithText}));
 }
 
 TEST(DiscText, AnOldTitleFileIsStashedBeforeItIsReplaced)

@@ -1,3 +1,4 @@
+#include "link/ChangerIds.h"
 #include "platform/Messages.h"
 #include "support/LinkRig.h"
 
@@ -50,6 +51,34 @@ TEST(LinkStart, AGoodChangerIsLinkedWhileThePumpRuns)
     EXPECT_EQ(rig.shared.status.CurDiscNo, 1);
     EXPECT_EQ(rig.shared.status.ChangerMode, 1);
     EXPECT_TRUE(rig.shared.ModeChangePending);
+}
+
+// A loaded PC or a UART's FIFO can hand the changer's answer and what follows it over in
+// one read: every unit in it counts, in order.
+TEST(LinkStart, UnitsThatArriveInOneReadAreEachTaken)
+{
+    const QByteArray ack = sim::control(sim::kACK);
+    const QByteArray eot = sim::control(sim::kEOT);
+    const QByteArray id = sim::makeFrame(0x00, ChangerIdentText);
+    const std::vector<std::pair<const char*, std::vector<sim::ScriptStep>>> cases = {
+        {"ACK and the identification frame",
+         {{sim::unitIs(sim::kENQ), {ack}}, {sim::frameOfType(0x00), {ack + id}}, {sim::unitIs(sim::kACK), {eot}},
+          {sim::unitIs(sim::kACK), {}}}},
+        {"ACK, the identification frame and EOT",
+         {{sim::unitIs(sim::kENQ), {ack}}, {sim::frameOfType(0x00), {ack + id + eot}}, {sim::unitIs(sim::kACK), {}},
+          {sim::unitIs(sim::kACK), {}}}},
+    };
+    for (const auto& [name, script] : cases) {
+        SCOPED_TRACE(name);
+        test::LinkRig rig;
+        rig.peer().script(script);
+        ASSERT_TRUE(rig.connect());
+        EXPECT_EQ(rig.shared.MaxDiscNo, 400);
+        EXPECT_TRUE(rig.ui.boxes.empty());
+        rig.sim.runForMs(1);
+        EXPECT_EQ(test::sentBy(rig.peer(), true), QStringList({"05", PcId, "06", "06"}));
+        EXPECT_TRUE(rig.peer().scriptDone());
+    }
 }
 
 TEST(LinkStart, AChangerThatNeverAnswersGetsTenEnqsThenTheBox)

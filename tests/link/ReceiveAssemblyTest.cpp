@@ -1,4 +1,5 @@
 #include "link/ReceiveAssembly.h"
+#include "sim/SimFrames.h"
 #include "support/LinkRig.h"
 
 #include <QStringList>
@@ -29,9 +30,9 @@ QByteArray longFrame(int len)
     return f;
 }
 
-// Steps: "F <hex>" a receive event with these bytes, "P" a pump tick, "T <hex>" a consumer
-// takes the slot and must find these bytes (nothing for a free slot), "S <hex>" the slot
-// must hold these bytes (nothing: free), "A <n>" the assembly must hold n bytes.
+// Steps: "F <hex>" a receive event with these bytes, "Q" the line goes quiet, "T <hex>" a
+// consumer takes the slot and must find these bytes (nothing for a free slot), "S <hex>" the
+// slot must hold these bytes (nothing: free), "A <n>" the assembly must hold n bytes.
 struct AssemblyCase {
     const char* name;
     QStringList steps;
@@ -50,19 +51,26 @@ TEST(ReceiveAssembly, FedChunkByChunk)
         {"a frame split over several events is handed on with its last byte",
          {"F 02 12", "S", "F 0B 00 02 2C 01", "S", "A 7", "F 00 05 00 00 20 01 00 00", "S", "F 8E",
           "S " + statusFrame, "A 0"}},
-        {"an ACK that arrives while the slot is occupied is parked and moved by the pump",
-         {"F 05", "F 06", "S 05", "P", "S 05", "T 05", "S", "P", "S 06"}},
-        {"of two parked bytes only the second is handed on",
-         {"F 05", "F 06", "F 04", "T 05", "P", "T 04", "P", "T"}},
-        {"a frame completed while the slot is occupied waits for the next receive event",
-         {"F 05", "F " + statusFrame, "T 05", "P", "S", "A 16", "F 06", "T " + statusFrame, "P", "T"}},
-        {"bytes behind a unit in the same event are discarded",
-         {"F 06 05 04", "T 06", "P", "T", "F " + statusFrame + " 06", "T " + statusFrame, "P", "T"}},
-        {"a first byte 00h throws away everything assembled", {"F 00 02 12 0B", "A 0", "S", "F 06", "T 06"}},
-        {"a first byte FFh throws away everything assembled", {"F FF 06", "A 0", "S", "F 05", "T 05"}},
+        {"a control byte that arrives while the slot is occupied moves in as it is freed",
+         {"F 05", "F 06", "S 05", "T 05", "S 06", "T 06", "T"}},
+        {"control bytes behind an occupied slot are all handed on, in order",
+         {"F 05", "F 06", "F 04", "T 05", "T 06", "T 04", "T"}},
+        {"a frame completed while the slot is occupied moves in as it is freed",
+         {"F 05", "F " + statusFrame, "A 0", "T 05", "S " + statusFrame, "T " + statusFrame, "T"}},
+        {"bytes behind a unit in the same event form the next units",
+         {"F 06 05 04", "T 06", "T 05", "T 04", "T", "F " + statusFrame + " 06", "T " + statusFrame, "T 06"}},
+        {"a frame behind a unit in the same event, then its last bytes in the next",
+         {"F 06 02 12 0B 00", "T 06", "S", "A 4", "F 02 2C 01 00 05 00 00 20 01 00 00 8E", "T " + statusFrame}},
+        {"a first byte 00h drops what is assembled and the rest up to a quiet line",
+         {"F 00 02 12 0B", "A 0", "S", "F 06 04", "S", "Q", "F 06", "T 06"}},
+        {"a first byte FFh drops what is assembled and the rest up to a quiet line",
+         {"F FF 06", "A 0", "S", "Q", "F 05", "T 05"}},
         {"LEN 250 gives a 255-byte unit whatever it holds", {"F " + f255, "T " + f255}},
-        {"LEN 251 is dropped as soon as its length shows",
-         {"F " + head251, "A 0", "F " + rest251, "A 0", "S", "F 06", "T 06"}},
+        {"LEN 251 is dropped as soon as its length shows; an 04h in its rest is no EOT",
+         {"F " + head251, "A 0", "F " + rest251, "F 04", "A 0", "S", "Q", "F 06", "T 06"}},
+        {"a frame whose bytes stop coming is dropped when the line goes quiet",
+         {"F 02 12 0B 00 02 2C", "Q", "A 0", "S", "F 05", "T 05"}},
+        {"a quiet line keeps complete units", {"F 05 06", "Q", "T 05", "T 06"}},
         {"a frame holding 1Ah is a frame like any other",
          {"F 02 12 0B 00 02 1A 00 00 05 00 00 20 01 00 00 A1", "T 02 12 0B 00 02 1A 00 00 05 00 00 20 01 00 00 A1"}},
     };
@@ -76,8 +84,8 @@ TEST(ReceiveAssembly, FedChunkByChunk)
             const QByteArray bytes = hex(step.mid(1));
             if (op == 'F') {
                 rx.receive(bytes);
-            } else if (op == 'P') {
-                rx.movePendingByte();
+            } else if (op == 'Q') {
+                rx.lineQuiet();
             } else if (op == 'T') {
                 EXPECT_EQ(rx.take().toHex(' '), bytes.toHex(' '));
             } else if (op == 'S') {
@@ -90,26 +98,99 @@ TEST(ReceiveAssembly, FedChunkByChunk)
     }
 }
 
-// The 2 ms pump (awake while something waits) moves a parked byte at its first tick after
-// the slot was freed, and the
-// receive assembly follows every receive event of the port.
-TEST(ReceiveAssembly, ThePumpMovesAParkedByteOnItsNextTick)
+
+// ---- The link's receive side -------------------------------------------------------------
+
+namespace {
+
+// Units on the wire with the simulated time in microseconds, as "<us> PC|CH <hex>".
+struct TimedWire {
+    explicit TimedWire(test::LinkRig& rig)
+    {
+        rig.peer().onWire = [this, &rig](const sim::WireEntry& e) {
+            lines << QStringLiteral("%1 %2 %3").arg(rig.sim.nowUs()).arg(e.fromPc ? "PC" : "CH", sim::hexOf(e.unit));
+        };
+    }
+    QStringList lines;
+};
+
+// A linked rig whose reports after the link start are over.
+void linkUp(test::LinkRig& rig)
+{
+    ASSERT_TRUE(rig.connect());
+    rig.sim.runForMs(1000);
+    ASSERT_TRUE(rig.peer().idle());
+    rig.peer().clearWire();
+}
+
+} // namespace
+
+// A report's ENQ that lands in a free slot is answered in the same instant, not at the
+// pump's next tick; so is every later unit of the transfer.
+TEST(LinkReceive, AUnitThatLandsInAFreeSlotIsHandledAtOnce)
 {
     test::LinkRig rig;
-    rig.changer.peer.faults.silent = true;
-    ASSERT_EQ(rig.link.Rs232cINIT(1), 0);
-    rig.shared.TarminalState = TARMINAL_AUDIO; // the report decoder keeps away
-    rig.sim.scheduleUs(1000, [&] { rig.sim.line().farWrite(hex("05")); });
-    rig.sim.scheduleUs(1500, [&] { rig.sim.line().farWrite(hex("06")); });
-    // The pump wakes with the first unit (1 ms) and ticks at 3 ms and 5 ms.
-    rig.sim.scheduleUs(4500, [&] { EXPECT_EQ(rig.link.rx.take(), hex("05")); });
-    rig.sim.scheduleUs(4900, [&] {
-        EXPECT_EQ(rig.link.rx.RxMsgLen, 0) << "the slot stays free until the pump ticks";
-        EXPECT_EQ(rig.link.rx.PendingFlag, 1);
-    });
-    rig.sim.runForMs(5); // the tick at 5 ms
-    EXPECT_EQ(rig.link.rx.take(), hex("06"));
-    EXPECT_EQ(rig.link.rx.PendingFlag, 0);
-    rig.sim.runForMs(4);
-    EXPECT_FALSE(rig.link.TmWait.enabled()) << "with nothing waiting the pump sleeps";
+    linkUp(rig);
+    TimedWire wire(rig);
+    rig.sim.runForMs(7);
+    const qint64 t = rig.sim.nowUs();
+    rig.model().disc = 300;
+    rig.peer().sendStatusReport();
+    rig.sim.runForMs(100);
+    const QString report = sim::hexOf(sim::makeFrame(0x12, rig.model().statusReportData()));
+    EXPECT_EQ(wire.lines, QStringList({QStringLiteral("%1 CH 05").arg(t), QStringLiteral("%1 PC 06").arg(t),
+                                       QStringLiteral("%1 CH %2").arg(t).arg(report),
+                                       QStringLiteral("%1 PC 06").arg(t), QStringLiteral("%1 CH 04").arg(t),
+                                       QStringLiteral("%1 PC 06").arg(t)}));
+    EXPECT_EQ(rig.shared.status.CurDiscNo, 300);
+    EXPECT_FALSE(rig.link.TmWait.enabled()) << "with the slot empty the pump sleeps";
+}
+
+// A frame whose bytes stop coming ends at a quiet line of ChangerLink::LineGapMs; a pause
+// shorter than that is part of a healthy frame.
+TEST(LinkReceive, AnUnfinishedFrameEndsAtTheGap)
+{
+    const int gap = ChangerLink::LineGapMs;
+    const QByteArray report = sim::makeFrame(0x12, QByteArray::fromHex("01 2C01 00 0500 00 20 01 00 00"));
+    struct Case {
+        const char* name;
+        int pauseMs;
+        bool decoded;
+    };
+    for (const Case& c : {Case{"a pause just under the gap inside the report", gap - 1, true},
+                          Case{"a pause just over the gap inside the report", gap + 1, false}}) {
+        SCOPED_TRACE(c.name);
+        test::LinkRig rig;
+        linkUp(rig);
+        rig.peer().sendUnits({sim::control(sim::kENQ)});
+        rig.peer().sendUnits({report.left(6)}, 1);
+        rig.peer().sendUnits({report.mid(6)}, 1 + c.pauseMs);
+        rig.peer().sendUnits({sim::control(sim::kEOT)}, 2 + c.pauseMs);
+        rig.sim.runForMs(500);
+        EXPECT_EQ(rig.shared.status.CurDiscNo, c.decoded ? 300 : 1);
+        // Nothing of the dropped frame's rest is taken for a unit: the decoder gives up at
+        // its time-out and answered only the ENQ.
+        EXPECT_EQ(test::sentBy(rig.peer(), true),
+                  c.decoded ? QStringList({"06", "06", "06"}) : QStringList({"06"}));
+        EXPECT_EQ(rig.shared.TarminalState, TARMINAL_FREE);
+    }
+}
+
+// A cut frame announcing LEN 250 on an idle line: the changer's next report is answered
+// once the line has been quiet for the gap, not swallowed into the frame.
+TEST(LinkReceive, ACutFrameDoesNotSwallowTheNextReport)
+{
+    test::LinkRig rig;
+    linkUp(rig);
+    TimedWire wire(rig);
+    const qint64 t = rig.sim.nowUs();
+    rig.peer().sendUnits({QByteArray::fromHex("02 12 FA 00 01 2C 01")});
+    rig.model().disc = 300;
+    rig.sim.scheduleMs(ChangerLink::LineGapMs + 1, [&] { rig.peer().sendStatusReport(); });
+    rig.sim.runForMs(200);
+    const qint64 enqAt = t + (ChangerLink::LineGapMs + 1) * 1000;
+    ASSERT_GE(wire.lines.size(), 3);
+    EXPECT_EQ(wire.lines.mid(1, 2), QStringList({QStringLiteral("%1 CH 05").arg(enqAt),
+                                                  QStringLiteral("%1 PC 06").arg(enqAt)}));
+    EXPECT_EQ(rig.shared.status.CurDiscNo, 300);
 }

@@ -313,3 +313,36 @@ TEST(ReportDecoder, LeavesTheSlotToARunningExchange)
     EXPECT_EQ(rig.units(), QStringList({"PC 06"}));
     EXPECT_EQ(rig.shared.TarminalState, TARMINAL_FREE);
 }
+
+// An owner whose request failed holds the line while its error box shows; the changer's
+// report that comes meanwhile is answered at once and decoded, and the line stays the
+// owner's until it gives it back.
+TEST(ReportDecoder, AReportIsAnsweredWhileAnOwnersErrorBoxIsOpen)
+{
+    ReportRig rig;
+    rig.ui.errorBoxesTakeTheirTime = true;
+    rig.peer().faults.ignoreEnq = 4;
+    qint64 boxOpenedAt = -1;
+    rig.ui.onBox = [&](const test::RecordingLinkUi::Box& box) {
+        boxOpenedAt = box.atMs;
+        rig.sim.scheduleMs(100, [&] {
+            rig.model().disc = 77;
+            rig.peer().sendStatusReport();
+        });
+        rig.sim.scheduleMs(300, [&] {
+            EXPECT_EQ(rig.shared.status.CurDiscNo, 77);
+            EXPECT_EQ(rig.shared.TarminalState, TARMINAL_AUDIO) << "the decoder leaves the owner's line alone";
+        });
+    };
+    rig.link.Set_Tarminal_AUDIO();
+    rig.link.Key_Code_Output(1, 12, 19);
+    rig.link.Clear_Tarminal_AUDIO();
+
+    ASSERT_GE(boxOpenedAt, 0);
+    EXPECT_EQ(rig.shared.status.CurDiscNo, 77);
+    const QStringList wire = test::transcript(rig.peer(), boxOpenedAt + 100);
+    ASSERT_GE(wire.size(), 2);
+    EXPECT_EQ(wire.mid(0, 2), QStringList({QStringLiteral("%1 CH 05").arg(boxOpenedAt + 100),
+                                           QStringLiteral("%1 PC 06").arg(boxOpenedAt + 100)}));
+    EXPECT_LT(rig.reportDecodedAt(), boxOpenedAt + 3000) << "decoded while the box was open";
+}

@@ -1,5 +1,10 @@
 #include "platform/Messages.h"
+#include "platform/Timer.h"
 #include "support/LinkRig.h"
+#include "support/Pty.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -27,15 +32,14 @@ TEST(SerialEvents, ReopeningThePortForgetsWhatWasHalfReceived)
 {
     test::LinkRig rig;
     rig.peer().faults.silent = true;
-    rig.shared.TarminalState = TARMINAL_AUDIO;
+    ChangerLink::ExchangeScope scope(rig.link); // the report decoder keeps away
     ASSERT_EQ(rig.link.Rs232cINIT(1), 0);
     rig.sim.line().farWrite(QByteArray::fromHex("02120B00"));
     rig.sim.runForMs(1);
     ASSERT_EQ(rig.link.rx.RxAssembly.size(), 4);
-    rig.link.rx.PendingFlag = 1;
     ASSERT_EQ(rig.link.Rs232cINIT(2), 0);
     EXPECT_TRUE(rig.link.rx.RxAssembly.isEmpty());
-    EXPECT_EQ(rig.link.rx.PendingFlag, 0);
+    EXPECT_FALSE(rig.link.tmLineGap.enabled());
     rig.sim.line().farWrite(QByteArray::fromHex("06"));
     rig.sim.runForMs(1);
     EXPECT_EQ(rig.link.rx.take(), QByteArray::fromHex("06"));
@@ -147,4 +151,45 @@ TEST(SerialEvents, AStuckOutputBufferIsWaitedForOnlySoLong)
     EXPECT_EQ(platform.written, QByteArray::fromHex("0505050504"));
     EXPECT_EQ(platform.nowMs(), 600);
     EXPECT_EQ(ui.count(Kind::Error), 1);
+}
+
+// Real port: COM1 naming a device that is missing, a folder, or a device another program
+// holds (by its name or another) is the port error box and result 1, never the end of the
+// program; it goes on without a changer.
+TEST(SerialEvents, ADeviceThatCannotBeOpenedIsThePortErrorBoxNotTheEnd)
+{
+    const auto platform = makeRealPlatform();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    test::Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const QString alias = folder.filePath("ttyChanger");
+    ASSERT_TRUE(QFile::link(pty.slavePath(), alias));
+    // The other program: its own link on the same device.
+    Shared otherShared;
+    test::RecordingLinkUi otherUi;
+    ChangerLink other(*platform, otherShared, otherUi);
+    qputenv("TARVEXPLUS_COM1", pty.slavePath().toLocal8Bit());
+    ASSERT_EQ(other.Rs232cINIT(1), 0);
+
+    for (const QString& device :
+         {QStringLiteral("/dev/does-not-exist-tarvex"), folder.path(), pty.slavePath(), alias}) {
+        SCOPED_TRACE(device.toStdString());
+        qputenv("TARVEXPLUS_COM1", device.toLocal8Bit());
+        Shared shared;
+        test::RecordingLinkUi ui;
+        ChangerLink link(*platform, shared, ui);
+        EXPECT_EQ(link.Rs232cINIT(1), 1);
+        Timer settle(*platform, "settle", 100, true);
+        settle.start();
+        platform->waitUntil([&] { return !settle.enabled(); });
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].kind, Kind::PlatformMessage);
+        EXPECT_EQ(ui.boxes[0].message, messageText(366) + "\r" + messageText(367));
+        EXPECT_EQ(ui.boxes[0].caption, messageText(368));
+        EXPECT_EQ(ui.terminated, 0);
+    }
+    qunsetenv("TARVEXPLUS_COM1");
+    EXPECT_EQ(otherUi.terminated, 0);
+    EXPECT_TRUE(other.serialPort().isOpen());
 }

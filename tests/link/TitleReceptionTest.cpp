@@ -179,6 +179,22 @@ TEST(TitleReception, UserFileNamesGoToTheirRecords)
     EXPECT_EQ(rig.titles.ReplyMarker, 6);
 }
 
+TEST(TitleReception, ControlBytesOfUserFileNamesBecomeBlanks)
+{
+    ReadRig rig;
+    UfnFile ufn(rig.shared.DataDir);
+    const QByteArray names[] = {"C\rR", "L\nF", QByteArray("N\0L", 3), "T\tB", "U\x1fS", "\r\n"};
+    std::vector<QByteArray> frames;
+    for (int i = 0; i < 6; ++i)
+        frames.push_back(titleFrame(TITLE_USER_FILE, uint8_t(1 << i), names[i]));
+    answerWith(rig, frames);
+    read(rig, READ_USER_FILE_NAMES, 8, ufn.path());
+    ASSERT_EQ(rig.shared.CommResult, 0);
+    const QByteArray expected[] = {"C R", "L F", "N L", "T B", "U S", "  "};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(ufn.name(i + 1), expected[i]) << i + 1;
+}
+
 TEST(TitleReception, UserFileNamesFromTheChanger)
 {
     ReadRig rig;
@@ -303,7 +319,9 @@ TEST(TitleReception, OneDiscsTitlesFromTheChanger)
     EXPECT_EQ(rig.shared.CommResult, 0);
     const QList<QByteArray> attrs = {QByteArray::number(s.media), QByteArray::number(s.userFile),
                                      QByteArray::number(s.musicType)};
-    QList<QByteArray> expected = QList<QByteArray>{"##12", "Album 12"} + attrs + QList<QByteArray>{"###12", "Artist 12"} + attrs;
+    // The track records begin with "#0", which carries the disc title.
+    QList<QByteArray> expected = QList<QByteArray>{"##12", "Album 12"} + attrs + QList<QByteArray>{"###12", "Artist 12"}
+                                 + attrs + QList<QByteArray>{"#0", "Album 12"} + attrs;
     for (int t = 1; t <= 15; ++t)
         expected += QList<QByteArray>{"#" + QByteArray::number(t), "Song 12-" + QByteArray::number(t)} + attrs;
     EXPECT_EQ(linesOf(target), expected);
@@ -328,7 +346,8 @@ TEST(TitleReception, AOneDiscStreamOfTextFramesCutByTheEndMark)
     read(rig, READ_ONE_DISC, 5, target, 40);
     EXPECT_EQ(rig.shared.CommResult, 0);
     EXPECT_EQ(linesOf(target), QList<QByteArray>({"##40", "A title longer than one block", "32", "0", "0", "###40",
-                                                  "Someone", "32", "0", "0", "#1", "First", "32", "0", "0", "#2",
+                                                  "Someone", "32", "0", "0", "#0", "A title longer than one block",
+                                                  "32", "0", "0", "#1", "First", "32", "0", "0", "#2",
                                                   "Second", "32", "0", "0", "#3", "* NO TITLE *", "32", "0", "0"}));
 }
 
@@ -394,12 +413,30 @@ TEST(TitleReception, FailuresLeaveTheTargetAsItWas)
     }
 }
 
-// A target that cannot be written is a failed read, not a success.
+// A target that cannot be written is a failed read, not a success; the box says why the
+// file failed, not that the download did.
 TEST(TitleReception, ATargetThatCannotBeWrittenFailsTheRead)
 {
     ReadRig rig;
-    read(rig, READ_ONE_DISC, 12, rig.programDir + "missing/texttmp.txt", 1);
+    const QString target = rig.programDir + "missing/texttmp.txt";
+    read(rig, READ_ONE_DISC, 12, target, 1);
     EXPECT_EQ(rig.shared.CommResult, 255);
-    rig.expectErrorBox(313, 319);
+    const auto errors = rig.ui.of(Kind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].message, "Cannot write " + target + ": the folder does not exist.");
+    EXPECT_EQ(errors[0].caption, messageText(319));
     rig.expectIdle();
+
+    // A caller that shows file failures itself gets the reason instead of a box.
+    ReadRig quiet;
+    QString why;
+    FrameParams& f = quiet.shared.frame;
+    f.DataKind = READ_ONE_DISC;
+    f.ItemTotal = 12;
+    f.FrameDiscNo = 1;
+    quiet.link.Set_Tarminal_READ();
+    quiet.titles.Read_Changer_Text_to_File(target, &why);
+    EXPECT_EQ(quiet.shared.CommResult, 255);
+    EXPECT_EQ(why, "Cannot write " + target + ": the folder does not exist.");
+    EXPECT_TRUE(quiet.ui.of(Kind::Error).empty());
 }

@@ -133,8 +133,8 @@ TEST(Uploads, ATitleFileFillsAnEmptyTitleMemory)
     const QString target = rig.programDir + "texttmp.txt";
     rig.titles.Read_Changer_Text_to_File(target);
     EXPECT_EQ(ReadRig::fileContent(target),
-              crlf({"##12", "Blue", "32", "5", "3", "###12", "Me", "32", "5", "3", "#1", "One", "32", "5", "3", "#2",
-                    "Two", "32", "5", "3"}));
+              crlf({"##12", "Blue", "32", "5", "3", "###12", "Me", "32", "5", "3", "#0", "Blue", "32", "5", "3",
+                    "#1", "One", "32", "5", "3", "#2", "Two", "32", "5", "3"}));
     rig.expectIdle();
     EXPECT_FALSE(rig.ui.busyPointer);
 }
@@ -174,7 +174,7 @@ TEST(Uploads, WhatThePreSendCheckMakesOfTheChangersTitles)
         {"a one-character title", {titleFrame(TITLE_DISC, 12, "A")}, 'A', 0, 0, false},
         {"text frames", {textFrame(1, TITLE_DISC, 12, code(1), 0x20, 8, 9)}, 1, 8, 9, false},
         {"a text frame with text", {textFrame(1, TITLE_DISC, 12, "Blue")}, 255, 0, 0, false},
-        {"nothing in the stream", {}, 1, 0, 0, true},
+        {"nothing in the stream", {}, Uploads::PreSendCheckFailed, 0, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,20 +211,48 @@ TEST(Uploads, TheEndMarkEndsThePreSendCheck)
     rig.expectIdle();
 }
 
-TEST(Uploads, AFailedPreSendCheckCountsAsAnEmptyTitleMemory)
+TEST(Uploads, AFailedPreSendCheckSendsNothing)
 {
     UploadRig rig;
     rig.ui.errorBoxesTakeTheirTime = true;
     rig.peer().faults.ignoreEnq = 4;
-    // Slot 1 holds titles, but the check could not find out: they are written over.
+    // Slot 1 holds titles (typed on the changer, say) that the check could not read.
+    const sim::Slot before = rig.db().slot(1);
+    ASSERT_FALSE(before.title.isEmpty());
     rig.uploads.Send_DISC_File_to_changer(
         rig.titleFile(1, QByteArray(kTwoTracks).replace("DISC NO =\r\n12", "DISC NO =\r\n1")));
     rig.expectErrorBox(313, 314);
-    EXPECT_EQ(rig.requestsSent(), QStringList({"80 00"}));
-    EXPECT_EQ(rig.titlesSent().size(), 4);
-    EXPECT_EQ(rig.db().slot(1).title, "Blue");
-    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_TRUE(rig.requestsSent().isEmpty());
+    EXPECT_TRUE(rig.titlesSent().isEmpty());
+    EXPECT_EQ(rig.db().slot(1).title, before.title);
+    EXPECT_EQ(rig.db().slot(1).trackTitles, before.trackTitles);
+    EXPECT_EQ(rig.db().slot(1).artist, before.artist);
+    EXPECT_EQ(rig.shared.CommResult, 255);
     rig.expectIdle();
+
+    // The next upload, with the changer answering, works.
+    rig.peer().faults = {};
+    rig.uploads.Send_DISC_File_to_changer(rig.titleFile(12, kTwoTracks));
+    EXPECT_EQ(rig.db().slot(12).title, "Blue");
+    EXPECT_EQ(rig.shared.CommResult, 0);
+}
+
+TEST(Uploads, AFileOfKeysOnlyLeavesTheTitleMemoryEmptyForTheNextUpload)
+{
+    // A disc-text read that received no frame: the skeleton.
+    UploadRig rig;
+    rig.uploads.Send_DISC_File_to_changer(
+        rig.titleFile(12, crlf({"DISC ID =", "0b025603", "DISC NO =", "12", "MIN TNO =", "1", "MAX TNO =", "2",
+                                "Disc Title =", "Track Title =", "ARTIST ="})));
+    EXPECT_EQ(rig.titlesSent(), QStringList({"1 12 20 05 3 '01'", "3 12 20 05 3 '01'"}));
+    EXPECT_TRUE(rig.db().slot(12).title.isEmpty());
+    EXPECT_TRUE(rig.db().slot(12).trackTitles.empty());
+
+    // The titles found later still fill the memory.
+    rig.uploads.Send_DISC_File_to_changer(rig.titleFile(12, kTwoTracks));
+    EXPECT_EQ(rig.db().slot(12).title, "Blue");
+    EXPECT_EQ(rig.db().slot(12).trackTitles, (std::map<int, QByteArray>{{1, "One"}, {2, "Two"}}));
+    EXPECT_EQ(rig.db().slot(12).artist, "Me");
 }
 
 TEST(Uploads, NothingIsSentWhenTheChangerRefusesTitles)
@@ -321,8 +349,23 @@ TEST(Uploads, WhatATitleFileSends)
          file({"MAX TNO =", "1", "Disc Title =", "* NO TITLE *", "Track Title =", "* NO TITLE *", "Artist =",
                "* NO NAME *"}),
          {t(1, 12, code(1)), t(2, 1, code(1)), t(3, 12, code(1))}},
-        {"no track key sends no track", file({"MAX DIR =", "3", "Disc Title =", "D", "Title Title =", "x"}),
-         {t(1, 12, "D"), t(3, 12, code(1))}},
+        {"no track key sends no track", file({"MAX TNO =", "1", "Disc Title =", "D", "Artist =", "A"}),
+         {t(1, 12, "D"), t(3, 12, "A")}},
+        {"a DVD's titles from 1", file({"MAX DIR =", "3", "Disc Title =", "D", "Title Title =", "x", "y", "Artist =", "A"}),
+         {t(1, 12, "D"), t(2, 1, "x"), t(2, 2, "y"), t(3, 12, "A")}},
+        {"the first track line is MIN TNO's",
+         file({"MIN TNO =", " 3 ", "MAX TNO =", " 5 ", "Disc Title =", "D", "Track Title =", "Three", "Four", "Five",
+               "Six", "Artist =", "A"}),
+         {t(1, 12, "D"), t(2, 3, "Three"), t(2, 4, "Four"), t(2, 5, "Five"), t(3, 12, "A")}},
+        {"an empty disc title before the track key",
+         file({"MAX TNO =", "2", "Disc Title =", "Track Title =", "One", "Two", "Artist ="}),
+         {t(1, 12, code(1)), t(2, 1, "One"), t(2, 2, "Two"), t(3, 12, code(1))}},
+        {"the tracks end at any key, in any case",
+         file({"MAX TNO =", "3", "Disc Title =", "D", "Track Title =", "One", "ARTIST =", "x", "DISC ID =", "y"}),
+         {t(1, 12, "D"), t(2, 1, "One"), t(3, 12, code(1))}},
+        {"an artist key followed by a key",
+         file({"MAX TNO =", "1", "Disc Title =", "D", "Track Title =", "One", "Artist =", "MEDIA =", "17"}),
+         {t(1, 12, "D", "11"), t(2, 1, "One", "11"), t(3, 12, code(1), "11")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 // The title sources of the disc in the player as the program wires them: the disc's own
 // text, the CDDB lookup and its menu.
 
+#include "sim/SimFrames.h"
 #include "support/ProgramRig.h"
 
 #include <QAction>
@@ -50,6 +51,22 @@ struct StartedProgram : ProgramRig {
     {
         QFile f(titlePath(disc));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // A CD with text in slot n whose title memory holds "Memory n" and one track title.
+    void cdWithTextInSlot(int n)
+    {
+        sim::Slot cd = sim::Slot::audioCd(2, "Memory " + QByteArray::number(n), "Memory artist");
+        cd.media = 0xA0;
+        cd.trackTitles = {{1, "From memory"}};
+        cd.discText = {"Blue", {{1, "One"}, {2, "Two"}}, "Me", 0};
+        changer.model.database.slot(n) = cd;
+    }
+    // Whether a unit of the PC asks for one disc's titles (the request a text read makes too).
+    static bool oneDiscRead(const QByteArray& unit, int disc)
+    {
+        return sim::byteAt(unit, 1) == sim::kSTX && sim::byteAt(unit, 2) == 0x03 && sim::byteAt(unit, 6) == 0x01
+               && sim::byteAt(unit, 7) == 6 && sim::byteAt(unit, 9) == disc;
     }
 
     bool started = false;
@@ -123,6 +140,62 @@ TEST(DiscTitleSources, NoLookupWhenTheConfigurationForbidsIt)
     ASSERT_TRUE(rig.present(32));
     EXPECT_TRUE(rig.cddb.calls.filter("lookupByToc").isEmpty());
     EXPECT_FALSE(QFile::exists(rig.titlePath(32)));
+}
+
+// The text read of a CD with text times out; the slot's file names another disc (id
+// deadbeef): the changer's memory is shown, never the other disc's titles.
+TEST(DiscTitleSources, AFailedTextReadShowsTheChangersMemoryNotAnotherDiscsFile)
+{
+    StartedProgram rig;
+    ASSERT_TRUE(rig.started);
+    rig.cdWithTextInSlot(31);
+    QFile other(rig.titlePath(31));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("DISC ID =\r\ndeadbeef\r\nDISC NO =\r\n31\r\nMIN TNO =\r\n1\r\nMAX TNO =\r\n2\r\n"
+                "Disc Title =\r\nOther disc\r\nTrack Title =\r\nOther one\r\nOther two\r\nArtist =\r\nOther\r\n");
+    other.close();
+    // The changer says nothing to the first request of the disc's titles (the text read).
+    bool textRead = false;
+    rig.changer.peer.onWire = [&](const sim::WireEntry& e) {
+        if (!e.fromPc)
+            return;
+        if (!textRead && StartedProgram::oneDiscRead(e.unit, 31)) {
+            textRead = true;
+            rig.changer.peer.faults.silent = true;
+        } else if (rig.changer.peer.faults.silent && e.unit == QByteArray(1, char(sim::kEOT))) {
+            rig.changer.peer.faults.silent = false;
+        }
+    };
+
+    ASSERT_TRUE(rig.present(31));
+    rig.changer.peer.onWire = nullptr;
+    EXPECT_TRUE(textRead);
+    EXPECT_FALSE(rig.trackList().contains("Other")) << rig.trackList().constData();
+    EXPECT_TRUE(rig.trackList().startsWith("[  1] From memory|")) << rig.trackList().constData();
+    EXPECT_TRUE(rig.titleFile(31).contains("deadbeef")) << "the other disc's file stays";
+}
+
+// A text read that the changer answers with EOT leaves the skeleton of a title file; its
+// key "ARTIST =" is never shown as a track.
+TEST(DiscTitleSources, ATextReadAnsweredWithEotShowsNoKeyAsATrack)
+{
+    StartedProgram rig;
+    ASSERT_TRUE(rig.started);
+    rig.cdWithTextInSlot(31);
+    QFile::remove(rig.titlePath(31));
+    bool textRead = false;
+    rig.changer.peer.onWire = [&](const sim::WireEntry& e) {
+        if (e.fromPc && !textRead && StartedProgram::oneDiscRead(e.unit, 31)) {
+            textRead = true;
+            rig.changer.peer.faults.eotInsteadOfReply = 1;
+        }
+    };
+
+    ASSERT_TRUE(rig.present(31));
+    rig.changer.peer.onWire = nullptr;
+    EXPECT_TRUE(textRead);
+    EXPECT_TRUE(rig.titleFile(31).contains("ARTIST =")) << "the skeleton, as the loader keeps it";
+    EXPECT_EQ(rig.trackList(), "[  1] |[  2] |");
 }
 
 } // namespace

@@ -199,6 +199,9 @@ TEST_F(TrackTitleTest, TitleFileNamesTheDiscItsTracksAndItsArtist)
         {"filler tags start at MIN TNO", fromThree, {"[  3] third", "[  4] ", "[  5] "}, 3, 5, "From three", "X"},
         {"a range beyond any disc is not believed", corruptRange, {"[  1] only"}, 1, 1, "Corrupt", "Artist before"},
         {"lines beyond MAX TNO are not tracks", moreLinesThanTracks, {"[  1] a", "[  2] b"}, 1, 2, "Two", "Y"},
+        // A disc-text read that received no frame: the keys are no titles.
+        {"keys only", crlf({"MIN TNO =", "1", "MAX TNO =", "2", "Disc Title =", "Track Title =", "ARTIST ="}),
+         {"[  1] ", "[  2] "}, 1, 2, "", "Artist before"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

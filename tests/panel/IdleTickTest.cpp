@@ -1,10 +1,13 @@
 // The idle tick and its mode-change pass in the whole main window, against the simulated
 // changer on simulated time.
 
+#include "frame/FrmOptions.h"
 #include "frame/MainWindowTabs.h"
 #include "link/UfnFile.h"
+#include "platform/Messages.h"
 #include "platform/SharedProcs.h"
 #include "sim/SimFrames.h"
+#include "support/FileSizeLimit.h"
 #include "support/ProgramRig.h"
 #include "support/QtPrinters.h"
 #include "titles/DataFiles.h"
@@ -17,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -135,6 +139,21 @@ QStringList itemsOf(const ListCombo& list)
     for (int i = 0; i < list.count(); ++i)
         out << QString::fromLatin1(list.item(i));
     return out;
+}
+
+// The texts of every error box the window opens, each box's labels joined by "|".
+void recordErrorBoxes(ProgramRig& rig, QStringList& errors)
+{
+    Boxes& boxes = rig.window->ui().boxes();
+    boxes.onBoxOpened = [&errors, answer = boxes.onBoxOpened](QDialog* box) {
+        if (box->objectName() == "dlgError") {
+            QStringList texts;
+            for (const QLabel* label : box->findChildren<QLabel*>())
+                texts << label->text();
+            errors << texts.join('|');
+        }
+        answer(box);
+    };
 }
 
 bool controlTabUp(ProgramRig& rig)
@@ -326,10 +345,15 @@ TEST(IdleTickModePass, TheFirstReportOfMode2IsAppliedTenSecondsLater)
     rig.changer.model.setChangerMode(2);
     rig.window->Form_Load();
     ASSERT_TRUE(rig.runUntil([&] { return rig.shared.status.ChangerMode == 2; }, 5000));
-    const qint64 reported = rig.sim.nowMs();
+    // Decoded as it came, also while the first report's notice was still open.
+    qint64 reported = -1;
+    for (const sim::WireEntry& e : rig.changer.peer.wire())
+        if (reported < 0 && !e.fromPc && sim::byteAt(e.unit, 1) == sim::kSTX && sim::byteAt(e.unit, 2) == 0x13)
+            reported = e.atMs;
+    ASSERT_GE(reported, 0);
     EXPECT_TRUE(rig.window->link().tmDelay2.enabled());
 
-    rig.sim.runForMs(9999);
+    rig.sim.runForMs(reported + 9999 - rig.sim.nowMs());
     EXPECT_FALSE(rig.shared.ModeChangePending);
     EXPECT_FALSE(rig.window->stMain()->isVisible());
     EXPECT_TRUE(requests(rig.changer.peer).empty());
@@ -373,16 +397,7 @@ TEST(IdleTickModePass, ADiscListThatCannotBeWrittenIsReported)
 {
     ProgramRig rig;
     QStringList errors;
-    Boxes& boxes = rig.window->ui().boxes();
-    boxes.onBoxOpened = [&, answer = boxes.onBoxOpened](QDialog* box) {
-        if (box->objectName() == "dlgError") {
-            QStringList texts;
-            for (const QLabel* label : box->findChildren<QLabel*>())
-                texts << label->text();
-            errors << texts.join('|');
-        }
-        answer(box);
-    };
+    recordErrorBoxes(rig, errors);
     // Something that is no file stands in the disc list's place.
     const QString dataDir = rig.config.settings.DataDir;
     ASSERT_TRUE(QDir().mkpath(discListPath(dataDir)));
@@ -399,7 +414,54 @@ TEST(IdleTickModePass, ADiscListThatCannotBeWrittenIsReported)
     EXPECT_FALSE(rig.shared.ModeChangePending);
 }
 
+TEST(IdleTickModePass, AFullDiskIsToldOnceAndNotAsADownloadError)
+{
+    ProgramRig rig;
+    QStringList errors;
+    recordErrorBoxes(rig, errors);
+    // The titles the changer sends need more room than the disk has left.
+    FileSizeLimit limit(4096);
+    rig.window->Form_Load();
+    ASSERT_TRUE(rig.runUntil([&] { return controlTabUp(rig); }, kPassLimitMs));
+    rig.sim.runForMs(100);
+
+    ASSERT_EQ(errors.size(), 1) << qPrintable(errors.join("\n"));
+    EXPECT_TRUE(errors[0].contains("alldisc.txt: there is no space left on the disk.")) << qPrintable(errors[0]);
+    EXPECT_FALSE(errors[0].contains(messageText(313)));
+    EXPECT_FALSE(rig.shared.ModeChangePending);
+}
+
 // ---- Mode 0 and the tick's own conditions ----------------------------------------------
+
+TEST(IdleTickModePass, AnOptionsUpdateThatLinksUpReadsTheChangersUserFileNames)
+{
+    ProgramRig rig;
+    frmOrn& w = *rig.window;
+    rig.changer.peer.faults.silent = true;
+    w.Form_Load();
+    ASSERT_EQ(rig.shared.TarminalState, TARMINAL_OFFLINE);
+
+    rig.changer.peer.faults.silent = false;
+    w.mnuopt()->trigger();
+    ASSERT_TRUE(w.optionsDialog());
+    w.optionsDialog()->cmdOK->click();
+    ASSERT_EQ(rig.shared.LinkUp, 1);
+    const QString dataDir = rig.config.settings.DataDir;
+    // UPDATE reset the names file to its start-up names.
+    ASSERT_EQ(UfnFile(dataDir).name(1), "USER FILE1");
+    // The changer takes the names request only at its fourth send.
+    const qint64 linked = rig.sim.nowMs();
+    rig.changer.peer.faults.nakFrames = 3;
+    ASSERT_TRUE(rig.shared.FirstRefreshPending);
+    ASSERT_TRUE(rig.runUntil([&] { return !rig.shared.FirstRefreshPending; }, kPassLimitMs));
+
+    const std::vector<std::string> sent = requests(rig.changer.peer, linked);
+    ASSERT_GE(sent.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 4), std::vector<std::string>(4, "titles 5"));
+    EXPECT_EQ(UfnFile(dataDir).name(1), "Favourites 1");
+    EXPECT_EQ(UfnFile(dataDir).name(7), "Favourites 7");
+    EXPECT_FALSE(rig.shared.FirstRefreshPending);
+}
 
 TEST(IdleTickModePass, ModeNotYetReportedKeepsThePassPending)
 {

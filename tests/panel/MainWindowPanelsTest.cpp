@@ -6,6 +6,8 @@
 #include "support/ProgramRig.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTest>
@@ -36,6 +38,28 @@ TEST(MainWindowPicture, TheControlTabAfterTheFirstModePass)
     EXPECT_LE(shot.width(), 1000);
     EXPECT_LE(shot.height(), 700);
     EXPECT_TRUE(shot.save(QStringLiteral(TARVEXPLUS_BUILD_DIR "/main-window.png")));
+}
+
+// The Control tab presenting a playing CD: its titles from the changer, its media kind
+// picture and the play state.
+TEST(MainWindowPicture, TheControlTabPresentingACd)
+{
+    ProgramRig rig;
+    rig.changer.model.setCurrentDisc(21);
+    rig.changer.model.playState = 0x70;
+    rig.changer.model.track = 3;
+    rig.window->Form_Load();
+    ControlTab& tab = rig.panels->controlTab().tab();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.panels->controlTab().state().ShownDiscNo == 21; }, 10 * 60 * 1000));
+    ASSERT_TRUE(rig.runUntil([&] { return tab.txtTRACK->text() == "3"; }, 60 * 1000));
+    rig.sim.runForMs(10000);
+    ASSERT_EQ(rig.window->stMain()->currentIndex(), 1);
+    EXPECT_EQ(rig.window->lbPLAYINFO()->text(), "Music is playing.");
+    EXPECT_EQ(tab.cmbTTTL->text(), "[  3] Song 21-3");
+    EXPECT_EQ(tab.txtArtistAUDIO->text(), "Artist 21");
+    EXPECT_FALSE(tab.picCDTEXT->pixmap().isNull());
+    EXPECT_TRUE(tab.picCDTEXT->isVisible());
+    EXPECT_TRUE(fittedShot(*rig.window).save(QStringLiteral(TARVEXPLUS_BUILD_DIR "/control-tab.png")));
 }
 
 TEST(MainWindowPicture, TheEditTabWithoutAChanger)

@@ -10,8 +10,13 @@
 #include "titles/PastList.h"
 #include "titles/TitleFiles.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QImage>
+#include <QPixmap>
+#include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -334,6 +339,97 @@ TEST(PlayStatusDisplay, ADvdHidesTheTrackWidgetsAndIsReadWithItsTitle)
     EXPECT_EQ(questions(), questionsBefore);
     EXPECT_EQ(oneDiscReads(rig.changer.peer), readsBefore + 1);
     EXPECT_FALSE(rig.shared.FormBusy);
+}
+
+// Counts the widgets painted anew while it lives.
+struct PaintCounter : QObject {
+    PaintCounter() { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && o->isWidgetType())
+            painted << o->objectName() + "/" + QString::fromLatin1(o->metaObject()->className());
+        return false;
+    }
+    QStringList painted;
+};
+
+// Nothing changed, a refresh changes no widget: after every report in changer mode 1 or 2.
+TEST(PlayStatusDisplay, IdleRefreshesChangeNoWidget)
+{
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        ProgramRig rig;
+        loadCd(rig);
+        rig.changer.model.setChangerMode(mode);
+        rig.window->Form_Load();
+        ASSERT_TRUE(rig.runUntil([&] { return rig.window->stMain()->isVisible(); }, kPassLimitMs));
+        rig.sim.runForMs(30000);
+        ASSERT_EQ(rig.window->stMain()->isTabEnabled(1), mode == 1);
+        if (QWidget* focus = QApplication::focusWidget())
+            focus->clearFocus();
+        QApplication::processEvents();
+
+        PaintCounter counter;
+        for (int i = 0; i < 1000; ++i) {
+            rig.panels->statusDisplay().Refresh_Status_Display();
+            QApplication::processEvents();
+        }
+        EXPECT_TRUE(counter.painted.isEmpty()) << counter.painted.size() << " " << counter.painted.value(0).toStdString();
+    }
+}
+
+// The media kind picture: one of its own for each of the eight kinds, none for any other
+// byte (VCD or MP3 with text, A1h and A2h, included).
+TEST(LoadedDiscPresentation, TheMediaKindPictures)
+{
+    ProgramRig rig;
+    LoadedDiscPresentation& p = rig.panels->presentation();
+    QLabel* picture = rig.panels->controlTab().tab().picCDTEXT;
+    std::vector<QImage> seen;
+    for (int kind : {0x10, 0x11, 0x20, 0x21, 0x22, 0x90, 0x91, 0xA0}) {
+        SCOPED_TRACE(kind);
+        picture->clear();
+        p.Show_Disc_Kind_Picture(int16_t(kind));
+        const QImage image = picture->pixmap().toImage();
+        ASSERT_FALSE(image.isNull());
+        for (const QImage& other : seen)
+            EXPECT_NE(image, other);
+        seen.push_back(image);
+    }
+    for (int kind : {0x00, 0x12, 0x30, 0x80, 0xA1, 0xA2, 0xB0, 0xFF}) {
+        SCOPED_TRACE(kind);
+        p.Show_Disc_Kind_Picture(0x20);
+        p.Show_Disc_Kind_Picture(int16_t(kind));
+        EXPECT_TRUE(picture->pixmap().isNull());
+    }
+}
+
+// The 400-disc list pops up a screenful at most, and the lists keep their place when the
+// media kind picture is hidden.
+TEST(ControlTabLayout, TheDiscListPopupAndThePictureKeepToTheirPlaces)
+{
+    ControlTab tab;
+    for (int n = 1; n <= 400; ++n)
+        tab.cmbDTTL->addItem(Bracket_Number(int16_t(n)) + "Album " + QByteArray::number(n));
+    tab.cmbTTTL->addItem("[  1] One");
+    tab.resize(900, 400);
+    tab.show();
+    QApplication::processEvents();
+
+    tab.cmbDTTL->showPopup();
+    QAbstractItemView* view = tab.cmbDTTL->view();
+    const int row = view->sizeHintForRow(0);
+    ASSERT_GT(row, 0);
+    EXPECT_LE(view->window()->height(), 21 * row + 20) << "row " << row;
+    tab.cmbDTTL->hidePopup();
+
+    const QRect lists = tab.cmbTTTL->geometry();
+    const QRect icon = tab.ImgIconTrack->geometry();
+    tab.picCDTEXT->hide();
+    QApplication::processEvents();
+    EXPECT_EQ(tab.cmbTTTL->geometry(), lists);
+    EXPECT_EQ(tab.ImgIconTrack->geometry(), icon);
 }
 
 // ---- Presentation --------------------------------------------------------------------------

@@ -196,7 +196,8 @@ TEST(PlaybackKeys, AHeldSkipKeyRepeats)
         EXPECT_EQ(rig.keyFrames(), QStringList({"0" + frame, "1000" + frame, "1400" + frame, "1800" + frame,
                                                 "2200" + frame}));
         EXPECT_EQ(rig.restingTextShown, 1);
-        EXPECT_EQ(rig.shared.status.CurTrackNo, c.index == 1 ? 6 : 1);
+        // Five skips forward stop at the last of disc 1's four tracks.
+        EXPECT_EQ(rig.shared.status.CurTrackNo, c.index == 1 ? 4 : 1);
     }
 }
 
@@ -390,6 +391,7 @@ TEST(PlaybackKeys, TheInputLockStaysWhileTheDiscIsNotReady)
 TEST(PlaybackKeys, TheChangersReportsFollowTheKeys)
 {
     KeysRig rig;
+    rig.model().setCurrentDisc(11);
     rig.model().track = 4;
     rig.sim.runForMs(2500); // past any gate
     ControlTab& t = rig.tab;
@@ -436,6 +438,37 @@ TEST(PlaybackKeys, TheSimulatedRandomKeyStepsThePlayMode)
         const int reports = c.reported ? sim::ChangerModel::ModeChanged : sim::ChangerModel::None;
         EXPECT_EQ(model.applyKey(sim::kKeyRandom), reports) << int(c.from);
         EXPECT_EQ(model.playMode, c.to) << int(c.from);
+    }
+}
+
+// The simulated changer skips within the tracks of the disc in the player, as its slot
+// gives them: a CD's range, a DVD title's chapters; with no disc nothing moves.
+TEST(PlaybackKeys, TheSimulatedSkipKeysStayOnTheDisc)
+{
+    struct Case {
+        const char* name;
+        int disc;
+        uint8_t group;
+        uint16_t from;
+        uint8_t key;
+        uint16_t to;
+    };
+    sim::ChangerModel model;
+    model.database.slot(1) = sim::Slot::audioCd(4);
+    model.database.slot(2) = sim::Slot::dvd("00000002", {5, 2});
+    model.database.slot(3) = sim::Slot{};
+    for (const Case& c : {Case{"CD, last track", 1, 0, 4, sim::kKeySkipForward, 4},
+                          Case{"CD, first track", 1, 0, 1, sim::kKeySkipBack, 1},
+                          Case{"CD, inside", 1, 0, 2, sim::kKeySkipForward, 3},
+                          Case{"DVD title 2, last chapter", 2, 2, 2, sim::kKeySkipForward, 2},
+                          Case{"DVD title 1", 2, 1, 2, sim::kKeySkipForward, 3},
+                          Case{"empty slot", 3, 0, 1, sim::kKeySkipForward, 1}}) {
+        SCOPED_TRACE(c.name);
+        model.setCurrentDisc(c.disc);
+        model.group = c.group;
+        model.track = c.from;
+        model.applyKey(c.key);
+        EXPECT_EQ(model.track, c.to);
     }
 }
 

@@ -17,7 +17,12 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QScrollBar>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace tarvex;
 using namespace tarvex::test;
@@ -44,23 +49,27 @@ struct PanelRig : ProgramRig {
     QStringList steps()
     {
         QStringList out;
-        for (int i = 0; i < panel().lstPGSPGM->listCount(); ++i)
-            out << QString::fromLatin1(panel().lstPGSPGM->item(i));
+        for (int i = 0; i < panel().picPgmSetting->lstPGSPGM->listCount(); ++i)
+            out << QString::fromLatin1(panel().picPgmSetting->lstPGSPGM->item(i));
         return out;
     }
     int discItemOf(int discNo)
     {
-        for (int i = 0; i < panel().lstPGSDNO->listCount(); ++i)
-            if (panel().lstPGSDNO->item(i).mid(1, 3).trimmed().toInt() == discNo)
+        for (int i = 0; i < panel().picPgmSetting->lstPGSDNO->listCount(); ++i)
+            if (panel().picPgmSetting->lstPGSDNO->item(i).mid(1, 3).trimmed().toInt() == discNo)
                 return i;
         return -1;
     }
     // Chooses a disc in the panel as a user does, then a track of it.
     void choose(int discNo, int trackNo)
     {
-        panel().lstPGSDNO->setListIndex(discItemOf(discNo));
+        panel().picPgmSetting->lstPGSDNO->setListIndex(discItemOf(discNo));
         ASSERT_EQ(panel().PgsDiscNo, discNo);
-        panel().lstPGSTNO->setListIndex(trackNo - 1);
+        PanelList* tracks = panel().picPgmSetting->lstPGSTNO;
+        for (int i = 0; i < tracks->listCount(); ++i)
+            if (tracks->item(i).startsWith(Bracket_Number(int16_t(trackNo))))
+                tracks->setListIndex(i);
+        ASSERT_TRUE(tracks->text().startsWith(Bracket_Number(int16_t(trackNo))));
     }
     // Play requests the PC sent (frame type 0Bh), as hex.
     int playFramesSent() const
@@ -71,6 +80,8 @@ struct PanelRig : ProgramRig {
         return n;
     }
     QString statusLine() const { return window->lbAudioInfo()->text(); }
+    // The panel open on disc 12 with the three titles of its file, track 2 chosen.
+    ProgramPanel& openOnThreeTracks();
 
     QString dataDir;
 };
@@ -87,6 +98,14 @@ void writeTitleFile(const QString& dataDir, int discNo, const QByteArray& discTi
     QFile file(titleFilePath(dataDir, discNo));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(titleFileContent(f, NumberForm::Printed));
+}
+
+ProgramPanel& PanelRig::openOnThreeTracks()
+{
+    writeTitleFile(dataDir, 12, "Blue", {"One", "Two", "Three"});
+    panel().cmdPGMPlay_Click();
+    choose(12, 2);
+    return panel();
 }
 
 } // namespace
@@ -106,23 +125,22 @@ TEST(ProgramPanel, OpeningReadsTheChangersProgram)
     EXPECT_EQ(rig.statusLine(), messageText(910));
     EXPECT_EQ(rig.steps(), (QStringList{"P-01 : DISC [  5], TRACK [ 12]", "P-02 : DISC [123], TRACK [  3]"}));
     EXPECT_EQ(rig.shared.PgsStepCount, 2);
-    EXPECT_EQ(p.lstPGSPGM->listIndex(), 1);
+    EXPECT_EQ(p.picPgmSetting->lstPGSPGM->listIndex(), 1);
     EXPECT_EQ(readProgramPlayFile(rig.pgmFile()).size(), 2u);
-    EXPECT_TRUE(p.cmdPGSClear->isEnabled());
-    EXPECT_FALSE(p.cmdPGSSET->isEnabled());
-    EXPECT_EQ(p.cmdPGSADD->text(), "ADD");
-    EXPECT_EQ(p.cmdPGSDELALL->text(), "ALL DEL");
+    EXPECT_TRUE(p.picPgmSetting->cmdPGSClear->isEnabled());
+    EXPECT_FALSE(p.picPgmSetting->cmdPGSSET->isEnabled());
+    EXPECT_EQ(p.picPgmSetting->cmdPGSADD->text(), "ADD");
+    EXPECT_EQ(p.picPgmSetting->cmdPGSDELALL->text(), "ALL DEL");
 
     // Slots ending in 3 hold DVDs and in 7 MP3 discs; empty slots (ending in 0) are listed.
     for (int disc : {1, 2, 5, 10, 21, 400})
         EXPECT_GE(rig.discItemOf(disc), 0) << disc;
     for (int disc : {3, 7, 13, 17})
         EXPECT_EQ(rig.discItemOf(disc), -1) << disc;
-    // The Control tab's position is copied, not its disc.
-    const int shown = rig.panels->controlTab().tab().cmbDTTL->listIndex();
-    ASSERT_GE(shown, 0);
-    EXPECT_EQ(p.lstPGSDNO->listIndex(), shown);
-    EXPECT_EQ(p.PgsDiscNo, p.lstPGSDNO->text().mid(1, 3).trimmed().toInt());
+    // The disc in the player is preselected by its number (the two lists differ in position).
+    ASSERT_NE(rig.panels->controlTab().tab().cmbDTTL->listIndex(), rig.discItemOf(21));
+    EXPECT_EQ(p.picPgmSetting->lstPGSDNO->listIndex(), rig.discItemOf(21));
+    EXPECT_EQ(p.PgsDiscNo, 21);
 
     // A second press while open does nothing; the close button closes.
     const int units = int(rig.changer.peer.unitsFromPc().size());
@@ -136,22 +154,24 @@ TEST(ProgramPanel, OpeningReadsTheChangersProgram)
 }
 
 // In play mode 0 the step list starts empty and CLEAR is off. A disc without a title file
-// gets its tracks from the changer: without a record "#0" every track is a filler.
+// gets its tracks from the changer's title memory: "[ALL]" (the record "#0"), then its
+// titles.
 TEST(ProgramPanel, TrackListOfADiscWithoutTitleFile)
 {
     PanelRig rig(0);
     ProgramPanel& p = rig.panel();
     p.cmdPGMPlay_Click();
     EXPECT_TRUE(rig.steps().isEmpty());
-    EXPECT_FALSE(p.cmdPGSClear->isEnabled());
+    EXPECT_FALSE(p.picPgmSetting->cmdPGSClear->isEnabled());
 
     rig.choose(12, 1);
     const int tracks = rig.db().slot(12).lastTrack;
-    ASSERT_EQ(p.lstPGSTNO->listCount(), tracks);
-    EXPECT_EQ(p.lstPGSTNO->item(2), "[  3] * Can't Memory *");
+    ASSERT_EQ(p.picPgmSetting->lstPGSTNO->listCount(), tracks + 1);
+    EXPECT_EQ(p.picPgmSetting->lstPGSTNO->item(0), "[ALL]");
+    EXPECT_EQ(p.picPgmSetting->lstPGSTNO->item(3), "[  3] Song 12-3");
     EXPECT_FALSE(QFile::exists(rig.config.programFolder() + "/pgmtrack.txt"));
     EXPECT_FALSE(p.PgsLoading);
-    EXPECT_TRUE(p.lstPGSTNO->isEnabled());
+    EXPECT_TRUE(p.picPgmSetting->lstPGSTNO->isEnabled());
 }
 
 // What the changer's title memory gives: records from "#0" in order, a gap ends them.
@@ -169,18 +189,35 @@ TEST(ProgramPanel, ChangerTitleRecords)
         {"#0\r\nAll\r\n#1\r\nOne\r\n#3\r\nThree\r\n", {"[ALL]", "[  1] One"}},
     };
     for (const Case& c : cases) {
-        p.lstPGSTNO->clearItems();
+        p.picPgmSetting->lstPGSTNO->clearItems();
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(c.file);
         f.close();
         p.Open_Changer_Text_PGS(path);
         QStringList items;
-        for (int i = 0; i < p.lstPGSTNO->listCount(); ++i)
-            items << QString::fromLatin1(p.lstPGSTNO->item(i));
+        for (int i = 0; i < p.picPgmSetting->lstPGSTNO->listCount(); ++i)
+            items << QString::fromLatin1(p.picPgmSetting->lstPGSTNO->item(i));
         EXPECT_EQ(items, c.items) << c.file.constData();
         EXPECT_FALSE(QFile::exists(path));
     }
+}
+
+// A title file with one track line: the key after it is no track.
+TEST(ProgramPanel, ATitleFilesKeysAreNoTracks)
+{
+    PanelRig rig;
+    ProgramPanel& p = rig.panel();
+    const QString path = rig.home.filePath("DISC12.txt");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("DISC ID =\r\n0b025603\r\nDISC NO =\r\n12\r\nMIN TNO =\r\n1\r\nMAX TNO =\r\n3\r\n"
+            "Disc Title =\r\nD\r\nTrack Title =\r\nOne\r\nARTIST =\r\n");
+    f.close();
+    p.lstPGSTNO->clearItems();
+    p.Open_DISC_File_PGS(path);
+    ASSERT_EQ(p.lstPGSTNO->listCount(), 1);
+    EXPECT_EQ(p.lstPGSTNO->item(0), "[  1] One");
 }
 
 // ADD builds the step from the two items; steps number 01 to 32 and no further; DEL
@@ -192,19 +229,19 @@ TEST(ProgramPanel, AddingAndRemovingSteps)
     ProgramPanel& p = rig.panel();
     p.cmdPGMPlay_Click();
     rig.choose(12, 7);
-    EXPECT_EQ(p.lstPGSTNO->listCount(), 7);
-    const QByteArray discItem = p.lstPGSDNO->text();
+    EXPECT_EQ(p.picPgmSetting->lstPGSTNO->listCount(), 7);
+    const QByteArray discItem = p.picPgmSetting->lstPGSDNO->text();
 
     p.cmdPGSADD_Click();
     ASSERT_EQ(rig.steps().size(), 1);
-    const QByteArray step = p.lstPGSPGM->item(0);
+    const QByteArray step = p.picPgmSetting->lstPGSPGM->item(0);
     EXPECT_EQ(step.mid(12, 5), "[ 12]");
     EXPECT_EQ(step.mid(25, 5), "[  7]");
     EXPECT_EQ(step, "P-01 : DISC [ 12], TRACK [  7] Seven / " + discItem.mid(6));
-    EXPECT_TRUE(p.cmdPGSSET->isEnabled());
+    EXPECT_TRUE(p.picPgmSetting->cmdPGSSET->isEnabled());
 
     for (int i = 2; i <= 33; ++i) {
-        p.lstPGSTNO->setListIndex((i - 1) % 7);
+        p.picPgmSetting->lstPGSTNO->setListIndex((i - 1) % 7);
         p.cmdPGSADD_Click();
     }
     EXPECT_EQ(rig.shared.PgsStepCount, 32);
@@ -213,22 +250,22 @@ TEST(ProgramPanel, AddingAndRemovingSteps)
     EXPECT_TRUE(rig.steps()[9].startsWith("P-10 : DISC"));
     EXPECT_TRUE(rig.steps()[31].startsWith("P-32 : DISC"));
     p.tmcheck_Timer();
-    EXPECT_FALSE(p.cmdPGSADD->isEnabled());
+    EXPECT_FALSE(p.picPgmSetting->cmdPGSADD->isEnabled());
 
     p.cmdPGSDELALL_Click();
     EXPECT_EQ(rig.shared.PgsStepCount, 0);
-    EXPECT_FALSE(p.cmdPGSSET->isEnabled());
+    EXPECT_FALSE(p.picPgmSetting->cmdPGSSET->isEnabled());
 
     for (int t = 1; t <= 4; ++t) {
-        p.lstPGSTNO->setListIndex(t - 1);
+        p.picPgmSetting->lstPGSTNO->setListIndex(t - 1);
         p.cmdPGSADD_Click();
     }
-    p.lstPGSPGM->setListIndex(1);
+    p.picPgmSetting->lstPGSPGM->setListIndex(1);
     p.cmdPGSDEL_Click();
     ASSERT_EQ(rig.steps().size(), 3);
     EXPECT_TRUE(rig.steps()[1].startsWith("P-02 : DISC [ 12], TRACK [  3] Three"));
     EXPECT_TRUE(rig.steps()[2].startsWith("P-03 : DISC [ 12], TRACK [  4] Four"));
-    EXPECT_EQ(p.lstPGSPGM->listIndex(), 2);
+    EXPECT_EQ(p.picPgmSetting->lstPGSPGM->listIndex(), 2);
     EXPECT_EQ(rig.shared.PgsStepCount, 3);
 
     // A step needs a bracketed number in both fields.
@@ -243,45 +280,122 @@ TEST(ProgramPanel, AddingAndRemovingSteps)
 }
 
 // A track dragged onto the step list adds the step; a step dragged onto the track list is
-// deleted; nothing is taken by the list it comes from, nor foreign text.
+// deleted; nothing is taken by the list it comes from, nor text from outside the panel.
 TEST(ProgramPanel, DragAndDropBetweenTheLists)
 {
     PanelRig rig;
-    writeTitleFile(rig.dataDir, 12, "Blue", {"One", "Two", "Three"});
-    ProgramPanel& p = rig.panel();
-    p.cmdPGMPlay_Click();
-    rig.choose(12, 2);
-
-    // As the platform delivers a drop: the drag enters the list, then falls on it.
-    const auto drop = [](PanelList* target, const QMimeData& data) {
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target->viewport(), &enter);
-        if (!enter.isAccepted())
-            return false;
-        QDropEvent event(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target->viewport(), &event);
-        return event.isAccepted();
-    };
+    ProgramPanel& p = rig.openOnThreeTracks();
+    PanelList* tracks = p.picPgmSetting->lstPGSTNO;
+    PanelList* steps = p.picPgmSetting->lstPGSPGM;
 
     QMimeData track;
-    ASSERT_TRUE(p.lstPGSTNO->startDragData(track));
+    ASSERT_TRUE(tracks->startDragData(track));
     EXPECT_EQ(track.text(), "[  2] Two");
-    EXPECT_FALSE(drop(p.lstPGSTNO, track));
-    EXPECT_TRUE(drop(p.lstPGSPGM, track));
-    EXPECT_EQ(rig.steps(), QStringList{"P-01 : DISC [ 12], TRACK [  2] Two / " + QString::fromLatin1(p.lstPGSDNO->text().mid(6))});
-    EXPECT_EQ(p.lstPGSTNO->dropMode(), PanelList::DropMode::Manual);
+    EXPECT_FALSE(tracks->dropData(&track, tracks));
+    EXPECT_TRUE(steps->dropData(&track, tracks));
+    EXPECT_EQ(rig.steps(), QStringList{"P-01 : DISC [ 12], TRACK [  2] Two / "
+                                       + QString::fromLatin1(p.picPgmSetting->lstPGSDNO->text().mid(6))});
+    EXPECT_EQ(tracks->dropMode(), PanelList::DropMode::Manual);
 
+    // Text from another program, or a track's text that no list of the panel dragged.
     QMimeData foreign;
-    foreign.setText("hello");
-    EXPECT_FALSE(drop(p.lstPGSPGM, foreign));
-    EXPECT_FALSE(drop(p.lstPGSTNO, foreign));
+    foreign.setText("[  3] Three");
+    const QObject* discs = p.picPgmSetting->lstPGSDNO;
+    for (const QObject* source : {static_cast<const QObject*>(nullptr), discs}) {
+        EXPECT_FALSE(steps->dropData(&foreign, source));
+        EXPECT_FALSE(tracks->dropData(&foreign, source));
+    }
+    EXPECT_EQ(rig.steps().size(), 1);
 
     QMimeData stepData;
-    ASSERT_TRUE(p.lstPGSPGM->startDragData(stepData));
-    EXPECT_FALSE(drop(p.lstPGSPGM, stepData));
-    EXPECT_TRUE(drop(p.lstPGSTNO, stepData));
+    ASSERT_TRUE(steps->startDragData(stepData));
+    EXPECT_FALSE(steps->dropData(&stepData, steps));
+    EXPECT_TRUE(tracks->dropData(&stepData, steps));
     EXPECT_TRUE(rig.steps().isEmpty());
-    EXPECT_EQ(p.lstPGSPGM->dropMode(), PanelList::DropMode::Manual);
+    EXPECT_EQ(steps->dropMode(), PanelList::DropMode::Manual);
+}
+
+// A drag as the mouse makes it, with the platform's own QDrag: a press on the selected item
+// of from and a move off it start it. Where the platform runs the drag in a loop of its own,
+// the mouse lets go over onto from inside that loop, or Escape cancels it (onto null); other
+// platforms end it at once, as cancelled. True when the platform ran it.
+bool mouseDrag(PanelList* from, PanelList* onto)
+{
+    QWidget* source = from->viewport();
+    const QPoint start = from->visualItemRect(from->currentItem()).center();
+    QTest::mousePress(source, Qt::LeftButton, Qt::NoModifier, start);
+    // Only while the drag runs: later the timer finds it over and does nothing.
+    auto running = std::make_shared<bool>(true);
+    auto ran = std::make_shared<bool>(false);
+    QTimer::singleShot(0, [running, ran, onto, source] {
+        if (!*running)
+            return;
+        *ran = true;
+        if (!onto) {
+            QTest::keyPress(source, Qt::Key_Escape);
+            return;
+        }
+        QWidget* target = onto->viewport();
+        const QPoint at = target->rect().center();
+        QTest::mouseMove(target, at);
+        QTest::mouseMove(target, at + QPoint(1, 1));
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, at + QPoint(1, 1));
+    });
+    QTest::mouseMove(source, start + QPoint(QApplication::startDragDistance() + 10, 0));
+    *running = false;
+    if (!*ran)
+        QTest::mouseRelease(source, Qt::LeftButton, Qt::NoModifier, start);
+    return *ran;
+}
+
+// A cancelled drag from each list leaves both taking drops: a track from the track list is
+// taken, text from outside the panel is not.
+TEST(ProgramPanel, CancelledDragsLeaveBothListsTakingDrops)
+{
+    PanelRig rig;
+    ProgramPanel& p = rig.openOnThreeTracks();
+    PanelList* tracks = p.picPgmSetting->lstPGSTNO;
+    PanelList* steps = p.picPgmSetting->lstPGSPGM;
+    ASSERT_TRUE(tracks->isVisible());
+    steps->addItem("P-01 : DISC [ 12], TRACK [  1] One / Blue");
+    rig.shared.PgsStepCount = 1;
+    steps->setListIndex(0);
+
+    mouseDrag(tracks, nullptr);
+    mouseDrag(steps, nullptr);
+    EXPECT_EQ(rig.steps().size(), 1);
+    EXPECT_EQ(tracks->dropMode(), PanelList::DropMode::Manual);
+    EXPECT_EQ(steps->dropMode(), PanelList::DropMode::Manual);
+    QMimeData track;
+    track.setText("[  3] Three");
+    EXPECT_FALSE(steps->dropData(&track, nullptr)) << "text from outside the panel";
+    EXPECT_TRUE(steps->dropData(&track, tracks));
+    EXPECT_EQ(rig.steps().size(), 2);
+}
+
+// Where the platform runs its drag: a track let go over the step list adds its step, and a
+// step let go over the track list is deleted.
+TEST(ProgramPanel, DropsWithTheMouse)
+{
+    for (const bool stepOntoTracks : {false, true}) {
+        SCOPED_TRACE(stepOntoTracks ? "a step onto the track list" : "a track onto the step list");
+        PanelRig rig;
+        ProgramPanel& p = rig.openOnThreeTracks();
+        PanelList* tracks = p.picPgmSetting->lstPGSTNO;
+        PanelList* steps = p.picPgmSetting->lstPGSPGM;
+        if (stepOntoTracks) {
+            p.cmdPGSADD_Click();
+            ASSERT_EQ(rig.steps().size(), 1);
+        }
+        if (!(stepOntoTracks ? mouseDrag(steps, tracks) : mouseDrag(tracks, steps)))
+            GTEST_SKIP() << "this platform ends every drag at once (the offscreen one does)";
+        if (stepOntoTracks) {
+            EXPECT_TRUE(rig.steps().isEmpty());
+        } else {
+            ASSERT_EQ(rig.steps().size(), 1);
+            EXPECT_TRUE(rig.steps()[0].startsWith("P-01 : DISC [ 12], TRACK [  2] Two")) << rig.steps()[0].toStdString();
+        }
+    }
 }
 
 // SET writes one 15-character record per step and uploads the program; the panel closes.
@@ -336,7 +450,22 @@ TEST(ProgramPanel, SetRefusedByTheChanger)
     EXPECT_EQ(rig.db().program.size(), 2u); // the sample program, untouched
     EXPECT_EQ(readProgramPlayFile(rig.pgmFile()).size(), 1u);
     EXPECT_FALSE(rig.shared.PanelFlags & PANEL_PGM_OPEN);
-    EXPECT_EQ(rig.statusLine(), messageText(911));
+    EXPECT_NE(rig.statusLine(), messageText(911)) << "no success after a failure";
+}
+
+// CLEAR refused by the changer: the error box, and no success text.
+TEST(ProgramPanel, ClearRefusedByTheChanger)
+{
+    PanelRig rig(3);
+    ProgramPanel& p = rig.panel();
+    p.cmdPGMPlay_Click();
+    rig.changer.model.permissions = 0x03;
+    rig.boxesOpened.clear();
+    p.cmdPGSClear_Click();
+
+    EXPECT_EQ(rig.boxesOpened, QStringList{"dlgError"});
+    EXPECT_FALSE(rig.shared.PanelFlags & PANEL_PGM_OPEN);
+    EXPECT_NE(rig.statusLine(), messageText(912));
 }
 
 // CLEAR empties the list, deletes the file, sends an empty program and a play request of
@@ -384,13 +513,13 @@ TEST(ProgramPanel, ControlStates)
         rig.shared.status.PlayMode = int16_t(c.playMode);
         p.PgsLoading = c.loading;
         rig.sim.runForMs(10);
-        EXPECT_EQ(p.cmdPGSADD->isEnabled(), c.add);
-        EXPECT_EQ(p.cmdPGSDEL->isEnabled(), c.del);
-        EXPECT_EQ(p.cmdPGSDELALL->isEnabled(), c.del);
-        EXPECT_EQ(p.cmdPGSSET->isEnabled(), c.set);
-        EXPECT_EQ(p.cmdPGSClear->isEnabled(), c.clear);
-        EXPECT_EQ(p.lstPGSDNO->isEnabled(), c.lists);
-        EXPECT_EQ(p.lstPGSPGM->isEnabled(), c.lists);
+        EXPECT_EQ(p.picPgmSetting->cmdPGSADD->isEnabled(), c.add);
+        EXPECT_EQ(p.picPgmSetting->cmdPGSDEL->isEnabled(), c.del);
+        EXPECT_EQ(p.picPgmSetting->cmdPGSDELALL->isEnabled(), c.del);
+        EXPECT_EQ(p.picPgmSetting->cmdPGSSET->isEnabled(), c.set);
+        EXPECT_EQ(p.picPgmSetting->cmdPGSClear->isEnabled(), c.clear);
+        EXPECT_EQ(p.picPgmSetting->lstPGSDNO->isEnabled(), c.lists);
+        EXPECT_EQ(p.picPgmSetting->lstPGSPGM->isEnabled(), c.lists);
     }
     p.PgsLoading = false;
 }
@@ -425,7 +554,68 @@ TEST(ProgramPanel, AFailedUploadIsReported)
 
     EXPECT_EQ(rig.shared.PgsReplyByte, 0);
     EXPECT_EQ(rig.boxesOpened, QStringList{"dlgError"});
+    EXPECT_NE(rig.statusLine(), messageText(911));
     EXPECT_EQ(rig.db().program.size(), 2u);
     EXPECT_FALSE(rig.shared.PanelFlags & PANEL_PGM_OPEN);
     EXPECT_EQ(rig.shared.TarminalState, TARMINAL_FREE);
+}
+
+// Opening while another main-window action runs (FormBusy) does nothing.
+TEST(ProgramPanel, OpeningWhileBusyDoesNothing)
+{
+    PanelRig rig(3);
+    ProgramPanel& p = rig.panel();
+    rig.changer.peer.clearWire();
+    rig.shared.FormBusy = true;
+    p.cmdPGMPlay_Click();
+    rig.shared.FormBusy = false;
+    EXPECT_FALSE(p.picPgmSetting->isVisible());
+    EXPECT_FALSE(rig.shared.PanelFlags & PANEL_PGM_OPEN);
+    EXPECT_TRUE(rig.changer.peer.unitsFromPc().empty());
+}
+
+// A title file's tracks end at its "Artist =": MAX TNO 10 with three titles gives three.
+TEST(ProgramPanel, TracksOfATitleFileEndAtTheArtist)
+{
+    PanelRig rig;
+    ProgramPanel& p = rig.panel();
+    const QString path = titleFilePath(rig.dataDir, 12);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("DISC ID =\r\n0123abcd\r\nDISC NO =\r\n12\r\nMIN TNO =\r\n1\r\nMAX TNO =\r\n10\r\n"
+            "Disc Title =\r\nBlue\r\nTrack Title =\r\nOne\r\nTwo\r\nThree\r\nArtist =\r\nSomeone\r\n");
+    f.close();
+    p.picPgmSetting->lstPGSTNO->clearItems();
+    p.Open_DISC_File_PGS(path);
+    QStringList items;
+    for (int i = 0; i < p.picPgmSetting->lstPGSTNO->listCount(); ++i)
+        items << QString::fromLatin1(p.picPgmSetting->lstPGSTNO->item(i));
+    EXPECT_EQ(items, (QStringList{"[  1] One", "[  2] Two", "[  3] Three"}));
+}
+
+// Every step shows whole: a long one wraps inside the list instead of running under a
+// scroll bar.
+TEST(ProgramPanel, StepsShowWhole)
+{
+    PanelRig rig;
+    writeTitleFile(rig.dataDir, 12, "A disc title long enough to need more room than the list has",
+                   {"A track title that is also far too long for one line of the step list"});
+    ProgramPanel& p = rig.panel();
+    p.cmdPGMPlay_Click();
+    rig.choose(12, 1);
+    p.cmdPGSADD_Click();
+    p.cmdPGSADD_Click();
+    PanelList* steps = p.picPgmSetting->lstPGSPGM;
+    ASSERT_EQ(steps->listCount(), 2);
+    QApplication::processEvents();
+    const int width = steps->viewport()->width();
+    EXPECT_EQ(steps->horizontalScrollBar()->maximum(), 0);
+    for (int i = 0; i < steps->listCount(); ++i) {
+        const QRect shown = steps->visualItemRect(steps->QListWidget::item(i));
+        EXPECT_LE(shown.right(), width);
+        // Wider than the list, the step takes more than one line.
+        const QFontMetrics fm = steps->fontMetrics();
+        ASSERT_GT(fm.horizontalAdvance(steps->QListWidget::item(i)->text()), width);
+        EXPECT_GT(shown.height(), fm.height() * 3 / 2) << i;
+    }
 }

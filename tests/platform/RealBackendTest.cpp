@@ -7,6 +7,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QSettings>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -87,13 +90,96 @@ TEST(RealBackend, FarEndClosingGivesOneNotification)
     EXPECT_FALSE(port.isOpen());
 }
 
-TEST(RealBackend, MissingDeviceFailsWithAReason)
+// A device that cannot be a serial line fails to open with a reason, and never as a port
+// error event (which ends the program).
+TEST(RealBackend, ADeviceThatCannotBeOpenedFailsWithAReasonOnly)
 {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile plain(folder.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    for (const QString& device : {QStringLiteral("/dev/does-not-exist-tarvex"), folder.path(), plain.fileName()}) {
+        SCOPED_TRACE(device.toStdString());
+        RealSerialPort port;
+        int events = 0;
+        port.onError = [&](SerialError) { ++events; };
+        port.onLineState = [&] { ++events; };
+        QString err;
+        EXPECT_FALSE(port.openDevice(device, &err));
+        EXPECT_FALSE(err.isEmpty());
+        EXPECT_FALSE(port.isOpen());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(events, 0);
+    }
     RealSerialPort port;
     QString err;
-    EXPECT_FALSE(port.openDevice("/dev/does-not-exist-tarvex", &err));
-    EXPECT_FALSE(err.isEmpty());
     EXPECT_FALSE(port.open(7, &err));
+}
+
+// One program owns the line: a second port on the same device is refused while the first
+// holds it, whatever name it opens the device by, and gets it once the first has closed.
+TEST(RealBackend, TheDeviceIsOpenedForExclusiveUse)
+{
+    test::Pty pty;
+    ASSERT_TRUE(pty.ok());
+    QTemporaryDir links;
+    ASSERT_TRUE(links.isValid());
+    const QString alias = links.filePath("ttyChanger");
+    ASSERT_TRUE(QFile::link(pty.slavePath(), alias));
+
+    RealSerialPort first;
+    QString err;
+    ASSERT_TRUE(first.openDevice(pty.slavePath(), &err)) << err.toStdString();
+    for (const QString& device : {pty.slavePath(), alias}) {
+        SCOPED_TRACE(device.toStdString());
+        RealSerialPort second;
+        int events = 0;
+        second.onError = [&](SerialError) { ++events; };
+        EXPECT_FALSE(second.openDevice(device, &err));
+        EXPECT_FALSE(err.isEmpty());
+        EXPECT_EQ(events, 0);
+    }
+    first.close();
+    RealSerialPort third;
+    EXPECT_TRUE(third.openDevice(alias, &err)) << err.toStdString();
+}
+
+// A control byte reaches the device as it is written, while its sender goes on with other
+// work and the event loop does not turn.
+TEST(RealBackend, AWriteLeavesAtOnce)
+{
+    test::Pty pty;
+    ASSERT_TRUE(pty.ok());
+    RealSerialPort port;
+    QString err;
+    ASSERT_TRUE(port.openDevice(pty.slavePath(), &err)) << err.toStdString();
+    ASSERT_TRUE(port.write(QByteArray(1, '\x06')));
+    EXPECT_EQ(pty.read(1, 200), QByteArray(1, '\x06'));
+    EXPECT_EQ(port.outBufferCount(), 0);
+}
+
+// Bytes the event loop has not reported yet are fetched on demand: a late event is no
+// quiet line.
+TEST(RealBackend, BytesNotYetReportedCanBeFetched)
+{
+    test::Pty pty;
+    ASSERT_TRUE(pty.ok());
+    RealSerialPort port;
+    QString err;
+    ASSERT_TRUE(port.openDevice(pty.slavePath(), &err)) << err.toStdString();
+    int errors = 0;
+    port.onError = [&](SerialError) { ++errors; };
+    EXPECT_TRUE(port.fetchArrived().isEmpty());
+    ASSERT_TRUE(pty.write(QByteArray::fromHex("020102")));
+    QByteArray got;
+    for (int i = 0; i < 50 && got.size() < 3; ++i) {
+        QThread::msleep(2);
+        got += port.fetchArrived();
+    }
+    EXPECT_EQ(got, QByteArray::fromHex("020102"));
+    EXPECT_EQ(errors, 0);
+    EXPECT_TRUE(port.isOpen());
 }
 
 TEST(ProgramFolder, HomeComesFromArgumentThenEnvironmentThenDefault)

@@ -1,6 +1,8 @@
 #include "platform/AtomicFile.h"
 #include "platform/Codec.h"
+#include "platform/FileError.h"
 #include "platform/LineFile.h"
+#include "platform/RecordFile.h"
 #include "support/FileSizeLimit.h"
 
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 
 using namespace tarvex;
@@ -210,8 +213,39 @@ TEST_F(FilesTest, FailedAtomicWriteLeavesOldFileIntact)
             written = writeFileAtomic(path("data.txt"), QByteArray(size, 'n'), &error);
         }
         EXPECT_FALSE(written) << size;
-        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(error, "Cannot write " + path("data.txt") + ": there is no space left on the disk.");
         EXPECT_EQ(get("data.txt"), QByteArray("old"));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"data.txt"});
     }
+}
+
+TEST_F(FilesTest, EveryWriterSaysWhyInWordsAUserUnderstands)
+{
+    // A full disk, through a file size limit, for the three ways files are written.
+    put("log.txt", "");
+    LineWriter lines;
+    lines.line(QByteArray(8192, 'l'));
+    QString appended, recorded;
+    {
+        FileSizeLimit limit(4096);
+        EXPECT_FALSE(appendLines(path("log.txt"), lines, &appended));
+        RecordFile records(path("records.dat"));
+        EXPECT_FALSE(records.write(40, "far beyond the limit", &recorded));
+    }
+    EXPECT_EQ(appended, "Cannot write " + path("log.txt") + ": there is no space left on the disk.");
+    EXPECT_EQ(recorded, "Cannot write " + path("records.dat") + ": there is no space left on the disk.");
+
+    // A missing folder; the reasons of the system's other errors.
+    QString error;
+    EXPECT_FALSE(writeFileAtomic(path("gone/data.txt"), "x", &error));
+    EXPECT_EQ(error, "Cannot write " + path("gone/data.txt") + ": the folder does not exist.");
+    const std::pair<int, const char*> reasons[] = {
+        {ENOSPC, "there is no space left on the disk."},
+        {EDQUOT, "there is no space left on the disk."},
+        {EROFS, "the disk is read-only."},
+        {EACCES, "you have no permission to write there."},
+        {EPERM, "you have no permission to write there."},
+    };
+    for (const auto& [number, words] : reasons)
+        EXPECT_EQ(fileFailureReason(number), words) << number;
 }

@@ -55,9 +55,14 @@ public:
             *error = QStringLiteral("no such record");
         return false;
     }
-    bool submitDisc(const CddbDiscRecord& record, QString*) override
+    bool submitDisc(const CddbDiscRecord& record, QString* error) override
     {
         calls << QStringLiteral("submitDisc %1").arg(QString::fromLatin1(record.discId));
+        if (!submitWorks) {
+            if (error)
+                *error = QStringLiteral("The CDDB server did not take the disc.");
+            return false;
+        }
         submitted.push_back(record);
         return true;
     }
@@ -69,6 +74,7 @@ public:
     CddbServer server_;
     CddbLookupOptions options;
     bool registered = true;
+    bool submitWorks = true;
     QStringList calls;
 };
 

@@ -45,7 +45,7 @@ struct FakeDiscListReads {
             --held;
             shared.TarminalState = tarvex::TARMINAL_FREE;
         };
-        r.Read_Changer_Text_to_File = [this](const QString& target) {
+        r.Read_Changer_Text_to_File = [this](const QString& target, QString*) {
             const tarvex::FrameParams& f = shared.frame;
             log.push_back("text kind " + std::to_string(f.DataKind) + " total " + std::to_string(f.ItemTotal)
                           + " unit " + std::to_string(f.FrameUnit) + " disc " + std::to_string(f.FrameDiscNo)

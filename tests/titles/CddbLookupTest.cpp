@@ -97,24 +97,39 @@ TEST_F(CddbLookupTest, OneMatchStashesTheOldFileWritesTheTitleFileAndUploadsIt)
     EXPECT_EQ(get("pastlist.lst").size(), 10);
 }
 
+TEST_F(CddbLookupTest, TitlesAreWrittenAsTheRecordHasThemWithoutBreakingALine)
+{
+    auto e = entry("rock", "Songs");
+    e.tracks = {"Guest / Song", "A\rB"};
+    server.answer(kQuery, "200 " + CddbTestServer::queryLine(e) + "\r\n");
+    server.answer("cddb read rock 0b025602", CddbTestServer::record(e));
+    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(get("DISC12.txt"),
+              crlf({"DISC ID =", "0b025603", "DISC NO =", "12", "MIN TNO =", " 1 ", "MAX TNO =", " 2 ", "Disc Title =",
+                    "Songs", "Track Title =", "Guest / Song", "A B", "Artist =", "Caf\xe9 Band"}));
+}
+
 TEST_F(CddbLookupTest, SeveralCandidatesAreOfferedAndTheChosenOneIsWritten)
 {
     const auto a = entry("rock", "First");
-    const auto b = entry("jazz", "Songs");
+    const auto b = entry("misc", "Second");
+    const auto c = entry("jazz", "Songs");
     server.answer(kQuery, "211 Found inexact matches, list follows (until terminating `.')\r\n"
-                              + CddbTestServer::queryLine(a) + "\r\n" + CddbTestServer::queryLine(b) + "\r\n.\r\n");
-    server.answer("cddb read jazz 0b025602", CddbTestServer::record(b));
+                              + CddbTestServer::queryLine(a) + "\r\n" + CddbTestServer::queryLine(b) + "\r\n"
+                              + CddbTestServer::queryLine(c) + "\r\n.\r\n");
+    server.answer("cddb read jazz 0b025602", CddbTestServer::record(c));
     QStringList offered;
     dialogs.onOpened = [&offered](QDialog* dialog) {
         auto* list = dialog->findChild<QListWidget*>("lstCandidates");
         for (int i = 0; list && i < list->count(); ++i)
             offered << list->item(i)->text();
-        list->setCurrentRow(1);
+        list->setCurrentRow(2);
         dialog->accept();
     };
 
     EXPECT_EQ(search(), 0);
     EXPECT_EQ(offered, (QStringList{QString::fromUtf8("Café Band / First  (rock 0b025602)"),
+                                    QString::fromUtf8("Café Band / Second  (misc 0b025602)"),
                                     QString::fromUtf8("Café Band / Songs  (jazz 0b025602)")}));
     EXPECT_EQ(get("DISC12.txt"), kWritten);
     EXPECT_EQ(shared.CddbDiscLoaded, 2);
@@ -153,26 +168,66 @@ TEST_F(CddbLookupTest, NoMatchShowsTheMessageAndRecordsTheId)
     EXPECT_EQ(shared.CddbLookupStatus, 0);
 }
 
-TEST_F(CddbLookupTest, AFailingServerGivesAClearMessageAndWritesNoTitleFile)
+TEST_F(CddbLookupTest, AServerThatCannotAnswerIsNoNotFound)
 {
-    for (auto behaviour : {CddbTestServer::Behaviour::Garbage, CddbTestServer::Behaviour::NotHttp,
-                           CddbTestServer::Behaviour::Close, CddbTestServer::Behaviour::Silent}) {
-        SCOPED_TRACE(int(behaviour));
-        CddbTestServer failing;
-        failing.setBehaviour(behaviour);
-        client.setServer({"127.0.0.1", failing.port(), "/~cddb/cddb.cgi", 1});
-        ui.boxes.clear();
-        QElapsedTimer clock;
-        clock.start();
-        EXPECT_EQ(search(), 255);
-        EXPECT_LT(clock.elapsed(), 5000);
-        ASSERT_EQ(errors().size(), 1u);
-        EXPECT_TRUE(errors()[0].message.startsWith("Title Data is not found\r"));
-        EXPECT_TRUE(errors()[0].message.contains("CDDB server")) << errors()[0].message.toStdString();
-        EXPECT_FALSE(exists("DISC12.txt"));
-        EXPECT_TRUE(uploaded.isEmpty());
-        EXPECT_FALSE(ui.busyPointer);
+    const QByteArray old = crlf({"DISC ID =", "0b025603", "DISC NO =", "12", "Disc Title =", "Mine"});
+    const QByteArray pastList = QByteArray("\x08\x00" "01020304", 10);
+    struct Case {
+        const char* name;
+        CddbTestServer::Behaviour behaviour;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"500", CddbTestServer::Behaviour::Answer, "500 Internal error\r\n"},
+        {"an html page", CddbTestServer::Behaviour::Garbage, ""},
+        {"not http", CddbTestServer::Behaviour::NotHttp, ""},
+        {"closes", CddbTestServer::Behaviour::Close, ""},
+        {"stalls", CddbTestServer::Behaviour::Silent, ""},
+    };
+    for (const Case& c : cases) {
+        for (const bool inAll : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (inAll ? " in Read ALL DISCS" : ""));
+            CddbTestServer failing;
+            failing.setBehaviour(c.behaviour);
+            failing.answer(kQuery, c.reply);
+            client.setServer({"127.0.0.1", failing.port(), "/~cddb/cddb.cgi", 1});
+            put("DISC12.txt", old);
+            put("pastlist.lst", pastList);
+            shared.AllReadContinue = true;
+            ui.boxes.clear();
+            QElapsedTimer clock;
+            clock.start();
+            const int result = inAll ? lookup.Web_search_CDDB_IN_ALL(kId, kTwoTracks, 1, 2) : search();
+            EXPECT_EQ(result, CddbLookup::LookupFailed);
+            EXPECT_LT(clock.elapsed(), 5000);
+            ASSERT_EQ(errors().size(), 1u);
+            EXPECT_FALSE(errors()[0].message.contains("Title Data is not found"));
+            EXPECT_TRUE(errors()[0].message.contains("CDDB server")) << errors()[0].message.toStdString();
+            EXPECT_EQ(errors()[0].caption, "READ DISC Number : 12");
+            EXPECT_EQ(errors()[0].arg, inAll ? 3 : 0);
+            // The disc's titles stay, and the disc stays to be looked up once the server answers.
+            EXPECT_EQ(get("DISC12.txt"), old);
+            EXPECT_FALSE(exists("t0b025603._xt"));
+            EXPECT_EQ(get("pastlist.lst"), pastList);
+            EXPECT_TRUE(uploaded.isEmpty());
+            EXPECT_FALSE(ui.busyPointer);
+            EXPECT_FALSE(shared.FormBusy);
+        }
     }
+}
+
+TEST_F(CddbLookupTest, AChosenCandidateTheServerCannotDeliverIsNoNotFound)
+{
+    const auto a = entry("rock", "First");
+    server.answer(kQuery, "211 Found inexact matches, list follows (until terminating `.')\r\n"
+                              + CddbTestServer::queryLine(a) + "\r\n" + CddbTestServer::queryLine(entry("jazz", "B"))
+                              + "\r\n.\r\n");
+    server.answer("cddb read rock 0b025602", "500 Internal error\r\n");
+    dialogs.onOpened = [](QDialog* dialog) { dialog->accept(); };
+    put("DISC12.txt", "keep");
+    EXPECT_EQ(search(), CddbLookup::LookupFailed);
+    EXPECT_EQ(get("DISC12.txt"), "keep");
+    EXPECT_FALSE(exists("pastlist.lst"));
 }
 
 TEST_F(CddbLookupTest, ReadAllDiscsVariant)
@@ -185,12 +240,14 @@ TEST_F(CddbLookupTest, ReadAllDiscsVariant)
     EXPECT_EQ(get("DISC12.txt"), "keep");
     EXPECT_FALSE(shared.FormBusy);
 
-    // Nothing found: its box closes itself after 3 seconds.
+    // Nothing found: its box closes itself after 3 seconds, and the disc keeps its titles.
     shared.AllReadContinue = true;
     server.answer(kQuery, "202 No match found.\r\n");
     EXPECT_EQ(lookup.Web_search_CDDB_IN_ALL(kId, kTwoTracks, 1, 2), 255);
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_EQ(errors()[0].arg, 3);
+    EXPECT_EQ(get("DISC12.txt"), "keep");
+    EXPECT_EQ(Check_Past_List(dataDir, kId), 255);
 
     // Found while offline: written, not uploaded; the single-disc TOC string is kept.
     serveOneMatch();

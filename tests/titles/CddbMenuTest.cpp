@@ -10,6 +10,9 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -90,8 +93,104 @@ TEST_F(CddbMenuTest, ExtendedInfoWithoutMatchAndSubmitOnlyAfterAnEdit)
     menu.mnuCDDB2_SMI_Click();
     ASSERT_EQ(client.submitted.size(), 1u);
     EXPECT_EQ(client.submitted[0].discId, "0b025602");
-    EXPECT_EQ(ui.boxes.back().kind, Kind::Error); // the re-lookup found nothing
     EXPECT_EQ(ui.of(Kind::Info).back().message, "Disc Was Sent");
+}
+
+// The disc of the last lookup, which found its record at the server; its title file as the
+// lookup wrote it.
+struct SubmitRig : CddbMenuTest {
+    void lookUp()
+    {
+        client.answer.status = CddbQueryAnswer::OneMatch;
+        client.answer.match = cddbRecordForToc("150 20260 45000");
+        client.answer.match.category = "rock";
+        client.answer.match.title = "Old";
+        client.answer.match.trackTitles = {"One", "Two"};
+        ASSERT_EQ(lookup.Web_search_CDDB(idOf(12, {11, 2, 86, 3}), kTwoTracks, 1, 2), 0);
+        written = get("DISC12.txt");
+        dialogs.onOpened = [](QDialog* d) {
+            d->findChild<QLineEdit*>("txtTitle")->setText("Edited");
+            d->findChild<QLineEdit*>("txtTrack2")->setText("Second");
+            d->accept();
+        };
+        menu.mnuCDDB2_UDI_Click();
+        ASSERT_EQ(lookup.CddbDialogResult, 1280);
+        client.calls.clear();
+        ui.boxes.clear();
+    }
+    QByteArray written;
+};
+
+TEST_F(SubmitRig, ASubmissionWritesTheEditedTitlesWithoutLookingTheDiscUpAgain)
+{
+    lookUp();
+    menu.mnuCDDB2_SMI_Click();
+    EXPECT_EQ(client.calls, QStringList{"submitDisc 0b025602"});
+    ASSERT_EQ(ui.of(Kind::Info).size(), 1u);
+    EXPECT_EQ(ui.of(Kind::Info)[0].message, "Disc Was Sent");
+    EXPECT_TRUE(ui.of(Kind::Error).empty());
+    EXPECT_EQ(get("DISC12.txt"),
+              crlf({"DISC ID =", "0b025603", "DISC NO =", "12", "MIN TNO =", " 1 ", "MAX TNO =", " 2 ", "Disc Title =",
+                    "Edited", "Track Title =", "One", "Second", "Artist =", ""}));
+    EXPECT_EQ(get("t0b025603._xt"), written);
+}
+
+TEST_F(SubmitRig, AFailedSubmissionSaysSoAndChangesNothing)
+{
+    lookUp();
+    client.submitWorks = false;
+    menu.mnuCDDB2_SMI_Click();
+    ASSERT_EQ(ui.of(Kind::Error).size(), 1u);
+    EXPECT_EQ(ui.of(Kind::Error)[0].message, "The CDDB server did not take the disc.");
+    EXPECT_TRUE(ui.of(Kind::Info).empty());
+    EXPECT_EQ(client.calls, QStringList{"submitDisc 0b025602"}); // no new lookup
+    EXPECT_EQ(get("DISC12.txt"), written);
+    EXPECT_FALSE(exists("t0b025603._xt"));
+}
+
+TEST_F(CddbMenuTest, OptionsAreTheProgramsOwnAndKept)
+{
+    client.options.proxyName = "proxy.example";
+    std::vector<std::pair<const char*, QString>> typed = {
+        {"txtServer", "cddb.example.org"}, {"txtServerPort", "8880"}, {"txtEmail", "not an address"},
+        {"txtBrowser", "https://music.example.org/"}};
+    QStringList problems;
+    dialogs.onOpened = [&](QDialog* d) {
+        for (const auto& [name, text] : typed)
+            d->findChild<QLineEdit*>(name)->setText(text);
+        // OK with an address that is none keeps the dialog open and says why.
+        d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        problems << d->findChild<QLabel*>("lbProblem")->text();
+        EXPECT_TRUE(d->isVisible());
+        d->findChild<QLineEdit*>("txtEmail")->setText("me@example.org");
+        d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    };
+    lookup.CddbDialogResult = 1280;
+    menu.mnuCDDB2_OPT_Click();
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains("e-mail")) << problems[0].toStdString();
+    EXPECT_EQ(client.options.serverHost, "cddb.example.org");
+    EXPECT_EQ(client.options.serverPort, 8880);
+    EXPECT_EQ(client.options.submitAddress, "me@example.org");
+    EXPECT_EQ(client.options.browserAddress, "https://music.example.org/");
+    EXPECT_EQ(client.options.proxyName, "proxy.example");
+    EXPECT_EQ(lookup.CddbDialogResult, 1280); // an edited disc can still be sent
+
+    // Cancel keeps what was set.
+    dialogs.onOpened = [](QDialog* d) {
+        d->findChild<QLineEdit*>("txtEmail")->setText("other@example.org");
+        d->reject();
+    };
+    menu.mnuCDDB2_OPT_Click();
+    EXPECT_EQ(client.options.submitAddress, "me@example.org");
+
+    // The music browser opens the address set.
+    QUrl opened;
+    CddbMenu::Needs needs;
+    needs.openUrl = [&opened](const QUrl& url) { opened = url; };
+    CddbMenu browsing{bar, lookup, needs};
+    browsing.mnuCDDB2_MBW_Click();
+    EXPECT_EQ(opened, QUrl("https://music.example.org/"));
 }
 
 } // namespace

@@ -137,6 +137,66 @@ TEST_F(DiscDataTest, AMissingKeyStopsTheSearchesAfterIt)
     EXPECT_TRUE(r.toc.rows.empty());
 }
 
+TEST_F(DiscDataTest, KeyLinesOfADiscOutsideItsBlockAreNeitherReadNorKept)
+{
+    // Damaged or hand-edited files: a key line of disc 7 with wrong values stands before
+    // any block, inside the block of disc 3 before disc 7's own, or after it.
+    const std::pair<const char*, QByteArray> strays[] = {
+        {"DISCID", crlf({"DISCID7", "x", "x", "x", "x"})},
+        {"MINMAXTNO_", crlf({"MINMAXTNO_7", " 1 ", " 40 "})},
+        {"INFO_", crlf({"INFO_7", "17"})},
+        {"TOC_", crlf({"TOC_7", "TRACK1 = |1|1|1", "TRACK2 = |bad"})},
+        {"UFILE_", crlf({"UFILE_7", "99"})},
+        {"MTYPE_", crlf({"MTYPE_7", "4"})},
+    };
+    for (const auto& [what, stray] : strays) {
+        const QByteArray contents[] = {
+            stray + twoTrackBlock(7) + twoTrackBlock(9),
+            twoTrackBlock(3) + stray + twoTrackBlock(7),
+            twoTrackBlock(7) + twoTrackBlock(9) + stray,
+        };
+        for (const QByteArray& content : contents) {
+            SCOPED_TRACE(std::string(what) + " in " + content.left(40).toStdString());
+            put("discdata.txt", content);
+            const ReadBack r = read(7);
+            EXPECT_EQ(r.id.values, (std::array<int16_t, 5>{7, 11, 2, 86, 3}));
+            EXPECT_EQ(r.toc, kTwoTracks);
+            EXPECT_EQ(r.max, 2);
+            EXPECT_EQ(r.kind, 32);
+
+            // The save patches the block's own values, not the stray ones.
+            ui.boxes.clear();
+            ASSERT_TRUE(Update_DISCDATA_TMPFile_DISC(dataDir, 7, 9, 3, "T", ui));
+            EXPECT_TRUE(infoBoxes().empty());
+            const QByteArray patched = get("discdata.txt");
+            EXPECT_TRUE(patched.contains("UFILE_7\r\n 9 \r\nMTYPE_7\r\n 3 \r\n"));
+
+            // A rewrite of the block drops the stray key line; the other blocks stay whole.
+            ASSERT_TRUE(Write_DISCDATA(dataDir, idOf(7, {11, 2, 86, 3}), kTwoTracks, 1, 2, 5, 0, 32));
+            const QByteArray rewritten = get("discdata.txt");
+            EXPECT_TRUE(rewritten.endsWith(twoTrackBlock(7)));
+            const QByteArray strayKey = stray.left(stray.indexOf("\r\n") + 2);
+            EXPECT_EQ(rewritten.count("\n" + strayKey) + (rewritten.startsWith(strayKey) ? 1 : 0), 1);
+            EXPECT_EQ(read(7).id.value(1), 7);
+            for (int other : {3, 9}) {
+                if (content.contains(twoTrackBlock(other).left(6))) {
+                    EXPECT_TRUE(rewritten.contains(twoTrackBlock(other))) << other;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(DiscDataTest, SaveOfABlockEndingOnItsMusicTypeKeyKeepsTheNextBlock)
+{
+    const QByteArray cut = QByteArray(twoTrackBlock(5)).replace("MTYPE_5\r\n0\r\n", "MTYPE_5\r\n");
+    put("discdata.txt", cut + twoTrackBlock(6));
+    ASSERT_TRUE(Update_DISCDATA_TMPFile_DISC(dataDir, 5, 1, 2, "T", ui));
+    EXPECT_EQ(get("discdata.txt"),
+              QByteArray(twoTrackBlock(5)).replace("UFILE_5\r\n5\r\nMTYPE_5\r\n0\r\n", "UFILE_5\r\n 1 \r\nMTYPE_5\r\n 2 \r\n")
+                  + twoTrackBlock(6));
+}
+
 TEST_F(DiscDataTest, FailedRewriteLeavesTheOldFile)
 {
     ASSERT_TRUE(Write_DISCDATA(dataDir, idOf(1, {11, 2, 86, 3}), kTwoTracks, 1, 2, 5, 0, 32));

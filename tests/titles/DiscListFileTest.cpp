@@ -141,7 +141,7 @@ TEST_F(DiscListFileTest, ReadThatLeftNoBlockOrAnUnwritableListFailsAndKeepsTheFi
 {
     // The read reports success but nothing arrived in the program folder.
     DiscListReads reads = fake.reads();
-    reads.Read_Changer_Text_to_File = [this](const QString&) { shared.CommResult = 0; };
+    reads.Read_Changer_Text_to_File = [this](const QString&, QString*) { shared.CommResult = 0; };
     DiscListFile list(shared, reads);
     const QByteArray before = crlf({"[  1] Kept", "32", "0", "0", "1", "1", "1"});
     put("tempdisc.txt", before);

@@ -119,6 +119,13 @@ TEST_F(EditTabTitlesTest, ReadingFillsOnlyWhatTheFileHolds)
     EXPECT_EQ(tab.TxtDTitle1()->text(), "Kept title");
     EXPECT_EQ(tab.txtArtist1()->text(), "");
 
+    // A disc-text file that received no frame: its keys are no titles.
+    tab.TxtDTitle1()->setText("Kept title");
+    put("DISC7.txt", crlf({"MIN TNO =", "1", "MAX TNO =", "2", "Disc Title =", "Track Title =", "ARTIST ="}));
+    ASSERT_TRUE(tab.Parse_DISC_File(path("DISC7.txt")));
+    EXPECT_FALSE(column(1).contains("ARTIST ="));
+    EXPECT_EQ(tab.TxtDTitle1()->text(), "Kept title");
+
     // No line after "Artist =": the artist stays. Track lines beyond the rows of MIN 3 to 4
     // are left out; a corrupt range builds no huge grid.
     tab.txtArtist1()->setText("Old artist");

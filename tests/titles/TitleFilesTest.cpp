@@ -182,6 +182,12 @@ TEST_F(TitleFilesTest, ConvertSetsIdAndRangeAfterTheirKeys)
 
     ASSERT_TRUE(Convert_DISC_File(dataDir, path("DISC6.tmp"), idOf(6, {1, 2, 3, 4}), 1, 1)); // no file
     EXPECT_FALSE(exists("DISC6.txt"));
+
+    // A key on the last line ending in a lone CR is the key every reader sees (found by fuzzing).
+    put("DISC7.tmp", "DISC NO =\r\n7\r\nDISC ID =\r");
+    ASSERT_TRUE(Convert_DISC_File(dataDir, path("DISC7.tmp"), idOf(7, {1, 2, 3, 4}), 1, 1));
+    EXPECT_EQ(get("DISC7.txt"), "DISC NO =\r\n7\r\nDISC ID =\r\n01020304\r\n");
+    EXPECT_EQ(Check_DISC_File_ID(path("DISC7.txt"), idOf(7, {1, 2, 3, 4})), 5);
 }
 
 TEST_F(TitleFilesTest, FailedConvertKeepsTheSetAsideFile)

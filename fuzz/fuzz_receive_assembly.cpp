@@ -1,0 +1,59 @@
+// The receive assembly fed in arbitrary chunks, with the consumer and the pump taking
+// units at arbitrary moments. Every unit handed on is one control byte or one whole
+// frame that fits the slot, made of bytes that were received.
+#include "FuzzSupport.h"
+#include "link/FrameCodec.h"
+#include "link/ReceiveAssembly.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+using namespace tarvex;
+
+namespace {
+
+void checkUnit(const QByteArray& unit, const QByteArray& received)
+{
+    fuzz::check(!unit.isEmpty(), "an empty unit was handed on");
+    const auto first = uint8_t(unit.at(0));
+    if (unit.size() == 1) {
+        fuzz::check(first == ENQ || first == ACK || first == NAK || first == EOT, "a lone byte that is no control byte",
+                    unit);
+    } else {
+        fuzz::check(first == STX, "a frame that does not start with STX", unit);
+        fuzz::check(unit.size() >= 5, "a frame shorter than its frame bytes", unit);
+        const int len = unitByte(unit, 3) + 256 * unitByte(unit, 4);
+        fuzz::check(unit.size() == len + 5, "a frame whose length is not LEN + 5", unit);
+        fuzz::check(unit.size() <= ReceiveAssembly::MaxUnitLen, "a unit longer than the slot", unit);
+    }
+    fuzz::check(received.contains(unit), "a unit that was never received", unit);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzedDataProvider in(data, size);
+    ReceiveAssembly rx;
+    QByteArray received;
+    while (in.remaining_bytes() > 0) {
+        switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+        case 0:
+        case 1: {
+            const std::string chunk = in.ConsumeRandomLengthString(64);
+            const QByteArray bytes(chunk.data(), qsizetype(chunk.size()));
+            received += bytes;
+            rx.receive(bytes);
+            break;
+        }
+        case 2:
+            if (rx.slotFull())
+                checkUnit(rx.take(), received);
+            break;
+        default:
+            rx.movePendingByte();
+            break;
+        }
+        fuzz::check(rx.RxMsgLen == 0 || rx.RxMsg.size() >= rx.RxMsgLen, "the slot holds fewer bytes than it says");
+    }
+    return 0;
+}

@@ -1,0 +1,443 @@
+#include "titles/AllDiscRead.h"
+
+#include "frame/Configuration.h"
+#include "frame/FrmOrn.h"
+#include "frame/Twips.h"
+#include "link/DiscReads.h"
+#include "link/DiscText.h"
+#include "platform/Codec.h"
+#include "platform/LineFile.h"
+#include "platform/Messages.h"
+#include "titles/AllReadPanel.h"
+#include "titles/CddbLookup.h"
+#include "titles/DataFiles.h"
+#include "titles/DiscData.h"
+#include "titles/DiscId.h"
+#include "titles/DiscListFile.h"
+#include "titles/TitleFiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace tarvex {
+
+namespace {
+
+const QByteArray kJoin = "_@_";
+const QByteArray kNoTitle = " * NO TITLE *";
+
+// Left by earlier versions that kept the run's lists in files; removed at every start and end.
+constexpr const char* kWorkFiles[] = {"AllReadList.tmp", "weblist.tmp", "loopfl.tmp"};
+
+} // namespace
+
+QByteArray allReadOnlineItem(const QByteArray& hiddenItem)
+{
+    const qsizetype p = hiddenItem.lastIndexOf(kJoin);
+    if (p < 0) {
+        // A bare tag item ("[  7]"): the number alone.
+        return hiddenItem.mid(1, 3) + ' ';
+    }
+    return hiddenItem.mid(p + kJoin.size() + 1, 3) + ' ' + hiddenItem.left(p);
+}
+
+std::vector<QByteArray> allReadOfflineItems(const QString& dataDir)
+{
+    std::vector<QByteArray> items;
+    const auto lines = readLines(discDataPath(dataDir));
+    if (!lines)
+        return items;
+    for (const QByteArray& line : *lines) {
+        if (!line.startsWith("_!_"))
+            continue;
+        const std::optional<int> n = parseNumber(line.mid(3));
+        if (!n || !isSlotNumber(*n))
+            continue;
+        const std::optional<QByteArray> title = titleFileDiscTitle(dataDir, *n);
+        // A title line that is the next key means the disc has no title.
+        const bool untitled = !title || *title == kKeyTrackTitle || *title == kKeyTitleTitle;
+        items.push_back(QByteArray::number(*n).rightJustified(3, '0') + (untitled ? kNoTitle : *title + ' '));
+    }
+    return items;
+}
+
+std::optional<int> allReadItemDiscNo(const QByteArray& item)
+{
+    const std::optional<int> n = parseNumber(item.left(3));
+    if (!n || !isSlotNumber(*n))
+        return std::nullopt;
+    return n;
+}
+
+AllDiscRead::AllDiscRead(frmOrn& window, DiscReads& reads, DiscText& text, CddbLookup& lookup,
+                         DiscListFile& discList, Needs needs)
+    : m_window(window),
+      m_reads(reads),
+      m_text(text),
+      m_lookup(lookup),
+      m_discList(discList),
+      m_needs(std::move(needs)),
+      m_panel(new AllReadPanel(window.picOrn()))
+{
+    if (!window.config().FontName.isEmpty()) {
+        QFont f = m_panel->lstAllRead->font();
+        f.setFamily(window.config().FontName);
+        m_panel->lstAllRead->setFont(f);
+    }
+    QObject::connect(window.mnuAllRead(), &QAction::triggered, m_panel, [this] { mnuAllRead_Click(); });
+    QObject::connect(m_panel->cmdAllGo, &QPushButton::clicked, m_panel, [this] { cmdAllGo_Click(); });
+    QObject::connect(m_panel->cmdAllStop, &QPushButton::clicked, m_panel, [this] { cmdAllStop_Click(); });
+    QObject::connect(m_panel->cmdAllClear, &QPushButton::clicked, m_panel, [this] { cmdAllClear_Click(); });
+}
+
+AllDiscRead::~AllDiscRead()
+{
+    delete m_panel;
+}
+
+// ---- The panel ---------------------------------------------------------------------------
+
+void AllDiscRead::mnuAllRead_Click()
+{
+    const Shared& s = m_window.shared();
+    QListWidget* list = m_panel->lstAllRead;
+    list->clear();
+
+    const bool offline = s.TarminalState == TARMINAL_OFFLINE;
+    std::vector<QByteArray> items;
+    if (offline) {
+        items = allReadOfflineItems(s.DataDir);
+    } else if (m_needs.cmbDTNS) {
+        for (const QByteArray& hidden : m_needs.cmbDTNS())
+            items.push_back(allReadOnlineItem(hidden));
+    }
+    for (const QByteArray& text : items) {
+        auto* item = new QListWidgetItem(fromCp1252(text), list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+    }
+    if (list->count() > 0)
+        list->setCurrentRow(0);
+    for (int i = 0; i < list->count(); ++i) {
+        if (allReadItemDiscNo(toCp1252(list->item(i)->text())) == s.status.CurDiscNo) {
+            list->setCurrentRow(i);
+            break;
+        }
+    }
+
+    if (m_discList.DiscListLoaded || offline)
+        Show_AllRead_Panel();
+}
+
+void AllDiscRead::Show_AllRead_Panel()
+{
+    m_panel->lbAllRead0->setText(messageText(350) + QLatin1Char('\n') + messageText(351) + QLatin1Char('\n')
+                                 + messageText(352));
+    m_panel->lbAllRead1->setText(messageText(461));
+    m_window.stMain()->hide();
+    m_panel->move((m_window.picOrn()->width() - m_panel->width()) / 2, twipsToPx(750));
+    m_panel->raise();
+    m_panel->show();
+}
+
+void AllDiscRead::cmdAllGo_Click()
+{
+    const Shared& s = m_window.shared();
+    ChangerLink& link = m_window.link();
+    // A run started inside another handler's wait, or while the line is owned, would mix
+    // its requests into that handler's sequence.
+    const bool offline = s.TarminalState == TARMINAL_OFFLINE;
+    if (s.AllReadContinue || s.FormBusy || link.platform().waitDepth() > 0
+        || (!offline && !link.lineFreeForHandler())) {
+        QApplication::beep();
+        return;
+    }
+    setMenus(false);
+    Execute_ALL_DISC_READ();
+    setMenus(true);
+}
+
+void AllDiscRead::cmdAllStop_Click()
+{
+    m_panel->hide();
+    m_window.stMain()->show();
+}
+
+void AllDiscRead::cmdAllClear_Click()
+{
+    QListWidget* list = m_panel->lstAllRead;
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setCheckState(Qt::Unchecked);
+    const int index = m_needs.cmbDTTLIndex ? m_needs.cmbDTTLIndex() : -1;
+    if (index >= 0 && index < list->count())
+        list->setCurrentRow(index);
+}
+
+std::vector<int> AllDiscRead::tickedDiscs() const
+{
+    std::vector<int> discs;
+    const QListWidget* list = m_panel->lstAllRead;
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* item = list->item(i);
+        if (item->checkState() != Qt::Checked)
+            continue;
+        if (const auto n = allReadItemDiscNo(toCp1252(item->text())))
+            discs.push_back(*n);
+    }
+    return discs;
+}
+
+void AllDiscRead::setMenus(bool enabled)
+{
+    m_window.mnuAllRead()->setEnabled(enabled);
+    m_window.mnuCDDB2()->menuAction()->setEnabled(enabled);
+    m_window.mnuHelp()->setEnabled(enabled);
+}
+
+void AllDiscRead::removeWorkFiles() const
+{
+    for (const char* name : kWorkFiles)
+        QFile::remove(m_window.shared().DataDir + QLatin1String(name));
+}
+
+// ---- The run -------------------------------------------------------------------------------
+
+void AllDiscRead::Execute_ALL_DISC_READ()
+{
+    Shared& s = m_window.shared();
+    ChangerLink& link = m_window.link();
+    Boxes& boxes = m_window.ui().boxes();
+
+    s.FormBusy = true;
+    s.AllReadContinue = true;
+    m_window.stMain()->hide();
+    m_window.mnuopt()->setEnabled(false);
+    removeWorkFiles();
+    const std::vector<int> discs = tickedDiscs();
+    m_panel->hide();
+
+    if (s.TarminalState == TARMINAL_OFFLINE) {
+        if (!discs.empty())
+            Web_search_ALL_DISC(discs);
+    } else if (!discs.empty()) {
+        // Program or random play is ended first, so that each play request loads the disc asked for.
+        if (s.status.PlayMode != 0) {
+            request([&] {
+                int16_t track = 0;
+                link.Play_Request(0, 0, track, 0, 0, 2, 0);
+            });
+        }
+        m_progress = boxes.openProgress(messageText(354), messageText(353), int(discs.size()), 0);
+        // The discs whose blocks this run has written: a block it could not renew is no
+        // ground for a lookup.
+        std::vector<int> read;
+        int k = 0;
+        for (const int n : discs) {
+            if (!s.AllReadContinue)
+                break;
+            ++k;
+            boxes.setProgressValue(m_progress, k);
+            if (readDisc(n))
+                read.push_back(n);
+        }
+        boxes.closeProgress(m_progress);
+        m_progress = 0;
+        s.CommResult = 0;
+
+        if (s.AllReadContinue)
+            Web_search_ALL_DISC(read);
+        else
+            m_window.ui().Show_Info_Dialog(messageText(355) + QLatin1Char('\r') + messageText(356),
+                                           QStringLiteral("ALL DISC READ"), 0);
+    }
+
+    removeWorkFiles();
+    s.AllReadContinue = false;
+    s.FormBusy = false;
+    m_window.stMain()->show();
+    m_window.mnuopt()->setEnabled(true);
+    // The next idle tick reads the disc list again and presents the disc in the player anew.
+    link.raiseModeChange();
+    if (m_needs.presentAgain)
+        m_needs.presentAgain();
+}
+
+bool AllDiscRead::readDisc(int n)
+{
+    Shared& s = m_window.shared();
+    ChangerLink& link = m_window.link();
+    ChangerStatus& status = s.status;
+
+    // Nothing of the previous disc carries over.
+    s.CommResult = 0;
+    TocTable toc;
+    int16_t minTno = 1;
+    int16_t maxTno = 1;
+    int16_t kind = 0;
+    int16_t titles = 0;
+    DiscIdRecord id;
+    s.frame.FrameUnit = status.UnitNo;
+
+    if (n != status.CurDiscNo || status.DiscReady == 0) {
+        request([&] {
+            int16_t track = 1;
+            link.Play_Request(int16_t(n), 0, track, 0, 0, 2, 0);
+        });
+        status.DiscReady = 0;
+    }
+    if (s.CommResult != 0 || !waitForDisc(n))
+        return false;
+
+    const auto read = [&](const std::function<void()>& exchange) {
+        s.frame.FrameDiscNo = int16_t(n);
+        return request(exchange) && s.AllReadContinue;
+    };
+    if (!read([&] { m_reads.Read_DISC_ID_TOC(toc, minTno, maxTno, kind); }))
+        return false;
+    if (kind & 0x10) {
+        if (!read([&] { m_reads.Read_MinMax_TNO(titles, minTno, maxTno, kind); }))
+            return false;
+    }
+    id.value(1) = int16_t(n);
+    if (!Make_DISC_ID(toc, id, kind))
+        return false;
+    uint8_t userFile = 0;
+    uint8_t musicType = 0;
+    if (!read([&] { m_reads.Read_UF_Byte(userFile); }) || !read([&] { m_reads.Read_Music_Type(musicType); }))
+        return false;
+
+    QString error;
+    if (!Write_DISCDATA(s.DataDir, id, toc, minTno, maxTno, userFile, musicType, kind, &error)) {
+        m_window.ui().Show_Error_Dialog(error, messageText(353), 3);
+        return false;
+    }
+    if (kind & 0x80) {
+        if (isAudioCd(kind)) {
+            s.CommResult = m_text.CD_TEXT_load_Not_CDDB_IN_ALL(id, minTno, maxTno, uint8_t(kind));
+        } else {
+            m_text.DVD_TEXT_load_Not_CDDB_IN_ALL(id, titles, uint8_t(kind));
+            s.CommResult = 0;
+        }
+    }
+    return true;
+}
+
+bool AllDiscRead::waitForDisc(int n)
+{
+    Shared& s = m_window.shared();
+    ChangerLink& link = m_window.link();
+    Timer& tmTocOK = link.tmTocOK;
+    // Only the disc asked for counts as loaded.
+    const auto ready = [&] { return s.status.DiscReady != 0 && s.status.CurDiscNo == n; };
+
+    int periods = 1;
+    tmTocOK.setInterval(TocWaitMs);
+    tmTocOK.start();
+    link.platform().waitUntil([&] {
+        if (ready() || !s.AllReadContinue)
+            return true;
+        if (!tmTocOK.enabled()) {
+            if (periods >= TocWaitPeriods)
+                return true;
+            ++periods;
+            tmTocOK.start();
+        }
+        return false;
+    });
+    tmTocOK.stop();
+    return s.AllReadContinue && ready();
+}
+
+bool AllDiscRead::request(const std::function<void()>& exchange)
+{
+    Shared& s = m_window.shared();
+    ChangerLink& link = m_window.link();
+    if (!waitForLine()) {
+        s.CommResult = 255;
+        return false;
+    }
+    link.Set_Tarminal_READ();
+    exchange();
+    link.Clear_Tarminal_READ();
+    return s.CommResult == 0;
+}
+
+bool AllDiscRead::waitForLine()
+{
+    const Shared& s = m_window.shared();
+    ChangerLink& link = m_window.link();
+    const auto free = [&] {
+        return s.TarminalState == TARMINAL_FREE && !link.exchangeRunning() && !link.reportRunning();
+    };
+    if (free())
+        return true;
+    if (s.TarminalState == TARMINAL_OFFLINE)
+        return false;
+    // The changer's own report ends within its time-outs; the bound keeps the run going
+    // should it not.
+    Timer limit(link.platform(), QStringLiteral("allReadLineWait"), LineWaitMs, true);
+    limit.start();
+    link.platform().waitUntil([&] { return free() || !limit.enabled() || s.TarminalState == TARMINAL_OFFLINE; });
+    return free();
+}
+
+// ---- The CDDB stage --------------------------------------------------------------------------
+
+void AllDiscRead::Web_search_ALL_DISC(const std::vector<int>& discs)
+{
+    Shared& s = m_window.shared();
+    const ConfigSettings& settings = m_window.config().settings;
+    Boxes& boxes = m_window.ui().boxes();
+    if (settings.NoWebSearch == 1)
+        return;
+    if (settings.AlwaysWebSearch == 0
+        && m_window.ui().Show_Info_Dialog(messageText(326), messageText(324).left(20), 4) != 6)
+        return;
+
+    // The disc data file is read once; each disc's block is found wherever it stands, and
+    // a disc without a complete block is passed over.
+    struct Cd {
+        DiscIdRecord id;
+        TocTable toc;
+        int16_t minTno = 1;
+        int16_t maxTno = 1;
+        int16_t kind = 0;
+    };
+    std::vector<Cd> cds;
+    if (const auto lines = readLines(discDataPath(s.DataDir))) {
+        for (const int n : discs) {
+            Cd cd;
+            cd.id.value(1) = int16_t(n);
+            Get_DISCDATA_Record(*lines, cd.id, cd.toc, cd.minTno, cd.maxTno, cd.kind);
+            if (cd.id.value(1) != 0 && isAudioCd(cd.kind))
+                cds.push_back(std::move(cd));
+        }
+    }
+    if (cds.empty())
+        return;
+
+    m_progress = boxes.openProgress(messageText(354), messageText(448), int(cds.size()), 0);
+    int k = 0;
+    for (const Cd& cd : cds) {
+        if (!s.AllReadContinue)
+            break;
+        ++k;
+        boxes.setProgressValue(m_progress, k);
+        // A disc with text has its titles from the text.
+        if (cd.kind & 0x80)
+            continue;
+        s.CommResult = int16_t(m_lookup.Web_search_CDDB_IN_ALL(cd.id, cd.toc, cd.minTno, cd.maxTno));
+        // The lookup clears FormBusy as it returns; the run still holds it.
+        s.FormBusy = true;
+    }
+    boxes.closeProgress(m_progress);
+    m_progress = 0;
+}
+
+} // namespace tarvex

@@ -1,0 +1,112 @@
+// The disc list rebuilt from the simulated changer through the real link, on simulated
+// time: what a damaged or cut title stream and titles that read like record marks do to it.
+
+#include "link/ReadRig.h"
+#include "platform/SharedProcs.h"
+#include "titles/DataFiles.h"
+#include "titles/DiscListFile.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+namespace {
+
+QByteArray slotTitle(int n)
+{
+    return "Title " + QByteArray::number(n);
+}
+
+// The changer's title memory as title frames of kind 1, one per slot.
+std::vector<QByteArray> discTitleFrames()
+{
+    std::vector<QByteArray> frames;
+    for (int n = 1; n <= 400; ++n)
+        frames.push_back(titleFrame(TITLE_DISC, n, slotTitle(n)));
+    return frames;
+}
+
+bool refresh(ReadRig& rig)
+{
+    DiscListFile list(rig.shared, changerDiscListReads(rig.link, rig.titles, rig.reads));
+    return list.Refresh_TMPFile_DISC(rig.shared.DataDir, rig.programDir);
+}
+
+} // namespace
+
+// A title read that ends before its last slot is a failed read: the old list stays and
+// the error box tells the user. On a line paced at 9600 baud, slot 4's frame with its LEN
+// high byte damaged (LEN 273) is dropped as soon as its length shows; its item byte 04h,
+// which comes next, is skipped with the rest of it and never taken for the changer's EOT.
+TEST(DiscListFromChanger, AReadCutShortKeepsTheOldListAndTellsTheUser)
+{
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<QByteArray>&)> cut;
+    };
+    const std::vector<Case> cases = {
+        {"slot 4's LEN high byte damaged, byte by byte",
+         [](std::vector<QByteArray>& f) {
+             ASSERT_EQ(sim::byteAt(f[3], 7), 0x04);
+             f[3][3] = '\x01';
+         }},
+        {"the changer's EOT after slot 3", [](std::vector<QByteArray>& f) { f.resize(3); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadRig rig;
+        rig.sim.line().setByteTimeUs(1146);
+        const QString listPath = discListPath(rig.shared.DataDir);
+        const QByteArray before = crlf({"[  1] Old", "32", "0", "0", "1", "1", "99"});
+        ReadRig::writeFile(listPath, before);
+        std::vector<QByteArray> frames = discTitleFrames();
+        c.cut(frames);
+        answerWith(rig, frames);
+
+        EXPECT_TRUE(refresh(rig));
+        EXPECT_EQ(rig.shared.CommResult, 255);
+        EXPECT_EQ(ReadRig::fileContent(listPath), before);
+        rig.expectErrorBox(313, 319);
+        rig.expectIdle();
+    }
+}
+
+// A title frame of kind 0 carries no marks: its record stands for the slot at its place in
+// the read, so a title that reads "##3" is the title of its own slot and never slot 3's.
+TEST(DiscListFromChanger, ATitleWithoutMarksIsTheSlotAtItsPlace)
+{
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<QByteArray>&)> make;
+        QByteArray slot7;
+    };
+    const std::vector<Case> cases = {
+        {"slot 7 as a kind-0 frame among kind 1",
+         [](std::vector<QByteArray>& f) { f[6] = titleFrame(0, 0, "##3"); }, "##3"},
+        {"every slot as a kind-0 frame",
+         [](std::vector<QByteArray>& f) {
+             for (size_t i = 0; i < f.size(); ++i)
+                 f[i] = titleFrame(0, 0, i == 6 ? QByteArray("##3") : slotTitle(int(i) + 1));
+         },
+         "##3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadRig rig;
+        std::vector<QByteArray> frames = discTitleFrames();
+        c.make(frames);
+        answerWith(rig, frames);
+
+        EXPECT_TRUE(refresh(rig));
+        EXPECT_EQ(rig.shared.CommResult, 0);
+        const auto records = readDiscList(discListPath(rig.shared.DataDir));
+        ASSERT_TRUE(records);
+        ASSERT_EQ(records->size(), 400u);
+        for (int n = 1; n <= 400; ++n) {
+            const QByteArray title = n == 7 ? c.slot7 : slotTitle(n);
+            EXPECT_EQ((*records)[size_t(n - 1)].line1, Bracket_Number(int16_t(n)) + title) << "slot " << n;
+        }
+        EXPECT_TRUE(rig.errorBoxes().empty());
+    }
+}
