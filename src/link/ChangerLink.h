@@ -206,6 +206,10 @@ public:
     // runs below it (a request started inside another handler's wait would interleave
     // with that handler's sequence). A handler that finds it false drops its action.
     bool lineFreeForHandler() const;
+    // Waits, running pending events, until the line is free. False when there is no changer
+    // (or it went offline meanwhile), or when an exchange or report runs below this call: the
+    // line could then never come free.
+    bool waitForFreeLine();
     void Set_Tarminal_TITLE() { takeLine(TARMINAL_TITLE); }
     void Set_Tarminal_AUDIO() { takeLine(TARMINAL_AUDIO); }
     void Set_Tarminal_READ() { takeLine(TARMINAL_READ); }

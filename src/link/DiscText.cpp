@@ -265,15 +265,7 @@ int16_t DiscText::DVD_TEXT_load_Not_CDDB_IN_ALL(const DiscIdRecord& id, int16_t 
 
 bool DiscText::waitForFreeLine()
 {
-    // An exchange or report running below this call would wait for this very wait: the
-    // line could never come free.
-    if (link_.exchangeRunning() || link_.reportRunning())
-        return false;
-    Shared& s = link_.shared();
-    return link_.platform().waitUntil([&] {
-        return s.TarminalState == TARMINAL_OFFLINE
-            || (s.TarminalState == TARMINAL_FREE && !link_.exchangeRunning() && !link_.reportRunning());
-    }) && s.TarminalState == TARMINAL_FREE;
+    return link_.waitForFreeLine();
 }
 
 int16_t DiscText::load(const DiscIdRecord& id, int16_t firstTrack, const Request& r, uint8_t codeByte)

@@ -155,6 +155,17 @@ bool ChangerLink::lineFreeForHandler() const
         && platform_.waitDepth() == 0;
 }
 
+bool ChangerLink::waitForFreeLine()
+{
+    if (exchangeRunning_ || reportRunning_)
+        return false;
+    const auto free = [this] {
+        return shared_.TarminalState == TARMINAL_FREE && !exchangeRunning_ && !reportRunning_;
+    };
+    platform_.waitUntil([&] { return shared_.TarminalState == TARMINAL_OFFLINE || free(); });
+    return free();
+}
+
 void ChangerLink::takeLine(int16_t owner)
 {
     ui_.setBusyPointer(true);

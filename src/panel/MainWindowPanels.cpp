@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 
 #include <algorithm>
@@ -51,6 +52,11 @@ MainWindowPanels::MainWindowPanels(frmOrn& window)
     m_ufnEditor.setUserFileList(m_editTab.lstTextUFile());
     m_ufnEditor.musicTypeIndex = [this] { return std::max(0, m_editTab.cmbTextMType()->currentIndex()); };
     m_ufnEditor.UFListindex_byte = [this] { return m_editTab.changes().UFListindex_byte(); };
+    m_editTab.changes().uploads = &m_uploads;
+    m_editTab.changes().ufEditFirstBox = [this]() -> QWidget* {
+        QWidget* panel = m_ufnEditor.picUFEdit();
+        return (m_window.shared().PanelFlags & PANEL_UFEDIT_OPEN) && panel->isEnabled() ? m_ufnEditor.Text1(1) : nullptr;
+    };
 
     m_discText.Stash_DISC_File = [this](const QString& path) {
         return Stash_DISC_File(m_window.shared().DataDir, path);

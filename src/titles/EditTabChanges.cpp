@@ -1,20 +1,99 @@
 #include "titles/EditTabChanges.h"
 
 #include "frame/FrmOrn.h"
+#include "link/ChangerLink.h"
 #include "link/Shared.h"
+#include "link/Uploads.h"
+#include "platform/Codec.h"
+#include "platform/Messages.h"
+#include "titles/DiscData.h"
 #include "titles/TextEditTab.h"
+#include "titles/TitleFiles.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace tarvex {
 
-EditTabChanges::EditTabChanges(TextEditTab& tab) : m_tab(tab) {}
+namespace {
+
+constexpr int kEditLine = 0;
+constexpr uint8_t kCmdSetTitle = 0x80;
+constexpr char kErotic[] = "Erotic";
+
+} // namespace
+
+EditTabChanges::EditTabChanges(TextEditTab& tab) : m_tab(tab)
+{
+    connectFields();
+}
 
 Shared& EditTabChanges::shared()
 {
     return m_tab.window().shared();
+}
+
+void EditTabChanges::connectFields()
+{
+    TextEditTab::WidgetHooks& hooks = m_tab.widgetHooks();
+    QObject* context = &hooks;
+
+    // The four title boxes: a change that leaves the text other than it was at focus
+    // entry marks the titles changed.
+    const auto titleBox = [&](QLineEdit* box, QString& remembered) {
+        hooks.onFocusIn(box, [box, &remembered](Qt::FocusReason) { remembered = box->text(); });
+        QObject::connect(box, &QLineEdit::textChanged, context, [this, &remembered](const QString& text) {
+            if (text != remembered)
+                Set_Text_Changed();
+        });
+    };
+    titleBox(m_tab.TxtDTitle1(), m_DTitle1FocusText);
+    titleBox(m_tab.TxtDTitle2(), m_DTitle2FocusText);
+    titleBox(m_tab.txtArtist1(), m_Artist1FocusText);
+    titleBox(m_tab.txtArtist2(), m_Artist2FocusText);
+    // The changer side holds what its title memory holds, so what is seen is what is sent.
+    m_tab.TxtDTitle2()->setMaxLength(kMemoryTitleLength);
+    m_tab.txtArtist2()->setMaxLength(kMemoryTitleLength);
+
+    QComboBox* types = m_tab.cmbTextMType();
+    hooks.onFocusIn(types, [this, types](Qt::FocusReason) { m_MTypeFocusIndex = types->currentIndex(); });
+    QObject::connect(types, &QComboBox::currentIndexChanged, context, [this, types](int index) {
+        if (index == m_MTypeFocusIndex)
+            return;
+        if (types->currentText() == QLatin1String(kErotic)) {
+            types->setCurrentIndex(index - 1);
+            return; // the move runs this handler again
+        }
+        m_MTypeFocusIndex = -1;
+        Set_Text_Changed();
+    });
+
+    QListWidget* files = m_tab.lstTextUFile();
+    hooks.onFocusIn(files, [this](Qt::FocusReason) { m_UFileFocusByte = UFListindex_byte(); });
+    hooks.onFocusOut(files, [files](Qt::FocusReason) { files->setCurrentRow(-1); });
+    QObject::connect(files, &QListWidget::itemChanged, context, [this] {
+        const int byte = UFListindex_byte();
+        if (byte == m_lastTicks)
+            return; // a new caption, not a tick
+        m_lastTicks = byte;
+        if (byte != m_UFileFocusByte) {
+            m_UFileFocusByte = -1;
+            Set_Text_Changed();
+        }
+    });
+
+    hooks.onKeyPress(m_tab.cmdCopy(), [this](int key) {
+        if (key != Qt::Key_Tab || !ufEditFirstBox || !ufEditFirstBox())
+            return false;
+        cmdCopy_KeyDown(9);
+        return true;
+    });
+    QObject::connect(m_tab.cmdCopy(), &QPushButton::clicked, context, [this] { cmdCopy_Click(); });
+    QObject::connect(m_tab.saveButton(), &QPushButton::clicked, context, [this] { cmdSave_Click(); });
 }
 
 void EditTabChanges::Set_Text_Changed()
@@ -70,9 +149,163 @@ void EditTabChanges::showMusicType(int code)
     m_tab.cmbTextMType()->setCurrentIndex(musicTypeIndex(code));
 }
 
+// ---- Copy -----------------------------------------------------------------------------
+
+void EditTabChanges::cmdCopy_Click()
+{
+    const Shared& s = m_tab.window().shared();
+    const auto cut = [](const QString& text) { return text.left(kMemoryTitleLength); };
+    if (!m_tab.TxtDTitle1()->text().isEmpty()) {
+        Set_Text_Changed();
+        m_tab.TxtDTitle2()->setText(cut(m_tab.TxtDTitle1()->text()));
+    }
+    if (!m_tab.txtArtist1()->text().isEmpty()) {
+        Set_Text_Changed();
+        m_tab.txtArtist2()->setText(cut(m_tab.txtArtist1()->text()));
+    }
+    if ((s.EditDiscKind & 0x30) == 0x20) {
+        TitleGrid* grid = m_tab.grdWin();
+        // Never past the rows the grid has, whatever the track range says.
+        const int rows = std::min({s.EditMaxTno - s.EditMinTno + 1, kCopiedRows, grid->rows() - 1});
+        for (int r = 1; r <= rows; ++r) {
+            const QByteArray pc = grid->cellText(r, 1);
+            if (pc.isEmpty())
+                continue;
+            Set_Text_Changed();
+            grid->setCellText(r, 2, pc.left(kMemoryTitleLength));
+        }
+    }
+    m_tab.window().Show_Status_Message(kEditLine, 9);
+}
+
+void EditTabChanges::cmdCopy_KeyDown(int key)
+{
+    if (key != 9 || !ufEditFirstBox)
+        return;
+    if (QWidget* first = ufEditFirstBox())
+        first->setFocus(Qt::TabFocusReason);
+}
+
+// ---- Save -----------------------------------------------------------------------------
+
+void EditTabChanges::cmdSave_Click()
+{
+    Shared& s = shared();
+    if (s.FormBusy || !s.TextChanged)
+        return;
+    // The save waits for the line: not while it is owned or a wait runs below this click.
+    ChangerLink& link = m_tab.window().link();
+    if (s.TarminalState == TARMINAL_OFFLINE ? link.platform().waitDepth() > 0 : !link.lineFreeForHandler())
+        return;
+    m_tab.window().Show_Status_Message(kEditLine, 6);
+    s.FormBusy = true;
+    m_tab.loadButton()->setEnabled(false);
+    m_tab.saveButton()->setEnabled(false);
+    m_tab.reloadButton()->setEnabled(false);
+    Save_Text_Ask();
+    m_tab.reloadButton()->setEnabled(s.status.ChangerMode == 1);
+    m_tab.saveButton()->setEnabled(s.TextChanged);
+    m_tab.loadButton()->setEnabled(true);
+    s.FormBusy = false;
+}
+
+void EditTabChanges::showError(const QString& error)
+{
+    m_tab.window().ui().Show_Error_Dialog(error, messageText(403), 0);
+}
+
+bool EditTabChanges::writePcFiles(int discNo)
+{
+    Shared& s = shared();
+    QString error;
+    const int musicType = musicTypeCode(m_tab.cmbTextMType()->currentIndex());
+    if (!Update_DISCDATA_TMPFile_DISC(s.DataDir, discNo, UFListindex_byte(), musicType,
+                                      toCp1252(m_tab.TxtDTitle1()->text()), m_tab.window().ui(), &error)) {
+        showError(error);
+        return false;
+    }
+    const QString path = titleFilePath(s.DataDir, discNo);
+    if (path.isEmpty() || !m_tab.Write_DISC_File(path, &error)) {
+        showError(error.isEmpty() ? QStringLiteral("Disc number %1 is not a slot of the changer.").arg(discNo) : error);
+        return false;
+    }
+    return true;
+}
+
+bool EditTabChanges::sendToChanger(int discNo)
+{
+    Shared& s = shared();
+    ChangerLink& link = m_tab.window().link();
+    FrameParams& f = s.frame;
+    const uint8_t userFile = UFListindex_byte();
+    const int musicType = musicTypeCode(m_tab.cmbTextMType()->currentIndex());
+    const auto fill = [&](int16_t firstItem) {
+        f.FrameUnit = s.status.UnitNo;
+        f.FrameDiscNo = int16_t(discNo);
+        f.FrameItemNo = firstItem;
+        f.ItemTotal = s.EditMaxTno;
+        f.FrameMusicType = int16_t(musicType);
+        f.FrameUserFile = userFile;
+    };
+
+    int16_t status = 0;
+    if (link.waitForFreeLine()) {
+        link.Set_Tarminal_TITLE();
+        fill(0);
+        f.FrameCmd = kCmdSetTitle;
+        f.FrameSub = 0;
+        link.Execute_command_reply(status);
+        link.Clear_Tarminal_TITLE();
+    }
+    if (!(status & 1) || !uploads) {
+        m_tab.window().ui().Show_Info_Dialog(messageText(406), messageText(407), 0);
+        if (s.TarminalState != TARMINAL_OFFLINE)
+            s.TarminalState = TARMINAL_FREE;
+        s.Operation = 0;
+        return false;
+    }
+
+    EditTitles titles;
+    titles.discTitle = toCp1252(m_tab.TxtDTitle2()->text());
+    for (int r = 1; r < m_tab.grdWin()->rows(); ++r)
+        titles.trackTitles.push_back(m_tab.grdWin()->cellText(r, 2));
+    titles.artist = toCp1252(m_tab.txtArtist2()->text());
+    if (!link.waitForFreeLine())
+        return false;
+    link.Set_Tarminal_TITLE();
+    fill(s.EditMinTno);
+    uploads->Execute_send_edit_text_to_changer(titles);
+    link.Clear_Tarminal_TITLE();
+    link.platform().waitUntil([&] {
+        if (s.ProgressShown == 1)
+            m_tab.window().ui().setProgressValue(f.FrameItemNo);
+        return s.Operation == 0;
+    });
+    if (s.TarminalState != TARMINAL_OFFLINE)
+        s.TarminalState = TARMINAL_FREE;
+    return s.CommResult == 0;
+}
+
 int EditTabChanges::Save_Text_Ask()
 {
-    return saveQuestion ? saveQuestion() : 6;
+    Shared& s = shared();
+    frmOrn& window = m_tab.window();
+    // The loaded disc, whatever number the box shows now.
+    const int n = s.EditDiscNo;
+    int answer = window.ui().Show_Info_Dialog(messageText(402), messageText(403), s.AllReadContinue ? 4 : 3);
+    if (answer == 6) {
+        if (n == 0) {
+            window.ui().Show_Info_Dialog(messageText(404), QStringLiteral(" "), 0);
+            answer = 2;
+        } else if (!writePcFiles(n)) {
+            answer = 2;
+        } else if (s.TarminalState != TARMINAL_OFFLINE && !sendToChanger(n)) {
+            answer = 2;
+        }
+    }
+    if (answer != 2)
+        Clear_Text_Changed();
+    return answer;
 }
 
 } // namespace tarvex

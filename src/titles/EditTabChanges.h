@@ -5,13 +5,18 @@
 #include <cstdint>
 #include <functional>
 
+class QWidget;
+
 namespace tarvex {
 
 class TextEditTab;
+class Uploads;
 struct Shared;
 
 // The Edit tab's edits: whether anything was changed (TextChanged, which Save follows), the
-// user-file byte of the check marks and the music-type code of the list.
+// user-file byte of the check marks and the music-type code of the list, Copy from the PC
+// side to the changer side, and the save: the question, the PC's files, the changer's
+// permission and the upload of the changer side.
 class EditTabChanges
 {
 public:
@@ -35,14 +40,47 @@ public:
     static int musicTypeCode(int index);
     static int musicTypeIndex(int code);
 
-    // The save question; 6 until the save is built here (the loader's tests set another).
+    // Copies the PC side's disc title, artist and track titles (of an audio CD, the first
+    // 20 rows) to the changer side, cut to what the changer's title memory holds.
+    void cmdCopy_Click();
+    // Tab on Copy moves into the user-file-name editor while it is open.
+    void cmdCopy_KeyDown(int key);
+    void cmdSave_Click();
+
+    // The save question and the save: 6 Yes (saved), 7 No (edits dropped), 2 Cancel or a
+    // save that did not complete (a file not written, the changer refused or failed).
     int Save_Text_Ask();
-    std::function<int()> saveQuestion;
+
+    // The uploads of the changer link; without them a save writes the PC's files only.
+    Uploads* uploads = nullptr;
+    // The user-file-name editor's first name box while the editor is open and enabled,
+    // else null.
+    std::function<QWidget*()> ufEditFirstBox;
+
+    // What the changer's title memory holds of a disc title, artist or copied track title.
+    static constexpr int kMemoryTitleLength = 20;
+    // Rows Copy fills at most.
+    static constexpr int kCopiedRows = 20;
 
 private:
     Shared& shared();
+    void connectFields();
+    // The PC's files of the loaded disc; false (the reason shown) when one was not written.
+    bool writePcFiles(int discNo);
+    // The permission and the upload; false when the changer refused or the upload failed.
+    bool sendToChanger(int discNo);
+    void showError(const QString& error);
 
     TextEditTab& m_tab;
+
+    QString m_DTitle1FocusText;
+    QString m_DTitle2FocusText;
+    QString m_Artist1FocusText;
+    QString m_Artist2FocusText;
+    int m_MTypeFocusIndex = -1;
+    int m_UFileFocusByte = -1;
+    // The ticks as last seen, so that a new caption of an item is not taken for a tick.
+    int m_lastTicks = 0;
 };
 
 } // namespace tarvex

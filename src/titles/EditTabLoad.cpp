@@ -295,15 +295,6 @@ void EditTabLoad::selectLoadedItem()
 
 // ---- Changer requests -----------------------------------------------------------------
 
-bool EditTabLoad::waitForLine()
-{
-    Shared& s = shared();
-    ChangerLink& link = m_window.link();
-    const auto free = [&] { return s.TarminalState == TARMINAL_FREE && !link.exchangeRunning() && !link.reportRunning(); };
-    link.platform().waitUntil([&] { return s.TarminalState == TARMINAL_OFFLINE || free(); });
-    return free();
-}
-
 void EditTabLoad::readChangerValues(int n, uint8_t& userFile, uint8_t& musicType)
 {
     Shared& s = shared();
@@ -311,7 +302,7 @@ void EditTabLoad::readChangerValues(int n, uint8_t& userFile, uint8_t& musicType
     userFile = 0;
     musicType = 0;
     const auto read = [&](uint8_t& value, const std::function<void(uint8_t&)>& request) {
-        if (!waitForLine())
+        if (!m_window.link().waitForFreeLine())
             return;
         link.Set_Tarminal_TITLE();
         FrameParams& f = s.frame;
@@ -339,7 +330,7 @@ bool EditTabLoad::requestDisc(int n, QString& savedCaption)
 {
     Shared& s = shared();
     ChangerLink& link = m_window.link();
-    if (!waitForLine())
+    if (!m_window.link().waitForFreeLine())
         return false;
     link.Set_Tarminal_TITLE();
     s.frame.FrameUnit = s.status.UnitNo;
@@ -372,7 +363,7 @@ bool EditTabLoad::readDiscId(int n, TocTable& toc)
     Shared& s = shared();
     ChangerLink& link = m_window.link();
     s.EditDiscId = DiscIdRecord{};
-    if (!waitForLine())
+    if (!m_window.link().waitForFreeLine())
         return false;
     link.Set_Tarminal_TITLE();
     s.frame.FrameUnit = s.status.UnitNo;
@@ -399,7 +390,7 @@ void EditTabLoad::readChangerTitles(int n)
         return;
     ChangerLink& link = m_window.link();
     const QString path = changerTextPath();
-    if (waitForLine()) {
+    if (m_window.link().waitForFreeLine()) {
         link.Set_Tarminal_TITLE();
         FrameParams& f = s.frame;
         f.FrameUnit = s.status.UnitNo;
@@ -625,9 +616,9 @@ void EditTabLoad::Reload_Disc_Text()
     TocTable toc;
     bool failed = s.TarminalState == TARMINAL_OFFLINE || s.CommResult != 0;
     if (!failed) {
-        waitForLine();
+        m_window.link().waitForFreeLine();
         if (s.status.PlayMode != 0) {
-            if (waitForLine()) {
+            if (m_window.link().waitForFreeLine()) {
                 link.Set_Tarminal_TITLE();
                 s.frame.FrameUnit = s.status.UnitNo;
                 int16_t track = 0;

@@ -80,8 +80,6 @@ private:
     // The start of a load or reload of disc n: the loaded disc's values and fields emptied,
     // status line 900 + statusId.
     void startLoad(int n, int statusId);
-    // Waits until the line is free; false when there is no changer.
-    bool waitForLine();
     // The user-file byte and music-type code of disc n from the changer (0 offline or
     // after a failed read), shown in the list and the music type.
     void readChangerValues(int n, uint8_t& userFile, uint8_t& musicType);

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -42,35 +43,24 @@ const char* const TextEditTab::kMusicTypes[] = {
     "Latin", "Musical", "New Age", "Opera", "Operetta", "Pop Music", "RAP", "Reggae", "Rock Music",
     "Rhythm & Blues", "Sound Effects", "Sound Track", "Spoken Word", "World Music"};
 
-// Focus events of the tab's widgets, which plain widgets offer only as overrides.
-class TextEditTab::FocusFilter : public QObject
+bool TextEditTab::WidgetHooks::eventFilter(QObject* watched, QEvent* event)
 {
-public:
-    using Hook = std::function<void(Qt::FocusReason)>;
-    void onFocusIn(QWidget* w, Hook fn) { hook(w, m_in, std::move(fn)); }
-    void onFocusOut(QWidget* w, Hook fn) { hook(w, m_out, std::move(fn)); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-            const auto& hooks = event->type() == QEvent::FocusIn ? m_in : m_out;
-            if (const auto it = hooks.find(watched); it != hooks.end() && it->second)
-                it->second(static_cast<QFocusEvent*>(event)->reason());
-        }
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: {
+        const auto& hooks = event->type() == QEvent::FocusIn ? m_in : m_out;
+        if (const auto it = hooks.find(watched); it != hooks.end() && it->second)
+            it->second(static_cast<QFocusEvent*>(event)->reason());
         return false;
     }
-
-private:
-    void hook(QWidget* w, std::map<QObject*, Hook>& hooks, Hook fn)
-    {
-        hooks[w] = std::move(fn);
-        w->installEventFilter(this);
+    case QEvent::KeyPress:
+        if (const auto it = m_keys.find(watched); it != m_keys.end() && it->second)
+            return it->second(static_cast<QKeyEvent*>(event)->key());
+        return false;
+    default:
+        return false;
     }
-
-    std::map<QObject*, Hook> m_in;
-    std::map<QObject*, Hook> m_out;
-};
+}
 
 namespace {
 
@@ -163,8 +153,8 @@ TextEditTab::TextEditTab(frmOrn& window) : m_window(window)
     m_content = new QWidget(window.picStab(0));
     m_content->setObjectName(QStringLiteral("TextEditTab"));
     m_content->setGeometry(0, 0, frmOrn::kPanelWidth, frmOrn::kStatusTop);
-    m_focusFilter = new FocusFilter;
-    m_focusFilter->setParent(m_content);
+    m_hooks = new WidgetHooks;
+    m_hooks->setParent(m_content);
 
     m_cmbTextDno = new DiscNumberBox(window.shared(), m_content);
     m_cmbTextDno->setObjectName(QStringLiteral("cmbTextDno"));
@@ -180,7 +170,7 @@ TextEditTab::TextEditTab(frmOrn& window) : m_window(window)
     m_cmdCopy = pictureButton(m_content, "cmdCopy", QStringLiteral("COPY"), ButtonPicture::Copy, 388);
     m_cmdUFEdit = pictureButton(m_content, "cmdUFEdit", QStringLiteral("USER FILE"), ButtonPicture::UserFile, 387);
     m_cmdSave->setEnabled(false);
-    m_focusFilter->onFocusOut(m_cmdUFEdit, [this](Qt::FocusReason why) {
+    m_hooks->onFocusOut(m_cmdUFEdit, [this](Qt::FocusReason why) {
         // The focus cycles with the keyboard; a click elsewhere keeps its target.
         if (why == Qt::TabFocusReason || why == Qt::BacktabFocusReason)
             cmdUFEdit_LostFocus();

@@ -4,10 +4,13 @@
 #include "titles/DiscNumberBox.h"
 #include "titles/TitleGrid.h"
 
+#include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class QComboBox;
@@ -106,13 +109,39 @@ public:
     // (the Control tab's Open_Track_Title); nothing happens while it is empty.
     std::function<int16_t(const QString& path)> Open_Track_Title;
 
+    // Focus and key events of the tab's widgets, which plain widgets offer only as overrides.
+    // One hook of each kind per widget; a key hook returns true for a key it takes.
+    class WidgetHooks : public QObject
+    {
+    public:
+        using FocusHook = std::function<void(Qt::FocusReason)>;
+        using KeyHook = std::function<bool(int key)>;
+        void onFocusIn(QWidget* w, FocusHook fn) { watch(w, m_in, std::move(fn)); }
+        void onFocusOut(QWidget* w, FocusHook fn) { watch(w, m_out, std::move(fn)); }
+        void onKeyPress(QWidget* w, KeyHook fn) { watch(w, m_keys, std::move(fn)); }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+    private:
+        template <typename Hook>
+        void watch(QWidget* w, std::map<QObject*, Hook>& hooks, Hook fn)
+        {
+            hooks[w] = std::move(fn);
+            w->installEventFilter(this);
+        }
+
+        std::map<QObject*, FocusHook> m_in;
+        std::map<QObject*, FocusHook> m_out;
+        std::map<QObject*, KeyHook> m_keys;
+    };
+    WidgetHooks& widgetHooks() { return *m_hooks; }
+
     // The music-type list's 28 entries in order.
     static const char* const kMusicTypes[];
     static constexpr int kMusicTypeCount = 28;
 
 private:
-    class FocusFilter;
-
     frmOrn& m_window;
     QPointer<QWidget> m_content;
     DiscNumberBox* m_cmbTextDno = nullptr;
@@ -133,7 +162,7 @@ private:
     QPushButton* m_cmdSave = nullptr;
     QPushButton* m_cmdCopy = nullptr;
     QPushButton* m_cmdUFEdit = nullptr;
-    FocusFilter* m_focusFilter = nullptr;
+    WidgetHooks* m_hooks = nullptr;
     std::unique_ptr<TitleGridEditor> m_grid;
     std::unique_ptr<EditTabChanges> m_changes;
     EditTabLoad* m_load = nullptr;

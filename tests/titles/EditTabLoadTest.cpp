@@ -30,28 +30,6 @@ namespace {
 
 constexpr int kDisc = 12;
 
-// Slot 12: a three-track CD whose titles the changer's memory holds.
-sim::Slot memoryCd()
-{
-    sim::Slot cd = sim::Slot::audioCd(3, "Memory 12", "Memory Artist");
-    cd.trackTitles = {{1, "M1"}, {2, "M2"}, {3, "M3"}};
-    return cd;
-}
-
-QByteArray titleFile(const QByteArray& id, int discNo, const char* title, std::vector<QByteArray> tracks,
-                     const char* artist)
-{
-    DiscTitleFile f;
-    f.discId = id;
-    f.discNo = discNo;
-    f.minTno = 1;
-    f.maxTno = int(tracks.size());
-    f.discTitle = title;
-    f.titles = std::move(tracks);
-    f.artist = artist;
-    return titleFileContent(f, NumberForm::Printed);
-}
-
 CddbDiscRecord found()
 {
     CddbDiscRecord r;
@@ -96,14 +74,6 @@ struct EditTabLoadTest : ::testing::Test {
         return out;
     }
     int cddbCalls() const { return int(rig.cddb.calls.filter("lookupByToc").size()); }
-    QStringList messages(std::initializer_list<int> ids)
-    {
-        QStringList out;
-        for (int m : ids)
-            out << messageText(m);
-        return out;
-    }
-
     EditTabRig rig;
     DiscIdRecord id;
     QByteArray idText;
@@ -383,11 +353,12 @@ TEST_F(EditTabLoadTest, NumbersOutOfRangeAreRefusedAndTheLoadedDiscSelectedAgain
     }
 
     // Cancel to the save question: nothing changes.
-    rig.tab().changes().saveQuestion = [] { return 2; };
     rig.shared.TextChanged = true;
     rig.boxes.clear();
+    rig.answers = {"Cancel"};
     rig.loadDisc("13");
-    EXPECT_TRUE(rig.boxes.isEmpty());
+    EXPECT_EQ(rig.boxes, messages({402}));
+    EXPECT_TRUE(rig.shared.TextChanged);
     EXPECT_EQ(rig.shared.EditDiscNo, kDisc);
     EXPECT_EQ(pcTitle(), "PC Title");
 }
@@ -559,23 +530,17 @@ TEST_F(EditTabLoadTest, TheFirstVisitLoadsTheDiscInThePlayer)
 TEST_F(EditTabLoadTest, ReloadOfAnotherDiscAsksBeforeTheSaveQuestion)
 {
     ASSERT_TRUE(rig.inPlayer(21));
-    int saveQuestions = 0;
-    rig.tab().changes().saveQuestion = [&] {
-        ++saveQuestions;
-        return 2;
-    };
     rig.shared.TextChanged = true;
     rig.tab().cmbTextDno()->setEditText("12");
     rig.answers = {"NO"};
     rig.load().cmdReload_Click();
     EXPECT_EQ(rig.boxes, messages({394}));
-    EXPECT_EQ(saveQuestions, 0);
 
     rig.boxes.clear();
-    rig.answers = {"YES"};
+    rig.answers = {"YES", "Cancel"};
     rig.load().cmdReload_Click();
-    EXPECT_EQ(rig.boxes, messages({394}));
-    EXPECT_EQ(saveQuestions, 1);
+    EXPECT_EQ(rig.boxes, messages({394, 402}));
+    EXPECT_TRUE(rig.shared.TextChanged);
     EXPECT_EQ(rig.changer.model.disc, 21);
 }
 

@@ -4,10 +4,12 @@
 // the program's boxes are recorded and answered from a queue.
 
 #include "support/ProgramRig.h"
+#include "platform/Messages.h"
 #include "titles/DiscId.h"
 #include "titles/EditTabChanges.h"
 #include "titles/EditTabLoad.h"
 #include "titles/TextEditTab.h"
+#include "titles/TitleFiles.h"
 
 #include <QDialog>
 #include <QFile>
@@ -21,6 +23,38 @@
 #include <deque>
 
 namespace tarvex::test {
+
+// Slot 12 of the tests: a three-track CD whose titles the changer's memory holds.
+inline sim::Slot memoryCd()
+{
+    sim::Slot cd = sim::Slot::audioCd(3, "Memory 12", "Memory Artist");
+    cd.trackTitles = {{1, "M1"}, {2, "M2"}, {3, "M3"}};
+    return cd;
+}
+
+// A CD's title file as the Edit tab and the CDDB writer write it.
+inline QByteArray titleFile(const QByteArray& id, int discNo, const char* title, std::vector<QByteArray> tracks,
+                            const char* artist)
+{
+    DiscTitleFile f;
+    f.discId = id;
+    f.discNo = discNo;
+    f.minTno = 1;
+    f.maxTno = int(tracks.size());
+    f.discTitle = title;
+    f.titles = std::move(tracks);
+    f.artist = artist;
+    return titleFileContent(f, NumberForm::Printed);
+}
+
+// The texts of the messages, as the boxes' first lines show them.
+inline QStringList messages(std::initializer_list<int> ids)
+{
+    QStringList out;
+    for (int m : ids)
+        out << messageText(m);
+    return out;
+}
 
 struct EditTabRig : ProgramRig {
     // mode 2: the Edit tab comes up by itself; nothing in the player until a test loads one.
