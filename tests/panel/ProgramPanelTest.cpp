@@ -214,10 +214,10 @@ TEST(ProgramPanel, ATitleFilesKeysAreNoTracks)
     f.write("DISC ID =\r\n0b025603\r\nDISC NO =\r\n12\r\nMIN TNO =\r\n1\r\nMAX TNO =\r\n3\r\n"
             "Disc Title =\r\nD\r\nTrack Title =\r\nOne\r\nARTIST =\r\n");
     f.close();
-    p.lstPGSTNO->clearItems();
+    p.picPgmSetting->lstPGSTNO->clearItems();
     p.Open_DISC_File_PGS(path);
-    ASSERT_EQ(p.lstPGSTNO->listCount(), 1);
-    EXPECT_EQ(p.lstPGSTNO->item(0), "[  1] One");
+    ASSERT_EQ(p.picPgmSetting->lstPGSTNO->listCount(), 1);
+    EXPECT_EQ(p.picPgmSetting->lstPGSTNO->item(0), "[  1] One");
 }
 
 // ADD builds the step from the two items; steps number 01 to 32 and no further; DEL
