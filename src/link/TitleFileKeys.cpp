@@ -4,17 +4,13 @@
 
 namespace tarvex {
 
-namespace {
-
-std::optional<size_t> keyLine(const std::vector<QByteArray>& lines, const char* key)
+std::optional<size_t> titleFileKeyLine(const std::vector<QByteArray>& lines, const char* key)
 {
     const auto it = std::find(lines.begin(), lines.end(), QByteArray(key));
     if (it == lines.end())
         return std::nullopt;
     return size_t(it - lines.begin());
 }
-
-} // namespace
 
 bool isTitleFileKey(const QByteArray& line)
 {
@@ -27,7 +23,7 @@ bool isTitleFileKey(const QByteArray& line)
 
 std::optional<QByteArray> titleFileValue(const std::vector<QByteArray>& lines, const char* key)
 {
-    const auto at = keyLine(lines, key);
+    const auto at = titleFileKeyLine(lines, key);
     if (!at || *at + 1 >= lines.size())
         return std::nullopt;
     const QByteArray& value = lines[*at + 1];
@@ -37,7 +33,7 @@ std::optional<QByteArray> titleFileValue(const std::vector<QByteArray>& lines, c
 std::vector<QByteArray> titleFileValues(const std::vector<QByteArray>& lines, const char* key)
 {
     std::vector<QByteArray> values;
-    if (const auto at = keyLine(lines, key)) {
+    if (const auto at = titleFileKeyLine(lines, key)) {
         for (size_t i = *at + 1; i < lines.size() && !isTitleFileKey(lines[i]); ++i)
             values.push_back(lines[i]);
     }

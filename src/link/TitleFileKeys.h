@@ -30,6 +30,9 @@ inline constexpr char kKeyMedia[] = "MEDIA =";
 // "ARTIST =" that a disc-text file keeps when no text came counts too).
 bool isTitleFileKey(const QByteArray& line);
 
+// Position of the first line equal to key; nullopt without it.
+std::optional<size_t> titleFileKeyLine(const std::vector<QByteArray>& lines, const char* key);
+
 // The value of key: the line after the first line equal to key. nullopt when the key is
 // missing or is the last line; empty when a key line follows it.
 std::optional<QByteArray> titleFileValue(const std::vector<QByteArray>& lines, const char* key);

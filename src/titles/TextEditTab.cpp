@@ -330,19 +330,10 @@ void TextEditTab::cmdUFEdit_LostFocus()
 }
 namespace {
 
-// Position of the first line equal to key.
-std::optional<size_t> findKey(const std::vector<QByteArray>& lines, const char* key)
-{
-    const auto it = std::find(lines.begin(), lines.end(), QByteArray(key));
-    if (it == lines.end())
-        return std::nullopt;
-    return size_t(it - lines.begin());
-}
-
 // The value line after key, unless it is missing or is a key line (no value then).
 std::optional<QByteArray> valueAfter(const std::vector<QByteArray>& lines, const char* key)
 {
-    const auto at = findKey(lines, key);
+    const auto at = titleFileKeyLine(lines, key);
     if (!at || *at + 1 >= lines.size() || isTitleFileKey(lines[*at + 1]))
         return std::nullopt;
     return lines[*at + 1];
@@ -367,7 +358,7 @@ bool TextEditTab::Parse_DISC_File(const QString& path)
     const std::vector<QByteArray>& lines = *read;
 
     // A DVD's file counts titles from 1 instead of giving a track range.
-    const bool dvd = !findKey(lines, kKeyMinTno) && findKey(lines, kKeyMaxDir);
+    const bool dvd = !titleFileKeyLine(lines, kKeyMinTno) && titleFileKeyLine(lines, kKeyMaxDir);
     const char* trackKey = dvd ? kKeyTitleTitle : kKeyTrackTitle;
     int16_t minTno = 0;
     int16_t maxTno = 0;

@@ -203,23 +203,6 @@ TEST(ProgramPanel, ChangerTitleRecords)
     }
 }
 
-// A title file with one track line: the key after it is no track.
-TEST(ProgramPanel, ATitleFilesKeysAreNoTracks)
-{
-    PanelRig rig;
-    ProgramPanel& p = rig.panel();
-    const QString path = rig.home.filePath("DISC12.txt");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("DISC ID =\r\n0b025603\r\nDISC NO =\r\n12\r\nMIN TNO =\r\n1\r\nMAX TNO =\r\n3\r\n"
-            "Disc Title =\r\nD\r\nTrack Title =\r\nOne\r\nARTIST =\r\n");
-    f.close();
-    p.picPgmSetting->lstPGSTNO->clearItems();
-    p.Open_DISC_File_PGS(path);
-    ASSERT_EQ(p.picPgmSetting->lstPGSTNO->listCount(), 1);
-    EXPECT_EQ(p.picPgmSetting->lstPGSTNO->item(0), "[  1] One");
-}
-
 // ADD builds the step from the two items; steps number 01 to 32 and no further; DEL
 // renumbers; ALL DEL empties; "[ALL]" makes no step.
 TEST(ProgramPanel, AddingAndRemovingSteps)
@@ -574,23 +557,41 @@ TEST(ProgramPanel, OpeningWhileBusyDoesNothing)
     EXPECT_TRUE(rig.changer.peer.unitsFromPc().empty());
 }
 
-// A title file's tracks end at its "Artist =": MAX TNO 10 with three titles gives three.
-TEST(ProgramPanel, TracksOfATitleFileEndAtTheArtist)
+// A title file's tracks end at the first key after them, in any letter case: MAX TNO 10 with
+// three titles gives three, and the skeleton's "ARTIST =" is no track.
+TEST(ProgramPanel, TracksOfATitleFileEndAtTheNextKey)
 {
-    PanelRig rig;
-    ProgramPanel& p = rig.panel();
-    const QString path = titleFilePath(rig.dataDir, 12);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("DISC ID =\r\n0123abcd\r\nDISC NO =\r\n12\r\nMIN TNO =\r\n1\r\nMAX TNO =\r\n10\r\n"
-            "Disc Title =\r\nBlue\r\nTrack Title =\r\nOne\r\nTwo\r\nThree\r\nArtist =\r\nSomeone\r\n");
-    f.close();
-    p.picPgmSetting->lstPGSTNO->clearItems();
-    p.Open_DISC_File_PGS(path);
-    QStringList items;
-    for (int i = 0; i < p.picPgmSetting->lstPGSTNO->listCount(); ++i)
-        items << QString::fromLatin1(p.picPgmSetting->lstPGSTNO->item(i));
-    EXPECT_EQ(items, (QStringList{"[  1] One", "[  2] Two", "[  3] Three"}));
+    struct Case {
+        const char* name;
+        const char* file;
+        QStringList tracks;
+    };
+    const Case cases[] = {
+        {"artist with its value",
+         "DISC ID =\r\n0123abcd\r\nDISC NO =\r\n12\r\nMIN TNO =\r\n1\r\nMAX TNO =\r\n10\r\n"
+         "Disc Title =\r\nBlue\r\nTrack Title =\r\nOne\r\nTwo\r\nThree\r\nArtist =\r\nSomeone\r\n",
+         {"[  1] One", "[  2] Two", "[  3] Three"}},
+        {"skeleton key in capitals",
+         "DISC ID =\r\n0b025603\r\nDISC NO =\r\n12\r\nMIN TNO =\r\n1\r\nMAX TNO =\r\n3\r\n"
+         "Disc Title =\r\nD\r\nTrack Title =\r\nOne\r\nARTIST =\r\n",
+         {"[  1] One"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelRig rig;
+        ProgramPanel& p = rig.panel();
+        const QString path = titleFilePath(rig.dataDir, 12);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.file);
+        f.close();
+        p.picPgmSetting->lstPGSTNO->clearItems();
+        p.Open_DISC_File_PGS(path);
+        QStringList items;
+        for (int i = 0; i < p.picPgmSetting->lstPGSTNO->listCount(); ++i)
+            items << QString::fromLatin1(p.picPgmSetting->lstPGSTNO->item(i));
+        EXPECT_EQ(items, c.tracks);
+    }
 }
 
 // Every step shows whole: a long one wraps inside the list instead of running under a
