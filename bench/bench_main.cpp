@@ -25,7 +25,7 @@ namespace {
 constexpr double ByteSeconds = 11.0 / 9600.0; // start, 8 data and 2 stop bits
 constexpr qint64 SplashMs = 3000;             // the splash the program must show
 constexpr int IdleSeconds = 20;
-constexpr int StartupRuns = 3;
+constexpr int Runs = 3; // of each line run and each start-up; the line figures pool them
 
 qint64 monotonicNs()
 {
@@ -118,17 +118,27 @@ struct TitleRead {
     double wireRatio() const { return seconds > 0 ? bytes * ByteSeconds / seconds : 0; }
 };
 
+// The read holding the first byte of `wanted` in the PC's bytes from `from` on, taken
+// across reads (a frame can reach the changer in two); ev.size() when it is not there.
+size_t findPcBytes(const std::vector<LineEvent>& ev, const QByteArray& wanted, size_t from = 0)
+{
+    QByteArray stream;
+    std::vector<size_t> owner;
+    for (size_t i = from; i < ev.size(); ++i) {
+        if (!ev[i].fromPc)
+            continue;
+        stream += ev[i].bytes;
+        owner.insert(owner.end(), size_t(ev[i].bytes.size()), i);
+    }
+    const qsizetype at = stream.indexOf(wanted);
+    return at < 0 ? ev.size() : owner[size_t(at)];
+}
+
 TitleRead titleRead(const std::vector<LineEvent>& ev)
 {
     TitleRead r;
     // The command frame asking for every disc title: command 00 01, data kind 1.
-    const QByteArray request = QByteArray::fromHex("02030a0000010101");
-    size_t at = ev.size();
-    for (size_t i = 0; i < ev.size(); ++i)
-        if (ev[i].fromPc && ev[i].bytes.contains(request.left(7))) {
-            at = i;
-            break;
-        }
+    const size_t at = findPcBytes(ev, QByteArray::fromHex("02030a00000101"));
     if (at == ev.size())
         return r;
     // The ENQ may share its read with the ACK that ended the exchange before.
@@ -327,6 +337,30 @@ void note(const char* text)
 
 } // namespace
 
+// What the runs of one PC on the line gave: each run's title read and every turnaround.
+struct LineRuns {
+    std::vector<TitleRead> reads;
+    std::vector<double> turns; // sorted
+    void add(const std::vector<LineEvent>& ev, const char* who)
+    {
+        reads.push_back(titleRead(ev));
+        const std::vector<double> t = turnaroundsMs(ev, who);
+        turns.insert(turns.end(), t.begin(), t.end());
+        std::sort(turns.begin(), turns.end());
+    }
+    // The run of the median wire ratio.
+    TitleRead medianRead() const
+    {
+        std::vector<TitleRead> r = reads;
+        std::sort(r.begin(), r.end(), [](const TitleRead& a, const TitleRead& b) { return a.wireRatio() < b.wireRatio(); });
+        return r.empty() ? TitleRead{} : r[r.size() / 2];
+    }
+    bool complete() const
+    {
+        return !reads.empty() && std::all_of(reads.begin(), reads.end(), [](const TitleRead& r) { return r.complete; });
+    }
+};
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -334,101 +368,91 @@ int main(int argc, char** argv)
     QTemporaryDir work;
     const QString dir = work.path();
 
-    // ---- The program: start-up pass with the 400-title read, RSS, idle CPU ----------
-    note("the program against the paced simulator");
-    const QString home = dir + QStringLiteral("/home");
-    prepareHome(home);
-    Simulator sim;
-    if (!sim.start(paths, dir + QStringLiteral("/program.timing"))) {
-        note("the simulator did not start");
-        return 1;
-    }
-    QProcessEnvironment env = windowEnv("tarvex::frmOrn");
-    env.insert(QStringLiteral("TARVEXPLUS_COM1"), sim.device);
+    // ---- The program: start-up, the 400-title read; after the first, RSS and idle CPU ----
     std::vector<double> startups;
     qint64 rssStarted = -1, rssRead = -1;
     double idleProgram = -1, idleBare = -1;
-    TitleRead programRead;
-    std::vector<double> programTurns;
-    {
-        Launched program;
-        program.start(paths.program, {QStringLiteral("--home"), home}, env);
-        if (!program.waitForPaint(60000)) {
-            note("the program's main window was never painted");
-            return 1;
-        }
-        startups.push_back(program.startupMs() - SplashMs);
-        rssStarted = rssKb(program.process.processId());
-        if (!waitFor([&] { return titleRead(readTiming(dir + QStringLiteral("/program.timing"))).complete; }, 180000)) {
-            note("the program's title read did not end");
-            return 1;
-        }
-        rssRead = rssKb(program.process.processId());
-        // The reference loop starts now and has settled as the program has.
-        QProcess bare;
-        bare.setProgram(paths.bareTimers);
-        bare.setProcessEnvironment(windowEnv(""));
-        bare.start();
-        bare.waitForStarted();
-        sleepMs(3000);
-        const qint64 p0 = cpuTicks(program.process.processId());
-        const qint64 b0 = cpuTicks(bare.processId());
-        const qint64 t0 = monotonicNs();
-        sleepMs(IdleSeconds * 1000);
-        const qint64 p1 = cpuTicks(program.process.processId());
-        const qint64 b1 = cpuTicks(bare.processId());
-        const double seconds = double(monotonicNs() - t0) / 1e9;
-        const double tick = double(sysconf(_SC_CLK_TCK));
-        idleProgram = 100.0 * double(p1 - p0) / tick / seconds;
-        idleBare = 100.0 * double(b1 - b0) / tick / seconds;
-        stop(bare);
-        const auto ev = readTiming(dir + QStringLiteral("/program.timing"));
-        programRead = titleRead(ev);
-        programTurns = turnaroundsMs(ev, "the program");
-    }
-    stop(sim.process);
-
-    // ---- The ideal PC on the same simulator --------------------------------------------
-    note("the ideal PC against the paced simulator");
-    TitleRead idealRead;
-    std::vector<double> idealTurns;
-    {
-        Simulator sim2;
-        if (!sim2.start(paths, dir + QStringLiteral("/ideal.timing"))) {
+    LineRuns program;
+    QProcessEnvironment env = windowEnv("tarvex::frmOrn");
+    for (int run = 0; run < Runs; ++run) {
+        note("the program against the paced simulator");
+        const QString home = dir + QStringLiteral("/home%1").arg(run);
+        const QString timing = dir + QStringLiteral("/program%1.timing").arg(run);
+        prepareHome(home);
+        Simulator sim;
+        if (!sim.start(paths, timing)) {
             note("the simulator did not start");
             return 1;
         }
-        QProcess ideal;
-        ideal.setProgram(paths.idealPc);
-        ideal.setArguments({sim2.device});
-        ideal.start();
-        if (!ideal.waitForFinished(180000) || ideal.exitCode() != 0) {
+        env.insert(QStringLiteral("TARVEXPLUS_COM1"), sim.device);
+        Launched launched;
+        launched.start(paths.program, {QStringLiteral("--home"), home}, env);
+        if (!launched.waitForPaint(60000)) {
+            note("the program's main window was never painted");
+            return 1;
+        }
+        startups.push_back(launched.startupMs() - SplashMs);
+        const qint64 pid = launched.process.processId();
+        if (run == 0)
+            rssStarted = rssKb(pid);
+        if (!waitFor([&] { return titleRead(readTiming(timing)).complete; }, 180000)) {
+            note("the program's title read did not end");
+            return 1;
+        }
+        if (run == 0) {
+            rssRead = rssKb(pid);
+            // The reference loop starts now and has settled as the program has.
+            QProcess bare;
+            bare.setProgram(paths.bareTimers);
+            bare.setProcessEnvironment(windowEnv(""));
+            bare.start();
+            bare.waitForStarted();
+            sleepMs(3000);
+            const qint64 p0 = cpuTicks(pid);
+            const qint64 b0 = cpuTicks(bare.processId());
+            const qint64 t0 = monotonicNs();
+            sleepMs(IdleSeconds * 1000);
+            const qint64 p1 = cpuTicks(pid);
+            const qint64 b1 = cpuTicks(bare.processId());
+            const double seconds = double(monotonicNs() - t0) / 1e9;
+            const double tick = double(sysconf(_SC_CLK_TCK));
+            idleProgram = 100.0 * double(p1 - p0) / tick / seconds;
+            idleBare = 100.0 * double(b1 - b0) / tick / seconds;
+            stop(bare);
+        }
+        program.add(readTiming(timing), "the program");
+    }
+
+    // ---- The ideal PC on the same simulator --------------------------------------------
+    LineRuns ideal;
+    for (int run = 0; run < Runs; ++run) {
+        note("the ideal PC against the paced simulator");
+        const QString timing = dir + QStringLiteral("/ideal%1.timing").arg(run);
+        Simulator sim;
+        if (!sim.start(paths, timing)) {
+            note("the simulator did not start");
+            return 1;
+        }
+        QProcess pc;
+        pc.setProgram(paths.idealPc);
+        pc.setArguments({sim.device});
+        pc.start();
+        if (!pc.waitForFinished(180000) || pc.exitCode() != 0) {
             note("the ideal PC did not finish its read");
             return 1;
         }
-        const auto ev = readTiming(dir + QStringLiteral("/ideal.timing"));
-        idealRead = titleRead(ev);
-        idealTurns = turnaroundsMs(ev, "the ideal PC");
+        // Its last ACK is read by the simulator a moment after the PC has ended.
+        waitFor([&] { return titleRead(readTiming(timing)).complete; }, 5000);
+        ideal.add(readTiming(timing), "the ideal PC");
     }
+    if (!program.complete() || !ideal.complete())
+        note("a title read was not found in a timing log: its figures are left out");
 
     // ---- Start-up against a bare window ---------------------------------------------
-    note("start-up");
-    for (int i = 1; i < StartupRuns; ++i) {
-        const QString h = dir + QStringLiteral("/home%1").arg(i);
-        prepareHome(h);
-        Simulator s;
-        if (!s.start(paths, dir + QStringLiteral("/startup%1.timing").arg(i)))
-            continue;
-        QProcessEnvironment e = env;
-        e.insert(QStringLiteral("TARVEXPLUS_COM1"), s.device);
-        Launched program;
-        program.start(paths.program, {QStringLiteral("--home"), h}, e);
-        if (program.waitForPaint(60000))
-            startups.push_back(program.startupMs() - SplashMs);
-    }
+    note("start-up of a bare window");
     std::vector<double> bareStartups;
     qint64 rssBare = -1;
-    for (int i = 0; i < StartupRuns; ++i) {
+    for (int i = 0; i < Runs; ++i) {
         Launched bare;
         bare.start(paths.bareWindow, {}, windowEnv("QMainWindow"));
         if (bare.waitForPaint(30000)) {
@@ -447,15 +471,20 @@ int main(int argc, char** argv)
     const QList<QByteArray> listLines = lists.readAllStandardOutput().split('\n');
 
     // ---- The table ---------------------------------------------------------------------
-    row("400-title read: wire-limited time / elapsed", programRead.wireRatio(), idealRead.wireRatio(), 4,
-        "ratio >= 0.99");
-    row("400-title read: elapsed (s)", programRead.seconds, idealRead.seconds, 3, "");
-    row("400-title read: bytes both ways", double(programRead.bytes), double(idealRead.bytes), 0, "");
+    const TitleRead programRead = program.medianRead();
+    const TitleRead idealRead = ideal.medianRead();
+    const std::vector<double>& programTurns = program.turns;
+    const std::vector<double>& idealTurns = ideal.turns;
+    row(QStringLiteral("400-title read: wire-limited time / elapsed (median of %1)").arg(Runs), programRead.wireRatio(),
+        idealRead.wireRatio(), 4, "ratio >= 0.99");
+    row("400-title read: elapsed (s), that run", programRead.seconds, idealRead.seconds, 3, "");
+    row("400-title read: bytes both ways, that run", double(programRead.bytes), double(idealRead.bytes), 0, "");
     row("turnaround median (ms)", percentile(programTurns, 0.5), percentile(idealTurns, 0.5), 3, "<= 0.3 ms");
     row("turnaround p99 (ms)", percentile(programTurns, 0.99), percentile(idealTurns, 0.99), 3, "ratio <= 1.2");
     row("turnaround max (ms)", programTurns.empty() ? 0 : programTurns.back(),
         idealTurns.empty() ? 0 : idealTurns.back(), 3, "<= 3 ms");
-    row("turnarounds measured", double(programTurns.size()), double(idealTurns.size()), 0, "");
+    row(QStringLiteral("turnarounds measured (%1 runs pooled)").arg(Runs), double(programTurns.size()),
+        double(idealTurns.size()), 0, "");
     row(QStringLiteral("idle CPU over %1 s (% of a core)").arg(IdleSeconds), idleProgram, idleBare, 3,
         "ratio <= 1.2");
     row(QStringLiteral("start-up to main window painted, less the %1 ms splash (ms, median of %2)")

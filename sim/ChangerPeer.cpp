@@ -102,7 +102,7 @@ void ChangerPeer::log(bool fromPc, const QByteArray& unit)
 void ChangerPeer::send(const QByteArray& unit)
 {
     if (faults.lateUnitMs > 0 && take(faults.lateUnits)) {
-        later(faults.lateUnitMs, [this, unit] { transmit(unit); });
+        later(faults.lateUnitMs, [this, unit] { transmit(unit); }, true);
         return;
     }
     transmit(unit);
@@ -114,26 +114,36 @@ void ChangerPeer::transmit(const QByteArray& unit)
     channel_.send(unit);
 }
 
-void ChangerPeer::later(int delayMs, std::function<void()> fn)
+void ChangerPeer::later(int delayMs, std::function<void()> fn, bool byFault)
 {
-    later_.remove_if([](const std::unique_ptr<Timer>& t) { return !t->enabled() && !t->inTick(); });
+    auto& timers = byFault ? faultLater_ : later_;
+    timers.remove_if([](const std::unique_ptr<Timer>& t) { return !t->enabled() && !t->inTick(); });
     auto timer = std::make_unique<Timer>(platform_, QStringLiteral("sim.later"), delayMs, true);
     timer->onTick = std::move(fn);
     timer->start();
-    later_.push_back(std::move(timer));
+    timers.push_back(std::move(timer));
 }
 
-void ChangerPeer::sendLater(int delayMs, std::vector<QByteArray> units)
+void ChangerPeer::healFaults()
+{
+    faults = Faults{};
+    faultLater_.remove_if([](const std::unique_ptr<Timer>& t) { return !t->inTick(); });
+}
+
+void ChangerPeer::sendLater(int delayMs, std::vector<QByteArray> units, bool byFault)
 {
     if (delayMs <= 0) {
         for (const QByteArray& u : units)
             send(u);
         return;
     }
-    later(delayMs, [this, units] {
-        for (const QByteArray& u : units)
-            send(u);
-    });
+    later(
+        delayMs,
+        [this, units] {
+            for (const QByteArray& u : units)
+                send(u);
+        },
+        byFault);
 }
 
 void ChangerPeer::sendUnits(const std::vector<QByteArray>& units, int delayMs)
@@ -445,7 +455,7 @@ void ChangerPeer::finishStream()
         toIdle();
         return;
     }
-    sendLater(faults.finalEotDelayMs, {control(kEOT)});
+    sendLater(faults.finalEotDelayMs, {control(kEOT)}, faults.finalEotDelayMs > 0);
     enter(State::EotAckWait);
 }
 

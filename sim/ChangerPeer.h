@@ -84,6 +84,8 @@ public:
 
     ChangerModel& model() { return model_; }
     Faults faults;
+    // A healthy changer again: no faults, and what a fault held back is never sent.
+    void healFaults();
     // How long the changer waits for the PC's answer before it drops the transfer.
     int sessionTimeoutMs = 2000;
     // A report the PC did not take is offered again this much later, up to reportTries times.
@@ -134,8 +136,8 @@ private:
     void play(const QByteArray& frame);
     void send(const QByteArray& unit);
     void transmit(const QByteArray& unit);
-    void later(int delayMs, std::function<void()> fn);
-    void sendLater(int delayMs, std::vector<QByteArray> units);
+    void later(int delayMs, std::function<void()> fn, bool byFault = false);
+    void sendLater(int delayMs, std::vector<QByteArray> units, bool byFault = false);
     void log(bool fromPc, const QByteArray& unit);
 
     Platform& platform_;
@@ -157,6 +159,7 @@ private:
     std::unique_ptr<Timer> retryTimer_;
     std::unique_ptr<Timer> loadTimer_;
     std::list<std::unique_ptr<Timer>> later_;
+    std::list<std::unique_ptr<Timer>> faultLater_;
 };
 
 } // namespace tarvex::sim

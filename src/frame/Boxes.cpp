@@ -333,10 +333,15 @@ public:
         PbAction->setMaximum(maximum);
     }
     // A value outside 0 to the maximum leaves the bar as it is.
+    // The bar would repaint at once, and the caller is often about to answer the changer:
+    // the paint waits for the event loop.
     void setValue(int value)
     {
-        if (value >= PbAction->minimum() && value <= PbAction->maximum())
-            PbAction->setValue(value);
+        if (value < PbAction->minimum() || value > PbAction->maximum())
+            return;
+        PbAction->setUpdatesEnabled(false);
+        PbAction->setValue(value);
+        PbAction->setUpdatesEnabled(true);
     }
 
     std::function<void()> onCancel;

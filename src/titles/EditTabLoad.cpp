@@ -462,6 +462,19 @@ void EditTabLoad::openTitleFile(int n, bool found)
     }
 }
 
+bool EditTabLoad::stashOtherDiscTitles(int n)
+{
+    const Shared& s = m_window.shared();
+    const QString path = titleFilePath(s.DataDir, n);
+    if (!holdsOtherDiscTitles(path, s.EditDiscId))
+        return true;
+    QString error;
+    if (Stash_DISC_File(s.DataDir, path, &error))
+        return true;
+    showFileError(error);
+    return false;
+}
+
 void EditTabLoad::writeDiscData(const TocTable& toc, int userFile, int musicType)
 {
     const Shared& s = m_window.shared();
@@ -492,9 +505,10 @@ void EditTabLoad::loadFromDiscData(int n, TocTable& toc)
     if (QFileInfo::exists(path)) {
         if (Check_DISC_File_ID(path, s.EditDiscId) != 5 && Restore_DISC_File(s.DataDir, s.EditDiscId, &error) != 0) {
             showFileError(error);
-            if (audioLookup && (settings.AlwaysWebSearch == 1 || askForLookup())) {
-                // The other disc's titles go to the stash under their own id, never to this
-                // slot's ".tmp", which a later load would take for this disc's titles.
+            // Another disc's titles go to the stash under their own id, looked up or not;
+            // a file without an id stays this slot's unless a lookup replaces it.
+            const bool stashed = stashOtherDiscTitles(n);
+            if (stashed && audioLookup && (settings.AlwaysWebSearch == 1 || askForLookup())) {
                 error.clear();
                 if (Stash_DISC_File(s.DataDir, path, &error)) {
                     lookUp(toc);
@@ -584,7 +598,8 @@ void EditTabLoad::Load_Disc_Text()
             result = 0;
         } else {
             showFileError(error);
-            result = textOrLookup(toc, 255, false);
+            if (stashOtherDiscTitles(n))
+                result = textOrLookup(toc, 255, false);
         }
         writeDiscData(toc, userFile, musicType);
         openTitleFile(n, result != 255);
@@ -656,12 +671,14 @@ void EditTabLoad::Reload_Disc_Text()
         const QString path = titleFilePath(s.DataDir, n);
         const QString setAside = setAsideFilePath(s.DataDir, n);
         int16_t result = 255;
-        if (QFileInfo::exists(setAside)) {
+        // Nothing is written over another disc's titles that could not be stashed.
+        const bool stashed = stashOtherDiscTitles(n);
+        if (stashed && QFileInfo::exists(setAside)) {
             QString error;
             if (!Convert_DISC_File(s.DataDir, setAside, s.EditDiscId, s.EditMinTno, s.EditMaxTno, &error))
                 showFileError(error);
             result = QFileInfo::exists(path) ? 0 : 255;
-        } else {
+        } else if (stashed) {
             const bool matching = Check_DISC_File_ID(path, s.EditDiscId) == 5;
             result = textOrLookup(toc, matching ? 0 : 255, true);
         }

@@ -98,6 +98,10 @@ private:
     int16_t lookUp(const TocTable& toc);
     // Opens the slot's title file when it exists, else an empty grid of the disc's range.
     void openTitleFile(int n, bool found);
+    // The slot's title file of another disc goes to the stash under that disc's id, so that
+    // neither a source nor a save writes over it and it is never shown as this disc's.
+    // False, the reason shown, when it stays.
+    bool stashOtherDiscTitles(int n);
     void writeDiscData(const TocTable& toc, int userFile, int musicType);
     void readChangerTitles(int n);
     void finish();

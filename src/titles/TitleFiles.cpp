@@ -199,6 +199,14 @@ int Check_DISC_File_ID(const QString& path, const DiscIdRecord& id)
     return 0;
 }
 
+bool holdsOtherDiscTitles(const QString& path, const DiscIdRecord& id)
+{
+    if (Check_DISC_File_ID(path, id) == 5)
+        return false;
+    const auto lines = readLines(path);
+    return lines && storedId(*lines).has_value();
+}
+
 bool Stash_DISC_File(const QString& dataDir, const QString& path, QString* error)
 {
     if (!QFileInfo::exists(path))

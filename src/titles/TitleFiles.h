@@ -54,6 +54,9 @@ int Check_DISC_File_ID(const QString& path, const DiscIdRecord& id);
 // replacing an older stash of that id. A file without a valid id is set aside as
 // "tnoid" + number + "._xt" in the data folder instead. No file at path: nothing to do.
 // False, with the file left where it was, when it cannot be read or moved.
+// Whether the title file at `path` carries the id of a disc other than `id`; a file without
+// an id carries none.
+bool holdsOtherDiscTitles(const QString& path, const DiscIdRecord& id);
 [[nodiscard]] bool Stash_DISC_File(const QString& dataDir, const QString& path, QString* error = nullptr);
 
 // Brings the stash of the record's id back as the title file of slot value 1, with that

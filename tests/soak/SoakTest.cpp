@@ -39,8 +39,13 @@ int envInt(const char* name, int fallback)
     return ok ? n : fallback;
 }
 
-// The seeds of a soak: one to replay, or a range.
-std::vector<int> seeds()
+// Seeds that once failed a long soak, run with every range: a stray late EOT of the run
+// before reaching the healed run (DiscId), a short title frame taken for a fault
+// (TitleStream).
+const std::map<std::string, std::vector<int>> RememberedSeeds = {{"DiscId", {1162}}, {"TitleStream", {1421}}};
+
+// The seeds of a soak: one to replay, or a range and the remembered ones.
+std::vector<int> seeds(const char* kind)
 {
     if (const int one = envInt("TARVEX_SOAK_SEED", -1); one >= 0)
         return {one};
@@ -49,6 +54,10 @@ std::vector<int> seeds()
     std::vector<int> out;
     for (int s = first; s < first + runs; ++s)
         out.push_back(s);
+    if (const auto it = RememberedSeeds.find(kind); it != RememberedSeeds.end())
+        for (const int s : it->second)
+            if (s < first || s >= first + runs)
+                out.push_back(s);
     return out;
 }
 
@@ -57,6 +66,7 @@ struct Fault {
     int atUnit = 0;
     QString name;
     std::function<void(sim::Faults&)> arm;
+    bool reached = false;
 };
 
 Fault randomFault(std::mt19937& rng, int unitsInRun)
@@ -186,6 +196,7 @@ struct SoakRig : test::LinkRig {
                 if (f.arm && f.atUnit == changerUnits) {
                     f.arm(peer().faults);
                     f.arm = nullptr;
+                    f.reached = true;
                     ++(*tally).faults[f.name].second;
                 }
             ++changerUnits;
@@ -193,7 +204,7 @@ struct SoakRig : test::LinkRig {
     }
 
     // Arms a random script of one to three faults over the next run's units.
-    void arm(std::mt19937& rng, int unitsInRun, Tally& t)
+    void arm(std::mt19937& rng, int unitsInRun, Tally& t, const QStringList& leftOut)
     {
         tally = &t;
         changerUnits = 0;
@@ -202,7 +213,7 @@ struct SoakRig : test::LinkRig {
         const QStringList off = qEnvironmentVariable("TARVEX_SOAK_FAULTS_OFF").split(',');
         for (int i = 0; i < count; ++i) {
             Fault f = randomFault(rng, unitsInRun);
-            if (off.contains(f.name))
+            if (off.contains(f.name) || leftOut.contains(f.name))
                 continue;
             script.push_back(f);
             ++t.faults[f.name].first;
@@ -211,8 +222,9 @@ struct SoakRig : test::LinkRig {
     // The changer is healthy again and has had time to drop what it was doing.
     void heal()
     {
-        script.clear();
-        peer().faults = sim::Faults{};
+        for (Fault& f : script)
+            f.arm = nullptr; // kept for the failure message
+        peer().healFaults();
         sim.runForMs(3000);
         ui.boxes.clear();
     }
@@ -241,10 +253,10 @@ struct SoakRig : test::LinkRig {
 // have reported its failure. A failing seed is named for replay.
 void soak(const char* kind, int unitsInRun, qint64 boundMs, bool needsLink,
           const std::function<bool(SoakRig&, std::mt19937&, bool faulty, QString& why)>& exchange,
-          bool failuresAreSilent = false)
+          bool failuresAreSilent = false, const QStringList& faultsLeftOut = {})
 {
     Tally tally;
-    for (const int seed : seeds()) {
+    for (const int seed : seeds(kind)) {
         SCOPED_TRACE(QStringLiteral("replay: TARVEX_SOAK_SEED=%1 ./test_soak --gtest_filter='*%2*'")
                          .arg(seed)
                          .arg(kind)
@@ -257,7 +269,7 @@ void soak(const char* kind, int unitsInRun, qint64 boundMs, bool needsLink,
         if (needsLink) {
             ASSERT_TRUE(rig.linkedOk);
         }
-        rig.arm(rng, unitsInRun, tally);
+        rig.arm(rng, unitsInRun, tally, faultsLeftOut);
         ++tally.runs;
         const qint64 start = rig.sim.nowMs();
         // The wire of the run and of the next exchange, for the failure message.
@@ -268,7 +280,13 @@ void soak(const char* kind, int unitsInRun, qint64 boundMs, bool needsLink,
             QStringList boxes;
             for (const auto& b : rig.ui.boxes)
                 boxes << QStringLiteral("%1 box '%2'").arg(b.atMs).arg(b.message);
-            return ("\n" + lines.join("\n") + "\n" + boxes.join("\n")).toStdString();
+            QStringList faults;
+            for (const Fault& f : rig.script)
+                faults << QStringLiteral("%1 at the changer's unit %2%3")
+                              .arg(f.name)
+                              .arg(f.atUnit)
+                              .arg(f.reached ? QString() : QStringLiteral(" (not reached)"));
+            return ("\nfaults: " + faults.join(", ") + "\n" + lines.join("\n") + "\n" + boxes.join("\n")).toStdString();
         };
         QString why;
         const bool ok = exchange(rig, rng, true, why);
@@ -414,7 +432,9 @@ TEST(Soak, TitleStream)
         reference = fileContent(target);
         ASSERT_GT(reference->count('\n'), 400);
     }
-    // A read that received nothing before the changer's end fails without a box.
+    // A read that received nothing before the changer's end fails without a box. A short
+    // frame is left out: on this stream it is a well-formed frame with a shorter title, a
+    // title the changer may hold, which no PC could tell from a fault.
     soak(
         "TitleStream", 805, 60'000, true,
         [&](SoakRig& rig, std::mt19937&, bool, QString& why) {
@@ -437,7 +457,7 @@ TEST(Soak, TitleStream)
                           .arg(reference->size());
             return true;
         },
-        true);
+        true, {QStringLiteral("short frame")});
 }
 
 TEST(Soak, UserFileNameUpload)

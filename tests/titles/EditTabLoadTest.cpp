@@ -143,6 +143,26 @@ TEST_F(EditTabLoadTest, TheSourceTableRoadByRoad)
              EXPECT_FALSE(QFile::exists(rig.dataFile("DISC12.tmp")));
              EXPECT_EQ(rig.read("DISC12.txt"), fromCddb);
          }},
+        {"title file of another disc, no lookup: stashed, not shown as this disc's",
+         [&] {
+             discData();
+             rig.write("DISC12.txt", otherFile);
+             rig.config.settings.NoWebSearch = 1;
+         },
+         "", {}, 0,
+         [&] {
+             // A later save would write this disc's titles over the other disc's.
+             EXPECT_EQ(rig.read("tdeadbeef._xt"), otherFile);
+             EXPECT_FALSE(QFile::exists(rig.dataFile("DISC12.txt")));
+             EXPECT_EQ(column(1), QByteArrayList({"", "", ""}));
+         }},
+        {"title file without an id, no lookup: this slot's",
+         [&] {
+             discData();
+             rig.write("DISC12.txt", crlf({"Disc Title =", "Typed", "Track Title =", "t1", "Artist =", "Me"}));
+             rig.config.settings.NoWebSearch = 1;
+         },
+         "Typed", {}, 0, [&] { EXPECT_TRUE(QDir(rig.shared.DataDir).entryList({"*._xt"}).isEmpty()); }},
         {"only a set-aside file",
          [&] {
              discData();
@@ -197,6 +217,17 @@ TEST_F(EditTabLoadTest, TheSourceTableRoadByRoad)
              rig.config.settings.AlwaysWebSearch = 1;
          },
          "", {}, 0, [&] { EXPECT_FALSE(QFile::exists(rig.dataFile("DISC12.txt"))); }},
+        {"no disc data, another disc's title file in the slot, no lookups",
+         [&] {
+             ASSERT_TRUE(rig.inPlayer(kDisc));
+             rig.write("DISC12.txt", otherFile);
+             rig.config.settings.NoWebSearch = 1;
+         },
+         "", {}, 0,
+         [&] {
+             EXPECT_EQ(rig.read("tdeadbeef._xt"), otherFile);
+             EXPECT_FALSE(QFile::exists(rig.dataFile("DISC12.txt")));
+         }},
         {"no disc data, CD without text, always look up",
          [&] {
              ASSERT_TRUE(rig.inPlayer(kDisc));
