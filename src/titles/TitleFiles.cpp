@@ -79,15 +79,20 @@ public:
     }
 
     // Sets the line after the first key line of the header (the lines before the titles,
-    // so a title that reads like a key is never taken for one). A key on the last line
-    // gets its value line added. Returns false when the header lacks the key.
+    // so a title that reads like a key is never taken for one). A key on the last line, or
+    // followed by another key, gets its value line added: writing over the next key would
+    // lose it, and the titles with the title key. Returns false when the header lacks the key.
     bool setValue(const char* key, const QByteArray& value)
     {
         for (int i = 0; i < m_header; ++i) {
             if (m_lines[static_cast<size_t>(i)].text != key)
                 continue;
-            if (static_cast<size_t>(i) + 1 < m_lines.size()) {
-                m_lines[static_cast<size_t>(i) + 1].text = value;
+            const auto next = static_cast<size_t>(i) + 1;
+            if (next < m_lines.size() && !isTitleFileKey(m_lines[next].text)) {
+                m_lines[next].text = value;
+            } else if (next < m_lines.size()) {
+                m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(next), {value, "\r\n"});
+                ++m_header;
             } else {
                 if (!m_lines.back().end.endsWith('\n'))
                     m_lines.back().end = "\r\n";

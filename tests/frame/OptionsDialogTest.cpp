@@ -420,8 +420,9 @@ TEST(OptionsUpdate, ARefusedUpdateIsShownAndTheDialogStaysOpen)
             dialogTakesNoClickMeanwhile = !d.isEnabled();
             previous(box);
         };
-        if (c.folderGone)
+        if (c.folderGone) {
             ASSERT_TRUE(QDir(rig.folder("discs")).removeRecursively());
+        }
         {
             std::optional<FileSizeLimit> limit;
             if (!c.folderGone)

@@ -476,8 +476,9 @@ TEST(LoadedDiscPresentation, ACdWithoutTitlesAsksBeforeALookup)
         loadCd(rig);
         const QString dataDir = rig.config.settings.DataDir;
         const DiscIdRecord id = idOf(rig.changer.model.database.slot(kDisc));
-        if (c.pastListed)
+        if (c.pastListed) {
             ASSERT_TRUE(Add_Past_List(dataDir, id));
+        }
         rig.config.settings.AlwaysWebSearch = c.always ? 1 : 0;
         QStringList captions;
         rig.window->ui().boxes().onBoxOpened = [&](QDialog* box) {
@@ -506,8 +507,9 @@ TEST(LoadedDiscPresentation, ACdWithoutTitlesAsksBeforeALookup)
         Display d(rig);
         d.bringUp();
         EXPECT_EQ(captions.size(), c.questions);
-        if (c.questions)
+        if (c.questions) {
             EXPECT_EQ(captions[0], "No title information with Disc #21");
+        }
         EXPECT_EQ(lookups, c.lookups);
         if (c.lookups) {
             EXPECT_EQ(d.tab.cmbTTTL->item(0), "[  1] Looked up");

@@ -188,6 +188,16 @@ TEST_F(TitleFilesTest, ConvertSetsIdAndRangeAfterTheirKeys)
     ASSERT_TRUE(Convert_DISC_File(dataDir, path("DISC7.tmp"), idOf(7, {1, 2, 3, 4}), 1, 1));
     EXPECT_EQ(get("DISC7.txt"), "DISC NO =\r\n7\r\nDISC ID =\r\n01020304\r\n");
     EXPECT_EQ(Check_DISC_File_ID(path("DISC7.txt"), idOf(7, {1, 2, 3, 4})), 5);
+
+    // A key followed by another key gets its value line added; the next key, and the
+    // titles after the title key, stay (found by fuzzing).
+    put("DISC8.tmp", crlf({"DISC ID =", "DISC NO =", "8", "Disc Title =", "Songs", "Track Title =", "t1"}));
+    ASSERT_TRUE(Convert_DISC_File(dataDir, path("DISC8.tmp"), idOf(8, {1, 2, 3, 4}), 1, 1));
+    EXPECT_EQ(get("DISC8.txt"),
+              crlf({"DISC ID =", "01020304", "DISC NO =", "8", "Disc Title =", "Songs", "Track Title =", "t1"}));
+    put("DISC9.tmp", crlf({"DISC ID =", "Disc Title =", "Songs"}));
+    ASSERT_TRUE(Convert_DISC_File(dataDir, path("DISC9.tmp"), idOf(9, {1, 2, 3, 4}), 1, 1));
+    EXPECT_EQ(get("DISC9.txt"), crlf({"DISC ID =", "01020304", "Disc Title =", "Songs"}));
 }
 
 TEST_F(TitleFilesTest, FailedConvertKeepsTheSetAsideFile)

@@ -131,8 +131,9 @@ TEST(UfnEditor, RefusedOrFailedUploadKeepsThePanelAndTheFile)
         e.Text1(1)->setText("Blues");
         e.cmdUFESave_Click();
         EXPECT_EQ(rig.ufnBytes(), before);
-        if (refuse)
+        if (refuse) {
             EXPECT_EQ(rig.changer.model.database.userFileNames, namesBefore);
+        }
         EXPECT_GT(rig.boxesOpened.size(), boxes);
         EXPECT_EQ(rig.listTexts().value(0), "old");
         EXPECT_FALSE(e.picUFEdit()->isHidden());
