@@ -45,19 +45,29 @@ ProgramUi::~ProgramUi() = default;
 
 int ProgramUi::platformMessage(const QString& text, const QString& caption, Icon icon, Buttons buttons)
 {
-    return showPlatformMessageBox(text, caption, icon, buttons, system_ ? &system_->window : nullptr);
+    // A window built during the splash and not shown yet is no parent.
+    return showPlatformMessageBox(text, caption, icon, buttons, shown_ ? &system_->window : nullptr);
 }
 
-void ProgramUi::showMainWindow()
+void ProgramUi::prepareMainWindow()
 {
     if (system_ || !startup_)
         return;
     system_ = std::make_unique<MainWindowSystem>(platform_, startup_->config());
+}
+
+void ProgramUi::showMainWindow()
+{
+    if (shown_ || !startup_)
+        return;
+    prepareMainWindow();
+    shown_ = true;
     system_->window.Form_Load();
 }
 
 void ProgramUi::closeMainWindow()
 {
+    shown_ = false;
     system_.reset();
 }
 

@@ -27,6 +27,7 @@ public:
     bool ended() const { return ended_; }
 
     int platformMessage(const QString& text, const QString& caption, Icon icon, Buttons buttons) override;
+    void prepareMainWindow() override;
     void showMainWindow() override;
     void terminate() override;
 
@@ -36,6 +37,7 @@ private:
     Platform& platform_;
     Startup* startup_ = nullptr;
     std::unique_ptr<MainWindowSystem> system_;
+    bool shown_ = false;
     bool ended_ = false;
 };
 

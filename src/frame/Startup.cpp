@@ -13,11 +13,13 @@ namespace tarvex {
 
 Startup::Startup(QString programFolder, Platform& platform, StartupUi& ui)
     : initTM(platform, QStringLiteral("initTM"), 3000, true)
+    , prepareTM(platform, QStringLiteral("prepareTM"), 200, true)
     , m_ui(ui)
     , m_config(programFolder)
     , m_singleCopy(programFolder)
 {
     initTM.onTick = [this] { initTM_Timer(); };
+    prepareTM.onTick = [this] { m_ui.prepareMainWindow(); };
 }
 
 Startup::~Startup() = default;
@@ -68,11 +70,13 @@ void Startup::frmSplash_Load()
         m_ui.platformMessage(firstUseNotice(), programTitle(), StartupUi::Icon::None, StartupUi::Buttons::Ok);
 
     initTM.start();
+    prepareTM.start();
 }
 
 void Startup::initTM_Timer()
 {
     initTM.stop();
+    prepareTM.stop();
     if (m_config.settings.ProxySet != 0) {
         m_ui.showMainWindow();
     } else if (m_ui.platformMessage(QStringLiteral("Are you connecting to the internet through a proxy ?"),

@@ -34,6 +34,8 @@ public:
 
     // 3000 ms after the splash window's load: the proxy question or the main window.
     Timer initTM;
+    // Once the splash window has been drawn: the main window is built, hidden.
+    Timer prepareTM;
 
     // The splash window while it is loaded, else null.
     frmSplash* splash() const { return m_splash.get(); }

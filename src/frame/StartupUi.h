@@ -19,6 +19,9 @@ public:
     // The platform's message box; blocks until it is closed. A CR in text starts a new
     // line. Returns AnswerOk, AnswerYes or AnswerNo (closing a Yes/No box answers No).
     virtual int platformMessage(const QString& text, const QString& caption, Icon icon, Buttons buttons) = 0;
+    // Builds the main window, hidden, while the splash window shows: the main window's load
+    // then only shows it. Nothing the user sees changes.
+    virtual void prepareMainWindow() {}
     // Shows the main window; returns when its load has run to its end.
     virtual void showMainWindow() = 0;
     // Ends the program at once.

@@ -26,6 +26,7 @@ public:
             onMessage(messages.back());
         return buttons == Buttons::YesNo ? yesNoAnswer : AnswerOk;
     }
+    void prepareMainWindow() override { ++mainWindowPrepared; }
     void showMainWindow() override
     {
         ++mainWindowShown;
@@ -36,6 +37,7 @@ public:
 
     std::vector<Message> messages;
     int yesNoAnswer = AnswerNo;
+    int mainWindowPrepared = 0;
     int mainWindowShown = 0;
     int terminated = 0;
     std::function<void(const Message&)> onMessage;

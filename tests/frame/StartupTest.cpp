@@ -152,7 +152,8 @@ TEST_F(StartupTest, ProxyDialogCancelEndsTheProgramWithoutTheMainWindow)
 
 TEST_F(StartupTest, AnsweredBeforeAndNoNoticeWanted)
 {
-    // Each case: the main window 3 s after the load, with no box before it.
+    // Each case: the main window built while the splash shows and shown 3 s after the load,
+    // with no box before it.
     const struct {
         const char* name;
         int initMode;
@@ -170,7 +171,9 @@ TEST_F(StartupTest, AnsweredBeforeAndNoNoticeWanted)
         Startup startup(folder, platform, ui);
         ASSERT_TRUE(startup.Main());
         EXPECT_FALSE(startup.config().FirstRun);
+        EXPECT_EQ(ui.mainWindowPrepared, 0);
         platform.runForMs(2999);
+        EXPECT_EQ(ui.mainWindowPrepared, 1);
         EXPECT_EQ(ui.mainWindowShown, 0);
         platform.runForMs(1);
         EXPECT_EQ(ui.mainWindowShown, 1);
