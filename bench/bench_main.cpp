@@ -25,7 +25,8 @@ namespace {
 constexpr double ByteSeconds = 11.0 / 9600.0; // start, 8 data and 2 stop bits
 constexpr qint64 SplashMs = 3000;             // the splash the program must show
 constexpr int IdleSeconds = 20;
-constexpr int Runs = 3; // of each line run and each start-up; the line figures pool them
+constexpr int Runs = 3;         // of each line run; the line figures pool them
+constexpr int StartupRuns = 7;  // of each start-up, the program's line runs among them
 
 qint64 monotonicNs()
 {
@@ -445,6 +446,20 @@ int main(int argc, char** argv)
         waitFor([&] { return titleRead(readTiming(timing)).complete; }, 5000);
         ideal.add(readTiming(timing), "the ideal PC");
     }
+    // More start-ups of the program alone: a start-up figure is tens of milliseconds.
+    for (int run = Runs; run < StartupRuns; ++run) {
+        note("start-up of the program");
+        const QString home = dir + QStringLiteral("/home%1").arg(run);
+        prepareHome(home);
+        Simulator sim;
+        if (!sim.start(paths, dir + QStringLiteral("/startup%1.timing").arg(run)))
+            continue;
+        env.insert(QStringLiteral("TARVEXPLUS_COM1"), sim.device);
+        Launched launched;
+        launched.start(paths.program, {QStringLiteral("--home"), home}, env);
+        if (launched.waitForPaint(60000))
+            startups.push_back(launched.startupMs() - SplashMs);
+    }
     if (!program.complete() || !ideal.complete())
         note("a title read was not found in a timing log: its figures are left out");
 
@@ -452,7 +467,7 @@ int main(int argc, char** argv)
     note("start-up of a bare window");
     std::vector<double> bareStartups;
     qint64 rssBare = -1;
-    for (int i = 0; i < Runs; ++i) {
+    for (int i = 0; i < StartupRuns; ++i) {
         Launched bare;
         bare.start(paths.bareWindow, {}, windowEnv("QMainWindow"));
         if (bare.waitForPaint(30000)) {

@@ -50,7 +50,8 @@ bool TitleReception::openProgressBox(uint8_t dataKind)
 
 TitleReception::Stream TitleReception::Receive_Title_Stream(const std::function<bool(const QByteArray&)>& take,
                                                             const std::function<void()>& started,
-                                                            const StreamRules& rules)
+                                                            const StreamRules& rules,
+                                                            const std::function<void()>& acknowledged)
 {
     Shared& s = link_.shared();
     s.Operation = OP_TITLES;
@@ -74,6 +75,8 @@ TitleReception::Stream TitleReception::Receive_Title_Stream(const std::function<
         }
         link_.Send_ACK();
         link_.Start_ErrTM(rules.nextFrameMs);
+        if (acknowledged)
+            acknowledged();
     }
     s.Operation = 0;
     s.TarminalState = TARMINAL_FREE;
@@ -94,6 +97,7 @@ void TitleReception::Read_Changer_Text_to_File(const QString& target, QString* w
                                                         : TitleBlock::Layout::Lines);
 
     bool endMark = false;
+    bool titleFrameSeen = false;
     const auto take = [&](const QByteArray& f) {
         if (unitByte(f, 2) == Text_Frame) {
             if (block.Store_Text_Frame(f) == 255)
@@ -101,8 +105,7 @@ void TitleReception::Read_Changer_Text_to_File(const QString& target, QString* w
             ReplyMarker = int16_t(unitByte(f, 8) + 256 * unitByte(f, 9));
         } else {
             block.Store_Title_Frame(f);
-            if (dataKind == READ_ONE_DISC && boxOpened)
-                ui.setProgressMaximum(OneDiscItems);
+            titleFrameSeen = true;
             if (dataKind == READ_USER_FILE_NAMES)
                 ReplyMarker = Top_Bit_Number(unitByte(f, 7));
             else if (dataKind == READ_ALL_DISC_TITLES && unitByte(f, 6) == 0)
@@ -110,11 +113,16 @@ void TitleReception::Read_Changer_Text_to_File(const QString& target, QString* w
             else
                 ReplyMarker = int16_t(unitByte(f, 7) + 256 * unitByte(f, 8));
         }
-        if (boxOpened)
-            ui.setProgressValue(ReplyMarker);
         return false;
     };
-    if (Receive_Title_Stream(take, [&] { boxOpened = openProgressBox(dataKind); }) == Stream::Failed) {
+    const auto showProgress = [&] {
+        if (!boxOpened)
+            return;
+        if (dataKind == READ_ONE_DISC && titleFrameSeen)
+            ui.setProgressMaximum(OneDiscItems);
+        ui.setProgressValue(ReplyMarker);
+    };
+    if (Receive_Title_Stream(take, [&] { boxOpened = openProgressBox(dataKind); }, {}, showProgress) == Stream::Failed) {
         Read_Changer_Text_Error(dataKind, boxOpened);
         return;
     }

@@ -51,11 +51,13 @@ public:
     // and the caller runs its failure end.
     // With `rules` a stream of text frames only: a frame of any other type is dropped
     // without an answer, and each acknowledged frame gives the changer nextFrameMs for
-    // the next one.
+    // the next one. `acknowledged` runs after each ACK has gone out: what only shows the
+    // progress (a progress bar takes tens of microseconds) never holds the answer up.
     enum class Stream { Ended, Failed };
     using StreamRules = TitleStreamRules;
     Stream Receive_Title_Stream(const std::function<bool(const QByteArray&)>& take,
-                                const std::function<void()>& started = {}, const StreamRules& rules = {});
+                                const std::function<void()>& started = {}, const StreamRules& rules = {},
+                                const std::function<void()>& acknowledged = {});
 
     // The item of the last frame taken, -1 before the first.
     int16_t ReplyMarker = -1;
