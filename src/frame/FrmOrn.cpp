@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -40,10 +41,32 @@ class OrnPicture : public QWidget {
 public:
     using QWidget::QWidget;
 
+    // Drawn while the splash shows, so that the main window's first paint only copies it.
+    void drawAhead()
+    {
+        const qreal ratio = devicePixelRatioF();
+        ahead_ = QPixmap(size() * ratio);
+        ahead_.setDevicePixelRatio(ratio);
+        QPainter p(&ahead_);
+        draw(p);
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
+        if (!ahead_.isNull() && ahead_.deviceIndependentSize() == QSizeF(size())) {
+            p.drawPixmap(0, 0, ahead_);
+            ahead_ = QPixmap(); // later paints draw: the copy would only hold memory
+            return;
+        }
+        ahead_ = QPixmap();
+        draw(p);
+    }
+
+private:
+    void draw(QPainter& p)
+    {
         paintSky(p, rect(), QColor(0x1f, 0x3b, 0x5c), QColor(0x0d, 0x1a, 0x2a));
         const QPointF centre(width() / 2.0, height() / 2.0 - 40);
         paintDiscStack(p, centre - QPointF(30, 0), 54);
@@ -52,6 +75,8 @@ protected:
                    mainWindowCaption().mid(programTitle().size() + 1), QColor(0xe8, 0xf0, 0xfa),
                    QColor(0x9f, 0xb8, 0xd6));
     }
+
+    QPixmap ahead_;
 };
 
 QLabel* makeStatusLabel(QWidget* panel)
@@ -148,7 +173,8 @@ void frmOrn::buildWindow()
     scrollArea_->setWidgetResizable(false);
     setCentralWidget(scrollArea_);
 
-    picOrn_ = new OrnPicture;
+    auto* picture = new OrnPicture;
+    picOrn_ = picture;
     picOrn_->setObjectName(QStringLiteral("picOrn"));
 
     stMain_ = new QTabWidget(picOrn_);
@@ -179,6 +205,7 @@ void frmOrn::buildWindow()
     stMain_->resize(stMain_->minimumSizeHint());
     stMain_->move(0, 0);
     picOrn_->setFixedSize(stMain_->size());
+    picture->drawAhead();
     stMain_->hide();
     scrollArea_->setWidget(picOrn_);
 

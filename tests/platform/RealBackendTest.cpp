@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <vector>
+
 using namespace tarvex;
 
 namespace {
@@ -41,6 +43,39 @@ TEST(RealBackend, WaitSleepsInTheEventLoop)
     // Benchmark figure, not a timing assertion: a spin would cost the whole second.
     std::printf("waitUntil of %lld ms cost %.1f ms of CPU\n", static_cast<long long>(wall.elapsed()), cpuMs);
     EXPECT_LT(cpuMs, 500.0);
+}
+
+// Long intervals wake early and wait out the rest (the kernel stretches a long poll by a
+// thousandth): never early, once or periodically, and a tick that stops its timer ends it.
+TEST(RealBackend, LongTimersFireOnTimeAndNeverEarly)
+{
+    auto platform = makeRealPlatform();
+    QElapsedTimer wall;
+    wall.start();
+    Timer once(*platform, "once", 400, true);
+    qint64 onceAt = -1;
+    once.onTick = [&] { onceAt = wall.elapsed(); };
+    Timer periodic(*platform, "periodic", 150, false);
+    std::vector<qint64> ticks;
+    periodic.onTick = [&] {
+        ticks.push_back(wall.elapsed());
+        if (ticks.size() == 3)
+            periodic.stop();
+    };
+    Timer end(*platform, "end", 800, true);
+    bool over = false;
+    end.onTick = [&] { over = true; };
+    once.start();
+    periodic.start();
+    end.start();
+    ASSERT_TRUE(platform->waitUntil([&] { return over; }));
+    EXPECT_GE(onceAt, 400);
+    ASSERT_EQ(ticks.size(), 3u);
+    for (size_t k = 0; k < ticks.size(); ++k)
+        EXPECT_GE(ticks[k], qint64(150 * (k + 1)));
+    std::printf("a 400 ms timer fired after %lld ms; 150 ms ticks at %lld, %lld, %lld ms\n",
+                static_cast<long long>(onceAt), static_cast<long long>(ticks[0]), static_cast<long long>(ticks[1]),
+                static_cast<long long>(ticks[2]));
 }
 
 TEST(RealBackend, SerialPortCarriesEveryByteOverAPseudoTerminal)
