@@ -292,6 +292,11 @@ void frmOptions::cmdOK_Click()
             if (shared.TarminalState == TARMINAL_FREE)
                 shared.FirstRefreshPending = true;
         }
+    } else if (shared.LinkUp == 1 && shared.TarminalState != TARMINAL_OFFLINE) {
+        // A linked changer: the next mode pass reads its user-file names over the start-up
+        // names the load wrote, so that the editor never offers the defaults for upload.
+        shared.FirstRefreshPending = true;
+        link.raiseModeChange();
     }
 
     Form_Unload(Accepted);

@@ -463,6 +463,25 @@ TEST(IdleTickModePass, AnOptionsUpdateThatLinksUpReadsTheChangersUserFileNames)
     EXPECT_FALSE(rig.shared.FirstRefreshPending);
 }
 
+TEST(IdleTickModePass, AnOptionsUpdateWhileLinkedReadsTheChangersUserFileNamesAgain)
+{
+    ProgramRig rig;
+    frmOrn& w = *rig.window;
+    w.Form_Load();
+    ASSERT_TRUE(rig.runUntil([&] { return !rig.shared.FirstRefreshPending; }, kPassLimitMs));
+    const QString dataDir = rig.config.settings.DataDir;
+    ASSERT_EQ(UfnFile(dataDir).name(1), "Favourites 1");
+
+    w.mnuopt()->trigger();
+    ASSERT_TRUE(w.optionsDialog());
+    w.optionsDialog()->cmdOK->click();
+    // UPDATE reset the names file; the user-file-name editor would offer these for upload.
+    ASSERT_EQ(UfnFile(dataDir).name(1), "USER FILE1");
+    ASSERT_TRUE(rig.runUntil([&] { return !rig.shared.FirstRefreshPending; }, kPassLimitMs));
+    EXPECT_EQ(UfnFile(dataDir).name(1), "Favourites 1");
+    EXPECT_EQ(UfnFile(dataDir).name(7), "Favourites 7");
+}
+
 TEST(IdleTickModePass, ModeNotYetReportedKeepsThePassPending)
 {
     ProgramRig rig;
