@@ -455,7 +455,7 @@ void ChangerPeer::finishStream()
         toIdle();
         return;
     }
-    sendLater(faults.finalEotDelayMs, {control(kEOT)}, faults.finalEotDelayMs > 0);
+    sendLater(faults.finalEotDelayMs, {control(kEOT)}, true);
     enter(State::EotAckWait);
 }
 
