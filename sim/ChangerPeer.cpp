@@ -128,6 +128,8 @@ void ChangerPeer::healFaults()
 {
     faults = Faults{};
     faultLater_.remove_if([](const std::unique_ptr<Timer>& t) { return !t->inTick(); });
+    frameRestPending_ = false;
+    nakDuringPause_ = false;
 }
 
 void ChangerPeer::sendLater(int delayMs, std::vector<QByteArray> units, bool byFault)
@@ -248,7 +250,11 @@ void ChangerPeer::handle(const QByteArray& unit)
             else
                 finishStream();
         } else if (b == kNAK) {
-            sendCurrentFrame();
+            // A changer reads the PC's answer once its own frame is out.
+            if (frameRestPending_)
+                nakDuringPause_ = true;
+            else
+                sendCurrentFrame();
         } else if (b == kEOT) {
             reportInFlight_ = false;
             toIdle();
@@ -444,6 +450,22 @@ void ChangerPeer::sendCurrentFrame()
         frame[3] = char(uint8_t(frame.at(3)) + 1);
     if (take(faults.cutFrames))
         frame.truncate(std::max<qsizetype>(2, frame.size() / 2));
+    if (take(faults.lenFlips))
+        frame[faults.lenFlipBit < 8 ? 2 : 3] = char(uint8_t(frame.at(faults.lenFlipBit < 8 ? 2 : 3)) ^ (1 << (faults.lenFlipBit % 8)));
+    if (faults.pauseMs > 0 && take(faults.pausedFrames)) {
+        const qsizetype at = faults.pauseAt > 0 ? std::min<qsizetype>(faults.pauseAt, frame.size() - 1)
+                                                : std::max<qsizetype>(1, frame.size() / 2);
+        send(frame.left(at));
+        frameRestPending_ = true;
+        later(faults.pauseMs, [this, rest = frame.mid(at)] {
+            transmit(rest);
+            frameRestPending_ = false;
+            if (std::exchange(nakDuringPause_, false) && state_ == State::SendingFrames)
+                sendCurrentFrame();
+        }, true);
+        enter(State::SendingFrames);
+        return;
+    }
     send(frame);
     enter(State::SendingFrames);
 }

@@ -45,6 +45,11 @@ struct Faults {
     int damagedLen = 0;         // a frame the changer sends announces 256 bytes more than it has
     int lateUnits = 0;          // a unit the changer sends goes out lateUnitMs late
     int lateUnitMs = 0;
+    int pausedFrames = 0;       // a frame the changer sends stops for pauseMs after pauseAt bytes
+    int pauseMs = 0;
+    int pauseAt = 0;            // 0: half of the frame
+    int lenFlips = 0;           // a frame the changer sends has bit lenFlipBit of LEN flipped
+    int lenFlipBit = 0;         // 0 to 7 the low byte, 8 to 15 the high byte
 };
 
 // A request frame of the PC, decoded.
@@ -149,6 +154,8 @@ private:
     Request request_;
     std::vector<QByteArray> outFrames_;
     size_t outIndex_ = 0;
+    bool frameRestPending_ = false; // a paused frame's rest has yet to go out
+    bool nakDuringPause_ = false;   // answered once the rest is out
     std::deque<Report> reports_;
     bool reportInFlight_ = false;
     bool linking_ = false;

@@ -1,6 +1,7 @@
 #include "app/ProgramUi.h"
 
 #include "frame/CddbClientLibcddb.h"
+#include "frame/CddbWorkerClient.h"
 #include "frame/CddbProxySettings.h"
 #include "frame/FrmOrn.h"
 #include "frame/KeychainSecretStore.h"
@@ -21,8 +22,9 @@ struct ProgramUi::MainWindowSystem {
         : keyring(platform, programTitle()),
           proxySettings(settings, keyring),
           cddb(proxySettings),
+          cddbWorker(platform, cddb),
           positionStore(QCoreApplication::organizationName(), QLatin1String(WindowPositionStoreName)),
-          window(platform, shared, config, cddb, positionStore),
+          window(platform, shared, config, cddbWorker, positionStore),
           panels(window)
     {
     }
@@ -31,6 +33,8 @@ struct ProgramUi::MainWindowSystem {
     KeychainSecretStore keyring;
     CddbProxySettings proxySettings;
     CddbClientLibcddb cddb;
+    // Every call that reaches the server runs off the UI thread.
+    CddbWorkerClient cddbWorker;
     Shared shared;
     QSettings positionStore;
     frmOrn window;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace tarvex {
@@ -70,6 +71,8 @@ struct CddbQueryAnswer {
     // Why the server could not answer (unreachable, timed out, nonsense); empty when it
     // answered, also when it knew no match.
     QString error;
+    // The wait was given up (the cancel check held): nothing is known of the disc.
+    bool cancelled = false;
 };
 
 // The frame positions of the tracks and the lead-out, as the TOC string gives them
@@ -82,7 +85,8 @@ std::vector<int> parseTocString(const QByteArray& tocString);
 CddbDiscRecord cddbRecordForToc(const QByteArray& tocString);
 
 // Every CDDB call of the program goes through this client, from the UI thread, one at a
-// time. The lookups by table of contents join it with the CDDB lookup itself.
+// time. The lookups by table of contents join it with the CDDB lookup itself. The program's
+// client runs the calls that reach the server off the UI thread (CddbWorkerClient).
 class CddbClient {
 public:
     virtual ~CddbClient() = default;
@@ -110,6 +114,11 @@ public:
     // Sends a record to the server's submission address. False, with *error, when the
     // server does not take it.
     virtual bool submitDisc(const CddbDiscRecord& record, QString* error) = 0;
+
+    // While set and holding, a call that waits for the server gives up: its late answer is
+    // dropped, a lookup answers `cancelled`, the others false. A client that answers at
+    // once has nothing to give up.
+    virtual void setCancelCheck(std::function<bool()> cancelled) { (void)cancelled; }
 };
 
 } // namespace tarvex

@@ -534,11 +534,16 @@ void frmOrn::showStatusText(QLabel* label, const QString& text)
 
 void frmOrn::Show_Status_Message(int line, int id)
 {
+    Show_Status_Text(line, statusMessageText(shared_, line, id));
+}
+
+void frmOrn::Show_Status_Text(int line, const QString& text)
+{
     tm_display.stop();
     if (line == 0)
-        showStatusText(lbTextInfo_, statusMessageText(shared_, line, id));
+        showStatusText(lbTextInfo_, text);
     else if (line == 1)
-        showStatusText(lbAudioInfo_, statusMessageText(shared_, line, id));
+        showStatusText(lbAudioInfo_, text);
     tm_display.setInterval(6000);
     tm_display.start();
 }

@@ -95,6 +95,8 @@ public:
     // Shows message 900 + id on line 0 (the Edit tab's lbTextInfo) or line 1 (the Control
     // tab's lbAudioInfo) for 6 seconds; then the resting texts return every second.
     void Show_Status_Message(int line, int id);
+    // The same with a text of its own.
+    void Show_Status_Text(int line, const QString& text);
     void tm_display_Timer();
 
     // ---- Menus -----------------------------------------------------------------------

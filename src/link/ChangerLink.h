@@ -19,13 +19,17 @@ namespace tarvex {
 // One unit that a waiting exchange step took from the message slot, or the time-out of
 // the reply timer armed by the last send.
 struct RxUnit {
-    enum Kind { Timeout, Control, Frame };
+    enum Kind { Timeout, Control, Frame, LostFrame };
     Kind kind = Timeout;
     QByteArray bytes;
 
     bool timedOut() const { return kind == Timeout; }
     bool is(uint8_t control) const { return kind == Control && uint8_t(bytes.at(0)) == control; }
     bool isFrame() const { return kind == Frame; }
+    // A frame came damaged or cut off (the receive side's lost-frame mark).
+    bool lostFrame() const { return kind == LostFrame; }
+    // A frame to be asked for again: lost, or (from a test's own slot) a bad checksum.
+    bool badFrame() const { return lostFrame() || (isFrame() && !checksumOk()); }
     // Byte n of the unit, counted from 1.
     uint8_t at(int n) const { return unitByte(bytes, n); }
     uint8_t type() const { return at(2); }
@@ -82,6 +86,9 @@ public:
     // both and well inside the 100 ms the PC gives the changer for its shortest answer.
     static constexpr int LineGapMs = 50;
     void tmLineGap_Timer();
+    // A reply time that runs out while a frame is still coming waits for the line to judge
+    // it, at most this much longer (a whole frame takes about 300 ms at 9600 baud).
+    static constexpr int LateFrameGraceMs = 400;
 
     // After a NAK the changer sends the whole frame again: at 9600 baud the longest one
     // takes about 300 ms on the wire, more than a control byte's 200 ms.
@@ -236,6 +243,12 @@ public:
     Timer tmDelay2;    // 10 s, a changer-mode change applied later
     Timer tmDelay;     // one-shot settle/debounce; its tick belongs to the play status display
     Timer tmLineGap;   // one-shot LineGapMs after the last byte while a unit is unfinished
+    Timer tmFollowUnit; // one-shot: the data folder follows a reported unit once the line rests
+    // The changer often sends its reports back to back: file work waits until the line
+    // has rested this long, so it never holds up the answer to the next report.
+    static constexpr int FollowUnitDelayMs = 30;
+    // A reported unit's data folder is still to be switched to.
+    bool dataFolderPending() const { return tmFollowUnit.enabled(); }
 
 private:
     void receiveEvent();
@@ -272,6 +285,7 @@ private:
     bool reportRunning_ = false;
     bool ending_ = false; // a fatal box is open or the program is ending
     bool followingUnit_ = false;
+    qint64 replyExpiredAtMs_ = 0;
 };
 
 } // namespace tarvex

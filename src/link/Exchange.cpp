@@ -24,12 +24,20 @@ bool ChangerLink::giveUp()
 
 RxUnit ChangerLink::Wait_Unit()
 {
-    platform_.waitUntil([this] { return rx.slotFull() || ReplyTimeout == -1; });
+    // A reply time that ran out while a frame was still arriving is judged on the line:
+    // the frame completes, or the gap ends it.
+    const auto expired = [this] {
+        return ReplyTimeout == -1
+            && (!rx.awaitingGap() || platform_.nowMs() - replyExpiredAtMs_ >= LateFrameGraceMs);
+    };
+    platform_.waitUntil([&] { return rx.slotFull() || expired(); });
     RxUnit unit;
     if (!rx.slotFull())
         return unit;
     unit.bytes = rx.take();
-    unit.kind = unit.bytes.size() == 1 ? RxUnit::Control : RxUnit::Frame;
+    unit.kind = ReceiveAssembly::isLostFrameMark(unit.bytes) ? RxUnit::LostFrame
+        : unit.bytes.size() == 1                             ? RxUnit::Control
+                                                             : RxUnit::Frame;
     return unit;
 }
 
@@ -103,9 +111,7 @@ ChangerLink::FrameWait ChangerLink::Await_Reply_Frame(std::initializer_list<Repl
             Send_ACK();
             return FrameWait::ChangerEot;
         }
-        if (!u.isFrame())
-            continue;
-        if (!u.checksumOk()) {
+        if (u.badFrame()) {
             if (Retry >= 4) {
                 giveUp();
                 return FrameWait::Failed;
@@ -114,6 +120,8 @@ ChangerLink::FrameWait ChangerLink::Await_Reply_Frame(std::initializer_list<Repl
             Send_NAK();
             continue;
         }
+        if (!u.isFrame())
+            continue;
         // A frame shorter than its layout would be read past its end: a wrong frame.
         const auto kind = std::find_if(kinds.begin(), kinds.end(),
                                        [&](const ReplyFrameKind& k) { return k.type == u.type(); });

@@ -52,7 +52,7 @@ bool ChangerLink::linkStartExchange()
     Retry = 1;
     for (;;) {
         const RxUnit u = Wait_Unit();
-        if (u.isFrame())
+        if (u.isFrame() || u.lostFrame())
             continue;
         if (u.is(ACK))
             break;
@@ -73,15 +73,15 @@ bool ChangerLink::linkStartExchange()
         const RxUnit u = Wait_Unit();
         if (u.timedOut())
             return giveUp();
-        if (!u.isFrame())
-            continue;
-        if (!u.checksumOk()) {
+        if (u.badFrame()) {
             if (Retry >= 4)
                 return giveUp();
             ++Retry;
             Send_NAK();
             continue;
         }
+        if (!u.isFrame())
+            continue;
         if (u.at(1) != STX || u.type() != ID_Frame)
             return giveUp();
         if (u.bytes.mid(4, u.bytes.size() - 5) != QByteArray(ChangerIdentText))

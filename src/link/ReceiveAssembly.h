@@ -10,13 +10,19 @@ namespace tarvex {
 // hands one unit at a time over through the message slot. Nothing the port delivers is
 // thrown away while the stream makes sense: units that complete while the slot is
 // occupied queue up in arrival order, and the next one moves into the slot as soon as a
-// consumer frees it.
+// consumer frees it. Every frame handed on has a good checksum.
 //
-// Where the stream stops making sense (a first byte that starts no unit, a frame longer
-// than the slot holds) the receive side drops what it has and skips until the line goes
-// quiet, so no byte in the rest of a damaged frame is read as a control byte. A frame
-// whose bytes stop coming is dropped when the line goes quiet. Quiet means a gap with no
-// byte that no healthy line shows; the owner measures it and calls lineQuiet().
+// A frame that is lost (its checksum is wrong, it is longer than the slot holds, or the
+// line went quiet before its last byte) becomes the lost-frame mark, a lone STX, handed
+// on once the line is quiet, so its consumer can answer NAK and the changer sends it
+// again. The bytes that follow a damaged frame up to the quiet line are its rest, never
+// units. After a frame cut by a quiet line its rest may still come, directly followed by
+// the frame sent again: until the PC sends something other than NAK, or the line goes
+// quiet once more, only a whole frame with a good checksum ends that stretch.
+//
+// A first byte that starts no unit drops what is assembled and skips to a quiet line
+// without a mark. Quiet means a gap with no byte that no healthy line shows; the owner
+// measures it (after reading what the port already holds) and calls lineQuiet().
 class ReceiveAssembly {
 public:
     // The longest unit the slot holds; a frame carries at most 250 data bytes.
@@ -37,24 +43,35 @@ public:
     // A consumer takes the unit in the slot, which frees it; the next queued unit moves in.
     QByteArray take();
     bool slotFull() const { return RxMsgLen != 0; }
-    // The line has been quiet for the gap: an unfinished frame is dropped and skipping ends.
+    // The line has been quiet for the gap: an unfinished frame is lost, skipping ends.
     void lineQuiet();
+    // The PC sends a unit starting with this byte: anything but NAK gives up waiting for
+    // a cut frame sent again, so the changer's next answer is read afresh.
+    void pcSends(uint8_t firstByte);
+    // The lost-frame mark was taken by a consumer that asks nothing again.
+    void endResync() { pcSends(0); }
     // True while only a quiet line can move things on: a frame is half received, or the
     // rest of a damaged one is being skipped.
     bool awaitingGap() const { return skipping_ || !RxAssembly.isEmpty(); }
     bool skipping() const { return skipping_; }
+    // The unit that stands for a lost frame.
+    static bool isLostFrameMark(const QByteArray& unit) { return unit.size() == 1 && uint8_t(unit.at(0)) == 0x02; }
     // Complete units behind the one in the slot.
     int queuedUnits() const { return int(queued_.size()); }
     void clear();
 
 private:
     void split();
-    void dropAndSkip();
+    void dropAndSkip(bool frameLost);
+    void seekResentFrame();
+    void queue(const QByteArray& unit);
     void handOn();
 
     std::deque<QByteArray> queued_;
     int queuedBytes_ = 0;
     bool skipping_ = false;
+    bool frameLost_ = false; // the stretch being skipped began with a frame
+    bool resync_ = false;    // a cut frame's rest, then the frame again, may be coming
 };
 
 } // namespace tarvex

@@ -33,14 +33,18 @@ void ChangerLink::Input_data()
         Flag running(reportRunning_);
         answerTransfer();
     }
-    // Boxes the switch may show open only now: a report that comes while they are open is
-    // answered like any other.
-    followDataFolder();
+    // Boxes the switch may show open only after the report, and its file work only once
+    // the line rests: a report that comes meanwhile is answered like any other, at once.
+    if (shared_.DataDirUnit != shared_.status.UnitNo)
+        tmFollowUnit.restart();
 }
 
 void ChangerLink::answerTransfer()
 {
     const QByteArray first = rx.take();
+    // A frame lost on an idle line is no transfer: nothing is asked again.
+    if (ReceiveAssembly::isLostFrameMark(first))
+        rx.endResync();
     if (first.size() != 1 || uint8_t(first.at(0)) != ENQ) {
         if (first.size() == 1 && uint8_t(first.at(0)) == EOT)
             Send_ACK();
@@ -65,8 +69,12 @@ void ChangerLink::answerTransfer()
             release();
             return;
         }
+        if (u.badFrame()) {
+            Send_NAK();
+            continue;
+        }
         if (u.isFrame()) {
-            if (!u.checksumOk() || u.at(1) != STX) {
+            if (u.at(1) != STX) {
                 Send_NAK();
                 continue;
             }

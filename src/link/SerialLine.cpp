@@ -15,6 +15,7 @@ ChangerLink::ChangerLink(Platform& platform, Shared& shared, LinkUi& ui)
       tmDelay2(platform, QStringLiteral("tmDelay2"), 10000, true),
       tmDelay(platform, QStringLiteral("tmDelay"), 500, true),
       tmLineGap(platform, QStringLiteral("tmLineGap"), LineGapMs, true),
+      tmFollowUnit(platform, QStringLiteral("tmFollowUnit"), FollowUnitDelayMs, true),
       platform_(platform),
       shared_(shared),
       ui_(ui),
@@ -29,6 +30,12 @@ ChangerLink::ChangerLink(Platform& platform, Shared& shared, LinkUi& ui)
     tmTocOK.onTick = [this] { tmTocOK_Timer(); };
     tmDelay2.onTick = [this] { tmDelay2_Timer(); };
     tmLineGap.onTick = [this] { tmLineGap_Timer(); };
+    tmFollowUnit.onTick = [this] {
+        if (reportRunning_ || exchangeRunning_ || rx.slotFull() || rx.awaitingGap())
+            tmFollowUnit.restart();
+        else
+            followDataFolder();
+    };
 }
 
 ChangerLink::~ChangerLink()
@@ -70,6 +77,8 @@ void ChangerLink::Put_RS232C_Output(const QByteArray& buffer)
 
 void ChangerLink::transmit(const QByteArray& buffer)
 {
+    if (!buffer.isEmpty())
+        rx.pcSends(uint8_t(buffer.at(0)));
     // Whatever went before leaves first. A port that stays stuck is not waited for
     // forever: the bytes are queued behind it, and the reply timer ends the step.
     if (Send_RS232C_Data(buffer) == 2550) {
@@ -88,9 +97,18 @@ void ChangerLink::Start_ErrTM(int ms)
 
 void ChangerLink::ErrTM_Timer()
 {
-    if (ReplyTimeout == 0)
-        ReplyTimeout = -1;
     ErrTM.stop();
+    // A busy PC wakes late: bytes the port holds answered in time.
+    const QByteArray late = port_->fetchArrived();
+    if (!late.isEmpty()) {
+        assemble(late);
+        if (rx.slotFull())
+            TmWait.start();
+    }
+    if (ReplyTimeout == 0) {
+        ReplyTimeout = -1;
+        replyExpiredAtMs_ = platform_.nowMs();
+    }
 }
 
 void ChangerLink::sendControl(uint8_t byte, int replyMs)
@@ -170,6 +188,13 @@ void ChangerLink::tmLineGap_Timer()
         return;
     }
     rx.lineQuiet();
+    // A lost frame's mark goes to whoever waits. On an idle line the decoder drops it at
+    // once (no wait), so the changer's next unit is read afresh.
+    if (rx.slotFull() && ReceiveAssembly::isLostFrameMark(rx.RxMsg.left(rx.RxMsgLen)) && !exchangeRunning_
+        && !reportRunning_)
+        Input_data();
+    if (rx.slotFull())
+        TmWait.start();
 }
 
 void ChangerLink::handOn()

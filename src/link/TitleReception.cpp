@@ -6,6 +6,8 @@
 #include "platform/Messages.h"
 #include "platform/SharedProcs.h"
 
+#include <algorithm>
+
 namespace tarvex {
 
 namespace {
@@ -16,6 +18,8 @@ constexpr int TitleFrameLength = 12;
 constexpr int TextFrameLength = 13;
 // A one-disc read counts a disc title, up to 20 track titles and the artist.
 constexpr int OneDiscItems = 21;
+// The changer keeps at most this many track titles per disc.
+constexpr int TrackTitlesKept = 20;
 
 } // namespace
 
@@ -83,7 +87,7 @@ TitleReception::Stream TitleReception::Receive_Title_Stream(const std::function<
     return Stream::Ended;
 }
 
-void TitleReception::Read_Changer_Text_to_File(const QString& target, QString* writeError)
+void TitleReception::Read_Changer_Text_to_File(const QString& target, QString* writeError, int firstTrack)
 {
     ChangerLink::ExchangeScope scope(link_);
     Shared& s = link_.shared();
@@ -98,7 +102,15 @@ void TitleReception::Read_Changer_Text_to_File(const QString& target, QString* w
 
     bool endMark = false;
     bool titleFrameSeen = false;
+    bool noDisc = false;
+    int lastTrack = 0;
     const auto take = [&](const QByteArray& f) {
+        // Title frames carry kind and item one byte earlier than text frames.
+        const int at = unitByte(f, 2) == Text_Frame ? 1 : 0;
+        if (unitByte(f, 6 + at) == 2)
+            lastTrack = std::max(lastTrack, unitByte(f, 7 + at) + 256 * unitByte(f, 8 + at));
+        if (unitByte(f, 6 + at) == 1 && unitByte(f, 3) == 8 + at && unitByte(f, 12 + at) == 0)
+            noDisc = true;
         if (unitByte(f, 2) == Text_Frame) {
             if (block.Store_Text_Frame(f) == 255)
                 return endMark = true;
@@ -142,6 +154,11 @@ void TitleReception::Read_Changer_Text_to_File(const QString& target, QString* w
     // Every disc title ends with the last slot; a stream the changer closed before it is
     // cut short, and a short list would pass for the changer's whole title memory.
     if (dataKind == READ_ALL_DISC_TITLES && !endMark && ReplyMarker < s.frame.ItemTotal) {
+        Read_Changer_Text_Error(dataKind, false);
+        return;
+    }
+    const int lastExpected = std::min<int>(s.frame.ItemTotal, firstTrack + TrackTitlesKept - 1);
+    if (dataKind == READ_ONE_DISC && firstTrack > 0 && !endMark && !noDisc && lastTrack < lastExpected) {
         Read_Changer_Text_Error(dataKind, false);
         return;
     }

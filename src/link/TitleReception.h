@@ -39,7 +39,11 @@ public:
     // A target that cannot be written after a good read sets CommResult 255 too; why goes
     // to *writeError when given, else into an error box of its own (never the download
     // error's).
-    void Read_Changer_Text_to_File(const QString& target, QString* writeError = nullptr);
+    // A one-disc read told its first track (firstTrack above 0, the range read from the
+    // changer: firstTrack to ItemTotal) fails like a broken read when the changer closes
+    // the stream before the last track it keeps a title for (at most 20) and without its
+    // end mark: a short list never passes for the disc's titles.
+    void Read_Changer_Text_to_File(const QString& target, QString* writeError = nullptr, int firstTrack = 0);
 
     // The request of the changer's title memory that FrameParams describe, and the stream
     // of title and text frames that answers it; run by a caller that holds the line and an

@@ -37,6 +37,9 @@ void IdleTick::TM232c_Timer()
     // is still under way; the next tick after it comes soon enough.
     if (!m_window.link().lineFreeForHandler())
         return;
+    // Nothing is read or written for a unit whose data folder is not in force yet.
+    if (m_window.link().dataFolderPending())
+        return;
     const QScopedValueRollback<bool> running(m_running, true);
 
     if (shared.ModeChangePending) {
@@ -77,9 +80,19 @@ void IdleTick::pcControlPass()
 {
     Shared& shared = m_window.shared();
     QString error;
-    keep(m_discList.Refresh_TMPFile_DISC(shared.DataDir, m_window.config().programFolder() + QLatin1Char('/'), &error),
-         error);
-    if (shared.CommResult == 0) {
+    const bool filesOk =
+        m_discList.Refresh_TMPFile_DISC(shared.DataDir, m_window.config().programFolder() + QLatin1Char('/'), &error);
+    keep(filesOk, error);
+    const bool listRead = shared.CommResult == 0;
+    // Only the changer's side is tried again: a file that cannot be written is reported once.
+    const bool readFailed = !listRead && filesOk;
+    if (readFailed && ++m_discListFailures < DiscListTries) {
+        // A busy moment of the line or the PC: the next tick reads the list again.
+        shared.ModeChangePending = true;
+        return;
+    }
+    m_discListFailures = 0;
+    if (listRead) {
         m_window.selectTab(1);
         m_window.stMain_Click(0);
         m_window.stMain()->setTabEnabled(1, true);
@@ -88,18 +101,22 @@ void IdleTick::pcControlPass()
         fillUnknown();
         m_window.selectTab(0);
         m_window.stMain_Click(1);
-        m_window.stMain()->setTabEnabled(1, false);
+        // The playback keys and the play status need no disc list.
+        m_window.stMain()->setTabEnabled(1, readFailed);
         m_window.mnuAllRead()->setEnabled(false);
     }
     reloadLists();
     setReloadEnabled(true);
     m_window.stMain()->show();
     shared.FirstRefreshPending = false;
+    if (readFailed)
+        m_window.Show_Status_Text(0, QStringLiteral("The changer's disc list could not be read. OPTIONS, UPDATE reads it again."));
 }
 
 void IdleTick::noPcControlPass()
 {
     Shared& shared = m_window.shared();
+    m_discListFailures = 0;
     fillUnknown();
     reloadLists();
     setReloadEnabled(false);

@@ -24,6 +24,9 @@ public:
     IdleTick(frmOrn& window, DiscListFile& discList, DiscNumberBox& cmbTextDno, ChangerControlTab& controlTab);
 
     void TM232c_Timer();
+    // A failed read of the changer's disc list is tried this often in all before the pass
+    // gives up and says so on the status line.
+    static constexpr int DiscListTries = 3;
 
     // The play status display's refresh; returns true while it has more to draw. Until it
     // is filled the tick refreshes nothing.
@@ -50,6 +53,8 @@ private:
     ChangerControlTab& m_controlTab;
     bool m_running = false;
     QString m_fileError;
+    // Disc-list reads that failed in a row; the next ticks try again up to DiscListTries.
+    int m_discListFailures = 0;
 };
 
 } // namespace tarvex

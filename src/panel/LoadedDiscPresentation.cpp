@@ -247,7 +247,7 @@ void LoadedDiscPresentation::readChangerMemory(bool dvd)
     // A file left behind by an earlier read must not stand in for this disc's titles.
     QFile::remove(path);
     link.Set_Tarminal_AUDIO();
-    m_titles.Read_Changer_Text_to_File(path);
+    m_titles.Read_Changer_Text_to_File(path, nullptr, m_control.state().ShownMinTno);
     link.Clear_Tarminal_AUDIO();
     Open_Changer_Text_AUDIO(path);
 }

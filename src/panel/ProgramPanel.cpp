@@ -366,7 +366,7 @@ void ProgramPanel::Create_PGS_Track_List()
             frame.FrameMusicType = 0;
             frame.ItemTotal = PgsMaxTno;
             m_link.Set_Tarminal_AUDIO();
-            m_titles.Read_Changer_Text_to_File(path);
+            m_titles.Read_Changer_Text_to_File(path, nullptr, rangeRead ? PgsMinTno : 0);
             m_link.Clear_Tarminal_AUDIO();
         }
         Open_Changer_Text_PGS(path);

@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <algorithm>
+
 namespace tarvex {
 
 namespace {
@@ -423,18 +425,39 @@ void AllDiscRead::Web_search_ALL_DISC(const std::vector<int>& discs)
         return;
 
     m_progress = boxes.openProgress(messageText(354), messageText(448), int(cds.size()), 0);
-    int k = 0;
-    for (const Cd& cd : cds) {
+    const auto toLookUp = [&](std::size_t from) {
+        return int(std::count_if(cds.begin() + std::ptrdiff_t(from), cds.end(),
+                                 [](const Cd& cd) { return !(cd.kind & 0x80); }));
+    };
+    bool asked = false;
+    int failed = 0;
+    for (std::size_t i = 0; i < cds.size(); ++i) {
+        const Cd& cd = cds[i];
         if (!s.AllReadContinue)
             break;
-        ++k;
-        boxes.setProgressValue(m_progress, k);
+        boxes.setProgressValue(m_progress, int(i) + 1);
         // A disc with text has its titles from the text.
         if (cd.kind & 0x80)
             continue;
         s.CommResult = int16_t(m_lookup.Web_search_CDDB_IN_ALL(cd.id, cd.toc, cd.minTno, cd.maxTno));
         // The lookup clears FormBusy as it returns; the run still holds it.
         s.FormBusy = true;
+        if (s.CommResult != CddbLookup::LookupFailed)
+            continue;
+        ++failed;
+        // A server that failed once is likely down: the user decides, once, whether every
+        // other disc is to wait for it too.
+        const int left = toLookUp(i + 1);
+        if (asked || left == 0 || !s.AllReadContinue)
+            continue;
+        asked = true;
+        if (m_window.ui().Show_Info_Dialog(QStringLiteral("The CDDB server could not be asked.\r"
+                                                          "Look the other %1 discs up all the same?").arg(left),
+                                           messageText(448), 4) != 6) {
+            m_window.ui().Show_Info_Dialog(QStringLiteral("%1 discs were not looked up.").arg(failed + left),
+                                           messageText(448), 0);
+            break;
+        }
     }
     boxes.closeProgress(m_progress);
     m_progress = 0;

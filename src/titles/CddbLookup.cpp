@@ -45,8 +45,24 @@ int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, 
         shared_.CddbDiscLoaded = 0;
     }
 
+    // The progress box's Cancel of Read ALL DISCS ends the wait for the server; what the
+    // server says later is dropped, and nothing of the disc is touched.
+    struct CancelCheck {
+        CddbClient& client;
+        ~CancelCheck() { client.setCancelCheck({}); }
+    } cancelCheck{client_};
+    if (inAll)
+        client_.setCancelCheck([this] { return !shared_.AllReadContinue; });
+    const auto givenUp = [&] {
+        ui_.setBusyPointer(false);
+        CddbState = 0;
+        return 255;
+    };
+
     shared_.CddbLookupStatus = 1;
     const CddbQueryAnswer answer = client_.lookupByToc(tocString);
+    if (answer.cancelled)
+        return givenUp();
     shared_.CddbLookupStatus = answer.status;
     const QString path = titleFilePath(shared_.DataDir, id.value(1));
     const CddbLookupInputs inputs{id, int16_t(minTno), int16_t(maxTno), toc};
@@ -67,6 +83,8 @@ int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, 
                 && answer.candidates[std::size_t(chosen)].hasIdentity()) {
                 CddbDiscRecord full;
                 found = client_.readFullRecord(answer.candidates[std::size_t(chosen)], full, &serverError);
+                if (inAll && !shared_.AllReadContinue)
+                    return givenUp();
                 if (found)
                     CddbDisc = full;
                 else

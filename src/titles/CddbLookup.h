@@ -17,8 +17,8 @@ struct Shared;
 
 // Looks audio CDs up in the CDDB database. On success the disc's old title file goes into
 // the stash, the new one is written from the record and uploaded into the changer; every
-// disc id looked up is recorded in the past-lookup list. Runs on the UI thread, one lookup
-// at a time; the client's time-out bounds each request.
+// disc id looked up is recorded in the past-lookup list. One lookup at a time; the client
+// waits for the server in the event loop, and its time-out bounds each request.
 class CddbLookup {
 public:
     // sendDiscFile uploads a title file into the changer (Send_DISC_File_to_changer).
@@ -31,7 +31,8 @@ public:
     // with the reason, the title file stays, the disc is not added to the past-lookup list.
     int Web_search_CDDB(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno);
     // The same for Read ALL DISCS: holds FormBusy, returns 255 at once when the run was
-    // cancelled, keeps CddbTocString, its box closes itself after 3 seconds, no upload is
+    // cancelled (also while it waits for the server: the late answer is dropped, nothing
+    // is written or recorded), keeps CddbTocString, its box closes itself after 3 seconds, no upload is
     // tried without a changer, and the title file stays when nothing was found.
     int Web_search_CDDB_IN_ALL(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno);
     static constexpr int LookupFailed = 2;

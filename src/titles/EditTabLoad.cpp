@@ -399,7 +399,7 @@ void EditTabLoad::readChangerTitles(int n)
         f.FrameGroupNo = 0;
         f.DataKind = READ_ONE_DISC;
         f.ItemTotal = s.EditMaxTno;
-        m_titles.Read_Changer_Text_to_File(path);
+        m_titles.Read_Changer_Text_to_File(path, nullptr, s.EditMinTno);
         link.Clear_Tarminal_TITLE();
     }
     Open_Changer_Text(path);

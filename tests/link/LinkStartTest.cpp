@@ -119,11 +119,11 @@ TEST(LinkStart, WrongIdentificationsFail)
         {"the text in other letter case",
          [](sim::ChangerPeer& p) { p.model().idText = "jukebox01"; },
          {"CH 06", "CH 02 00 09 00 6A 75 6B 65 62 6F 78 30 31 9E", "PC 04"}, 200},
-        {"four bad checksums: three NAKs, then EOT",
+        {"four bad checksums: three NAKs, then EOT; each is answered once the line has been quiet for the gap",
          [](sim::ChangerPeer& p) { p.faults.badChecksums = 4; },
          {"CH 06", "CH " + badId, "PC 15", "CH " + badId, "PC 15", "CH " + badId, "PC 15", "CH " + badId,
           "PC 04"},
-         200},
+         200 + 4 * ChangerLink::LineGapMs},
         {"a frame of another type",
          [](sim::ChangerPeer& p) {
              p.script({{{}, {sim::control(sim::kACK)}},

@@ -32,7 +32,8 @@ QByteArray longFrame(int len)
 
 // Steps: "F <hex>" a receive event with these bytes, "Q" the line goes quiet, "T <hex>" a
 // consumer takes the slot and must find these bytes (nothing for a free slot), "S <hex>" the
-// slot must hold these bytes (nothing: free), "A <n>" the assembly must hold n bytes.
+// slot must hold these bytes (nothing: free), "A <n>" the assembly must hold n bytes, "P <hex>"
+// the PC sends a unit starting with this byte.
 struct AssemblyCase {
     const char* name;
     QStringList steps;
@@ -66,10 +67,20 @@ TEST(ReceiveAssembly, FedChunkByChunk)
         {"a first byte FFh drops what is assembled and the rest up to a quiet line",
          {"F FF 06", "A 0", "S", "Q", "F 05", "T 05"}},
         {"LEN 250 gives a 255-byte unit whatever it holds", {"F " + f255, "T " + f255}},
-        {"LEN 251 is dropped as soon as its length shows; an 04h in its rest is no EOT",
-         {"F " + head251, "A 0", "F " + rest251, "F 04", "A 0", "S", "Q", "F 06", "T 06"}},
-        {"a frame whose bytes stop coming is dropped when the line goes quiet",
-         {"F 02 12 0B 00 02 2C", "Q", "A 0", "S", "F 05", "T 05"}},
+        {"LEN 251 is lost as soon as its length shows; an 04h in its rest is no EOT",
+         {"F " + head251, "A 0", "F " + rest251, "F 04", "A 0", "S", "Q", "T 02", "F 06", "T 06"}},
+        {"a frame whose bytes stop coming is lost when the line goes quiet",
+         {"F 02 12 0B 00 02 2C", "Q", "A 0", "T 02", "P 06", "F 05", "T 05"}},
+        {"a cut frame's late rest, then the frame sent again after the NAK",
+         {"F 02 12 0B 00 02 2C", "Q", "T 02", "P 15", "F 01 00 05 00 00 20 01 00 00", "S",
+          "F 8E " + statusFrame + " 04", "T " + statusFrame, "T 04"}},
+        {"a cut frame whose rest never comes and is not asked again: a lone control byte is a unit",
+         {"F 02 12 0B 00 02 2C", "Q", "T 02", "F 05", "S", "Q", "T 05"}},
+        {"a cut frame sent again cut: lost again",
+         {"F 02 12 0B 00 02 2C", "Q", "T 02", "P 15", "F 02 12 0B 00 02 2C", "Q", "T 02", "P 04", "F 06", "T 06"}},
+        {"a wrong checksum (LEN 01h for 0Bh): the 04h and the rest up to the quiet line are no units",
+         {"F 02 12 01 00 02 2C 01 00 05 00 04 20 01 00 00 8E", "S", "F 04 06", "S", "Q", "T 02", "F 06", "T 06"}},
+        {"a wrong checksum in a whole frame", {"F 02 12 0B 00 02 2C 01 00 05 00 00 20 01 00 00 8F", "S", "Q", "T 02", "T"}},
         {"a quiet line keeps complete units", {"F 05 06", "Q", "T 05", "T 06"}},
         {"a frame holding 1Ah is a frame like any other",
          {"F 02 12 0B 00 02 1A 00 00 05 00 00 20 01 00 00 A1", "T 02 12 0B 00 02 1A 00 00 05 00 00 20 01 00 00 A1"}},
@@ -91,6 +102,8 @@ TEST(ReceiveAssembly, FedChunkByChunk)
             } else if (op == 'S') {
                 EXPECT_EQ(rx.RxMsg.left(rx.RxMsgLen).toHex(' '), bytes.toHex(' '));
                 EXPECT_EQ(rx.RxMsgLen, bytes.size());
+            } else if (op == 'P') {
+                rx.pcSends(uint8_t(bytes.at(0)));
             } else if (op == 'A') {
                 EXPECT_EQ(rx.RxAssembly.size(), step.mid(2).toInt());
             }
@@ -168,10 +181,11 @@ TEST(LinkReceive, AnUnfinishedFrameEndsAtTheGap)
         rig.peer().sendUnits({sim::control(sim::kEOT)}, 2 + c.pauseMs);
         rig.sim.runForMs(500);
         EXPECT_EQ(rig.shared.status.CurDiscNo, c.decoded ? 300 : 1);
-        // Nothing of the dropped frame's rest is taken for a unit: the decoder gives up at
-        // its time-out and answered only the ENQ.
+        // Nothing of the lost frame's rest is taken for a unit: the decoder asks for the
+        // frame again when the line is quiet, once for the cut frame and once for its rest,
+        // and gives up at its time-out.
         EXPECT_EQ(test::sentBy(rig.peer(), true),
-                  c.decoded ? QStringList({"06", "06", "06"}) : QStringList({"06"}));
+                  c.decoded ? QStringList({"06", "06", "06"}) : QStringList({"06", "15", "15"}));
         EXPECT_EQ(rig.shared.TarminalState, TARMINAL_FREE);
     }
 }

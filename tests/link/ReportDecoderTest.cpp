@@ -96,7 +96,10 @@ TEST(ReportDecoder, EnqStatusReportEotIsAnsweredThreeTimesAndDecoded)
     EXPECT_FALSE(rig.ui.busyPointer);
     EXPECT_EQ(rig.ui.busyChanges, 2);
     EXPECT_TRUE(rig.link.TM232c.enabled());
-    // The data folder follows the unit, once.
+    // The data folder follows the unit, once, when the line has rested after the report.
+    EXPECT_TRUE(rig.ui.dataFolderUnits.empty());
+    EXPECT_TRUE(rig.link.dataFolderPending());
+    rig.sim.runForMs(ChangerLink::FollowUnitDelayMs);
     EXPECT_EQ(rig.ui.dataFolderUnits, std::vector<int>({2}));
     EXPECT_EQ(rig.shared.DataDirUnit, 2);
     rig.peer().sendStatusReport();

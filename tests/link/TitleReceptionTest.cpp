@@ -440,3 +440,128 @@ TEST(TitleReception, ATargetThatCannotBeWrittenFailsTheRead)
     EXPECT_EQ(why, "Cannot write " + target + ": the folder does not exist.");
     EXPECT_TRUE(quiet.ui.of(Kind::Error).empty());
 }
+
+namespace {
+
+// Sets the changer's faults just before it sends frame k of the title stream.
+void faultAtFrame(ReadRig& rig, int k, std::function<void(sim::Faults&)> set)
+{
+    auto acks = std::make_shared<int>(-1);
+    rig.peer().onWire = [&rig, k, acks, set](const sim::WireEntry& e) {
+        if (!e.fromPc)
+            return;
+        if (uint8_t(e.unit.at(0)) == STX && uint8_t(e.unit.at(1)) == Command_Frame)
+            *acks = 0;
+        else if (*acks >= 0 && e.unit == QByteArray(1, char(ACK)) && ++*acks == k)
+            set(rig.peer().faults);
+    };
+}
+
+QByteArray oneDiscRead(ReadRig& rig, const QString& target)
+{
+    FrameParams& f = rig.shared.frame;
+    f.DataKind = READ_ONE_DISC;
+    f.ItemTotal = 15;
+    f.FrameDiscNo = 12;
+    f.FrameGroupNo = 0;
+    f.FrameItemNo = 0;
+    rig.link.Set_Tarminal_READ();
+    rig.titles.Read_Changer_Text_to_File(target, nullptr, 1);
+    return ReadRig::fileContent(target);
+}
+
+} // namespace
+
+// A frame the changer pauses in, or sends damaged (a wrong checksum, any bit of LEN
+// flipped), is asked for again with NAK and the read goes on to every title; a frame that
+// never comes whole fails the read after the NAKs, with its box.
+TEST(TitleReception, ADamagedOrPausedFrameIsAskedAgain)
+{
+    const QString target = "texttmp.txt";
+    QByteArray healthy;
+    {
+        ReadRig rig;
+        healthy = oneDiscRead(rig, rig.programDir + target);
+        ASSERT_EQ(rig.shared.CommResult, 0);
+        ASSERT_TRUE(healthy.contains("Song 12-15"));
+    }
+    struct Case {
+        std::string name;
+        std::function<void(sim::Faults&)> fault;
+        bool done;
+    };
+    std::vector<Case> cases = {
+        {"a pause of 150 ms inside the frame", [](sim::Faults& f) { f.pausedFrames = 1; f.pauseMs = 150; }, true},
+        {"a pause of 150 ms after its STX", [](sim::Faults& f) { f.pausedFrames = 1; f.pauseMs = 150; f.pauseAt = 1; }, true},
+        {"a pause of 400 ms inside the frame", [](sim::Faults& f) { f.pausedFrames = 1; f.pauseMs = 400; }, true},
+        {"a wrong checksum", [](sim::Faults& f) { f.badChecksums = 1; }, true},
+        {"three wrong checksums", [](sim::Faults& f) { f.badChecksums = 3; }, true},
+        {"the frame cut off every time", [](sim::Faults& f) { f.cutFrames = 4; }, false},
+        {"a pause inside the frame every time", [](sim::Faults& f) { f.pausedFrames = 4; f.pauseMs = 150; }, false},
+    };
+    for (int bit = 0; bit < 16; ++bit)
+        cases.push_back({"LEN bit " + std::to_string(bit) + " flipped", [bit](sim::Faults& f) { f.lenFlips = 1; f.lenFlipBit = bit; }, true});
+    for (const Case& c : cases) {
+        for (const int k : {1, 6, 18}) {
+            SCOPED_TRACE(c.name + " in frame " + std::to_string(k));
+            ReadRig rig;
+            faultAtFrame(rig, k, c.fault);
+            ReadRig::writeFile(rig.programDir + target, "kept");
+            const QByteArray got = oneDiscRead(rig, rig.programDir + target);
+            if (c.done) {
+                EXPECT_EQ(rig.shared.CommResult, 0);
+                EXPECT_EQ(got, healthy);
+                EXPECT_TRUE(rig.ui.of(Kind::Error).empty());
+                EXPECT_GE(rig.pcUnits().filter("15").size(), 1);
+            } else {
+                EXPECT_EQ(rig.shared.CommResult, 255);
+                EXPECT_EQ(rig.pcUnits().filter("15").size(), 3);
+                rig.expectErrorBox(313, 319);
+                EXPECT_EQ(got, "kept");
+            }
+            rig.expectIdle();
+        }
+    }
+}
+
+// The LEN low byte of a track's title frame damaged from 11h to 01h: the 04h inside the
+// frame is no EOT of the changer; the frame is asked again and every track comes.
+TEST(TitleReception, AnEotInsideAShortenedFrameIsNoEnd)
+{
+    ReadRig rig;
+    sim::Slot cd = sim::Slot::audioCd(10, "Disc", "Band");
+    for (int t = 1; t <= 10; ++t)
+        cd.trackTitles[t] = "Track\x04" + QByteArray::number(t) + "xyzab"; // LEN 7 + 10 = 11h
+    rig.db().slot(12) = cd;
+    faultAtFrame(rig, 6, [](sim::Faults& f) { f.lenFlips = 1; f.lenFlipBit = 4; }); // 11h to 01h
+    FrameParams& f = rig.shared.frame;
+    f.DataKind = READ_ONE_DISC;
+    f.ItemTotal = 10;
+    f.FrameDiscNo = 12;
+    const QString target = rig.programDir + "audiotmp.txt";
+    rig.link.Set_Tarminal_READ();
+    rig.titles.Read_Changer_Text_to_File(target, nullptr, 1);
+    EXPECT_EQ(rig.shared.CommResult, 0);
+    const QList<QByteArray> lines = linesOf(target);
+    for (int t = 1; t <= 10; ++t)
+        EXPECT_TRUE(lines.contains("#" + QByteArray::number(t))) << t;
+    EXPECT_TRUE(rig.ui.of(Kind::Error).empty());
+}
+
+// A one-disc stream the changer closes before its last track, without the end mark, is
+// a failed read: a short list never stands for the disc's titles.
+TEST(TitleReception, AOneDiscReadWithFewerTracksThanItsRangeFails)
+{
+    ReadRig rig;
+    rig.peer().setCommandHandler(0x00, 0x01, [&rig](const sim::Request& r) {
+        std::vector<QByteArray> frames = rig.db().titleStream(r);
+        frames.resize(frames.size() - 5); // tracks 11 to 15 missing
+        return frames;
+    });
+    const QString target = rig.programDir + "texttmp.txt";
+    ReadRig::writeFile(target, "kept");
+    EXPECT_EQ(oneDiscRead(rig, target), "kept");
+    EXPECT_EQ(rig.shared.CommResult, 255);
+    rig.expectErrorBox(313, 319);
+    rig.expectIdle();
+}

@@ -274,7 +274,8 @@ TEST(IdleTickModePass, WithoutPcControlOrAfterAFailedReadTheFileKeepsWhatItKnows
         // The Edit tab's first visit then loads the disc in the player: its user-file byte,
         // music type, id and the changer's titles of it.
         {"changer mode 2", 2, false, {"titles 5", "request 8", "request 16", "request 4", "titles 6"}, false},
-        {"the disc titles cannot be read", 1, true, {"titles 5", "titles 1", "titles 5"}, true},
+        {"the disc titles cannot be read", 1, true,
+         {"titles 5", "titles 1", "titles 5", "titles 1", "titles 5", "titles 1", "titles 5"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,7 +313,11 @@ TEST(IdleTickModePass, WithoutPcControlOrAfterAFailedReadTheFileKeepsWhatItKnows
         // The title read ran once: no second pass started inside its error box.
         EXPECT_EQ(requests(rig.changer.peer), c.requests);
         EXPECT_EQ(w.stMain()->currentIndex(), 0);
-        EXPECT_FALSE(w.stMain()->isTabEnabled(1));
+        // After a failed read, tried again at the next ticks, the status line says so; the
+        // Control tab's keys need no disc list.
+        EXPECT_EQ(w.stMain()->isTabEnabled(1), c.titlesFail);
+        EXPECT_EQ(w.lbTextInfo()->text().contains("disc list could not be read"), c.titlesFail)
+            << qPrintable(w.lbTextInfo()->text());
         EXPECT_TRUE(w.picStab(0)->isVisible());
         EXPECT_FALSE(w.mnuAllRead()->isEnabled());
         EXPECT_TRUE(rig.shared.PanelFlags & PANEL_EDIT_READY);
@@ -331,11 +336,16 @@ TEST(IdleTickModePass, WithoutPcControlOrAfterAFailedReadTheFileKeepsWhatItKnows
             EXPECT_EQ(control.cmbDTTL()->listIndex(), 6);
             EXPECT_EQ(clicksQuiet, std::vector<bool>{true});
         }
-        // The user cannot choose the Control tab.
+        // Without PC control the user cannot choose the Control tab; after a failed read
+        // he can, once the changer has told its disc again.
+        if (c.titlesFail) {
+            rig.changer.peer.sendStatusReport();
+            rig.sim.runForMs(200);
+        }
         QTabBar* bar = w.stMain()->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-        EXPECT_EQ(w.stMain()->currentIndex(), 0);
-        EXPECT_FALSE(w.picStab(1)->isVisible());
+        EXPECT_EQ(w.stMain()->currentIndex(), c.titlesFail ? 1 : 0);
+        EXPECT_EQ(w.picStab(1)->isVisible(), c.titlesFail);
     }
 }
 

@@ -7,6 +7,9 @@
 //   TARVEX_SOAK_FIRST=S   first seed (default 1)
 //   TARVEX_SOAK_SEED=S    replays one seed
 //   TARVEX_SOAK_FAULTS_OFF="cut frame,damaged LEN"   leaves these faults out
+//
+// Each kind runs three families of scripts: every fault, pauses of the changer inside its
+// frames (a busy sender), and one bit of a frame's LEN flipped.
 #include "link/DiscReads.h"
 #include "link/TitleReception.h"
 #include "link/UfnFile.h"
@@ -69,11 +72,42 @@ struct Fault {
     bool reached = false;
 };
 
-Fault randomFault(std::mt19937& rng, int unitsInRun)
+enum class Family { Every, Pauses, LenFlips };
+
+const char* familyName(Family family)
+{
+    switch (family) {
+    case Family::Every: return "";
+    case Family::Pauses: return "/pauses";
+    case Family::LenFlips: return "/LEN flips";
+    }
+    return "";
+}
+
+Fault randomFault(std::mt19937& rng, int unitsInRun, Family family)
 {
     const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     Fault f;
     f.atUnit = pick(0, std::max(0, unitsInRun - 1));
+    if (family == Family::Pauses) {
+        // Past the line gap, past the reply time after a NAK, and after the STX alone.
+        static const int pauseMs[] = {51, 130, 150, 400};
+        f.name = "paused frame";
+        f.arm = [ms = pauseMs[pick(0, 3)], at = pick(0, 12), n = pick(1, 2)](sim::Faults& x) {
+            x.pausedFrames += n;
+            x.pauseMs = ms;
+            x.pauseAt = at;
+        };
+        return f;
+    }
+    if (family == Family::LenFlips) {
+        f.name = "LEN bit flipped";
+        f.arm = [bit = pick(0, 15)](sim::Faults& x) {
+            x.lenFlips += 1;
+            x.lenFlipBit = bit;
+        };
+        return f;
+    }
     const int n = pick(1, 3);
     // Delays just past each time-out of the PC: ENQ 100, a control byte 200, after a NAK
     // 500, a reply 5000, a frame 7000 ms.
@@ -204,7 +238,7 @@ struct SoakRig : test::LinkRig {
     }
 
     // Arms a random script of one to three faults over the next run's units.
-    void arm(std::mt19937& rng, int unitsInRun, Tally& t, const QStringList& leftOut)
+    void arm(std::mt19937& rng, int unitsInRun, Tally& t, const QStringList& leftOut, Family family)
     {
         tally = &t;
         changerUnits = 0;
@@ -212,7 +246,7 @@ struct SoakRig : test::LinkRig {
         const int count = std::uniform_int_distribution<int>(1, 3)(rng);
         const QStringList off = qEnvironmentVariable("TARVEX_SOAK_FAULTS_OFF").split(',');
         for (int i = 0; i < count; ++i) {
-            Fault f = randomFault(rng, unitsInRun);
+            Fault f = randomFault(rng, unitsInRun, family);
             if (off.contains(f.name) || leftOut.contains(f.name))
                 continue;
             script.push_back(f);
@@ -255,21 +289,24 @@ void soak(const char* kind, int unitsInRun, qint64 boundMs, bool needsLink,
           const std::function<bool(SoakRig&, std::mt19937&, bool faulty, QString& why)>& exchange,
           bool failuresAreSilent = false, const QStringList& faultsLeftOut = {})
 {
+  for (const Family family : {Family::Every, Family::Pauses, Family::LenFlips}) {
+    const std::string familyKind = std::string(kind) + familyName(family);
     Tally tally;
     for (const int seed : seeds(kind)) {
-        SCOPED_TRACE(QStringLiteral("replay: TARVEX_SOAK_SEED=%1 ./test_soak --gtest_filter='*%2*'")
+        SCOPED_TRACE(QStringLiteral("replay: TARVEX_SOAK_SEED=%1 ./test_soak --gtest_filter='*%2*' (%3)")
                          .arg(seed)
                          .arg(kind)
+                         .arg(QString::fromStdString(familyKind))
                          .toStdString());
         uint32_t kindHash = 2166136261u; // the kind's name, so each kind has scripts of its own
-        for (const char* c = kind; *c; ++c)
-            kindHash = (kindHash ^ uint8_t(*c)) * 16777619u;
+        for (const char c : familyKind)
+            kindHash = (kindHash ^ uint8_t(c)) * 16777619u;
         std::mt19937 rng(uint32_t(seed) * 2654435761u + kindHash);
         SoakRig rig(needsLink);
         if (needsLink) {
             ASSERT_TRUE(rig.linkedOk);
         }
-        rig.arm(rng, unitsInRun, tally, faultsLeftOut);
+        rig.arm(rng, unitsInRun, tally, faultsLeftOut, family);
         ++tally.runs;
         const qint64 start = rig.sim.nowMs();
         // The wire of the run and of the next exchange, for the failure message.
@@ -309,7 +346,8 @@ void soak(const char* kind, int unitsInRun, qint64 boundMs, bool needsLink,
         ASSERT_TRUE(exchange(rig, rng, false, whyNext)) << "the next exchange failed " << whyNext.toStdString() << wire();
         ASSERT_TRUE(rig.lineIdle()) << wire();
     }
-    tally.print(kind);
+    tally.print(familyKind.c_str());
+  }
 }
 
 QByteArray fileContent(const QString& path)

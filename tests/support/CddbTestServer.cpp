@@ -96,6 +96,12 @@ std::vector<std::string> CddbTestServer::commands() const
     return commands_;
 }
 
+std::vector<std::string> CddbTestServer::wholeRequests() const
+{
+    std::lock_guard lock(mutex_);
+    return whole_;
+}
+
 std::vector<std::string> CddbTestServer::rawRequests() const
 {
     std::lock_guard lock(mutex_);
@@ -121,14 +127,48 @@ void CddbTestServer::handle(int peer)
     if (behaviour == Behaviour::Close)
         return;
     std::string request;
-    char buffer[4096];
-    while (!stop_ && request.find("\r\n\r\n") == std::string::npos) {
-        if (!readable(peer, 20))
-            continue;
-        const ssize_t n = ::recv(peer, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            return;
-        request.append(buffer, std::size_t(n));
+    // Reads on until `enough` holds; false when the peer is gone or the server stops.
+    const auto readUntil = [&](const std::function<bool()>& enough) {
+        char buffer[4096];
+        while (!enough()) {
+            if (stop_)
+                return false;
+            if (!readable(peer, 20))
+                continue;
+            const ssize_t n = ::recv(peer, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return false;
+            request.append(buffer, std::size_t(n));
+        }
+        return true;
+    };
+    if (!readUntil([&] { return request.find("\r\n\r\n") != std::string::npos; }))
+        return;
+    // A submission is a POST whose body (Content-Length bytes) is the disc's record.
+    if (request.rfind("POST ", 0) == 0) {
+        const std::size_t head = request.find("\r\n\r\n") + 4;
+        std::size_t length = 0;
+        for (const char* name : {"Content-Length: ", "Content-length: ", "content-length: "}) {
+            const std::size_t at = request.find(name);
+            if (at != std::string::npos && at < head)
+                length = std::size_t(std::stoul(request.substr(at + std::char_traits<char>::length(name))));
+        }
+        readUntil([&] { return request.size() >= head + length; });
+    }
+    {
+        std::lock_guard lock(mutex_);
+        whole_.push_back(request);
+    }
+    if (request.rfind("POST ", 0) == 0 && behaviour == Behaviour::Answer) {
+        std::string reply;
+        {
+            std::lock_guard lock(mutex_);
+            commands_.push_back("submit");
+            const auto found = answers_.find("submit");
+            reply = found != answers_.end() ? found->second : "500 Unrecognized command.\r\n";
+        }
+        sendAll(peer, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + reply);
+        return;
     }
     // "GET /~cddb/cddb.cgi?cmd=...&hello=...&proto=6 HTTP/1.0"
     const std::size_t q = request.find('?');

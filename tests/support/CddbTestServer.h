@@ -48,9 +48,12 @@ public:
     static std::string queryLine(const Entry& entry); // "rock 0b025602 Artist / Title"
     static std::string record(const Entry& entry);    // the "cddb read" answer
 
-    // The decoded commands of the requests so far, and their raw query strings.
+    // The decoded commands of the requests so far ("submit" for a submission, answered with
+    // the reply set for "submit"), and their raw query strings.
     std::vector<std::string> commands() const;
     std::vector<std::string> rawRequests() const;
+    // Each request whole: request line, headers and, for a submission, the body.
+    std::vector<std::string> wholeRequests() const;
 
 private:
     void serve();
@@ -64,6 +67,7 @@ private:
     std::map<std::string, std::string> answers_;
     std::vector<std::string> commands_;
     std::vector<std::string> raw_;
+    std::vector<std::string> whole_;
     std::thread thread_;
 };
 

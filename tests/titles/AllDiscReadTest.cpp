@@ -606,6 +606,35 @@ TEST(AllDiscRead, TheWebStageFollowsTheSettingsAndTheAnswer)
     }
 }
 
+// With the server down, every lookup would wait out its time-out: the stage asks once,
+// after the first failure, whether to go on; No ends it and says how many discs were not
+// looked up.
+TEST(AllDiscRead, AServerThatFailsIsAskedAboutOnce)
+{
+    for (const int answer : {7, 6}) {
+        SCOPED_TRACE(answer == 6 ? "Yes" : "No");
+        StartedProgram rig(0, false);
+        std::vector<int> discs;
+        for (int n = 1; n <= 20; ++n)
+            discs.push_back(n);
+        writeOldBlocks(rig.shared.DataDir, discs);
+        rig.cddb.answer = {};
+        rig.cddb.answer.error = "The CDDB server did not answer.";
+        rig.answer = answer;
+        rig.shared.AllReadContinue = true;
+        rig.run().Web_search_ALL_DISC(discs);
+        const QStringList asked = rig.boxes.messages.filter("Look the other 19 discs up all the same?");
+        EXPECT_EQ(asked.size(), 1) << qPrintable(rig.boxes.messages.join('\n'));
+        EXPECT_EQ(rig.boxes.messages.filter("all the same?").size(), 1);
+        EXPECT_EQ(rig.cddb.calls.filter("lookupByToc").size(), answer == 6 ? 20 : 1);
+        EXPECT_EQ(rig.boxes.messages.filter("20 discs were not looked up.").size(), answer == 6 ? 0 : 1)
+            << qPrintable(rig.boxes.messages.join('\n'));
+        EXPECT_EQ(rig.boxes.messages.filter(messageText(360)).size(), answer == 6 ? 20 : 1);
+        for (const int n : discs)
+            EXPECT_FALSE(rig.lookedUp(n));
+    }
+}
+
 TEST(AllDiscRead, TheWebStageFindsEachDiscsBlockWhereverItStands)
 {
     StartedProgram rig(0, false);
