@@ -60,8 +60,7 @@ std::vector<QByteArray> allReadOfflineItems(const QString& dataDir)
         if (!n || !isSlotNumber(*n))
             continue;
         const std::optional<QByteArray> title = titleFileDiscTitle(dataDir, *n);
-        // A title line that is the next key means the disc has no title.
-        const bool untitled = !title || *title == kKeyTrackTitle || *title == kKeyTitleTitle;
+        const bool untitled = !title || title->isEmpty();
         items.push_back(QByteArray::number(*n).rightJustified(3, '0') + (untitled ? kNoTitle : *title + ' '));
     }
     return items;
@@ -317,7 +316,8 @@ bool AllDiscRead::readDisc(int n)
         m_window.ui().Show_Error_Dialog(error, messageText(353), 3);
         return false;
     }
-    if (kind & 0x80) {
+    // The disc's text fills only a slot without titles of this disc.
+    if ((kind & 0x80) && !keepsOwnTitles(s.DataDir, id)) {
         if (isAudioCd(kind)) {
             s.CommResult = m_text.CD_TEXT_load_Not_CDDB_IN_ALL(id, minTno, maxTno, uint8_t(kind));
         } else {
@@ -429,8 +429,8 @@ void AllDiscRead::Web_search_ALL_DISC(const std::vector<int>& discs)
             break;
         ++k;
         boxes.setProgressValue(m_progress, k);
-        // A disc with text has its titles from the text.
-        if (cd.kind & 0x80)
+        // A disc with text has its titles from the text; titles of the disc's own are kept.
+        if ((cd.kind & 0x80) || keepsOwnTitles(s.DataDir, cd.id))
             continue;
         s.CommResult = int16_t(m_lookup.Web_search_CDDB_IN_ALL(cd.id, cd.toc, cd.minTno, cd.maxTno));
         // The lookup clears FormBusy as it returns; the run still holds it.
