@@ -4,6 +4,7 @@
 #include "sim/SimFrames.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace tarvex::sim {
 
@@ -139,6 +140,30 @@ SlotDatabase SlotDatabase::sample()
     for (int i = 0; i < UserFileCount; ++i)
         db.userFileNames[size_t(i)] = i % 2 == 0 ? "Favourites " + QByteArray::number(i + 1) : QByteArray();
     db.program = {{5, 0, 12}, {123, 1, 3}};
+    return db;
+}
+
+SlotDatabase SlotDatabase::sampleWithDiscText()
+{
+    SlotDatabase db = sample();
+    const auto cd = [&db](int n, int tracks, const QByteArray& title, const QByteArray& artist) {
+        Slot s = Slot::audioCd(tracks);
+        s.media = 0xA0;
+        s.discText.title = title;
+        for (int t = 1; t <= tracks; ++t)
+            s.discText.items[t] = title + " track " + QByteArray::number(t);
+        s.discText.artist = artist;
+        s.userFile = db.slot(n).userFile;
+        db.slot(n) = std::move(s);
+    };
+    cd(2, 9, "Text Album 2", "Text Artist 2");
+    cd(4, 12, "Text Album 4", "Text Artist 4");
+    Slot dvd = Slot::dvd("00000006", {14, 6, 2});
+    dvd.media = 0x91;
+    dvd.discText = {"Text Film 6", {{1, "Main feature"}, {2, "Making of"}, {3, "Trailer"}}, "Text Director 6", 0};
+    db.slot(6) = std::move(dvd);
+    // Every read of a disc with text gets the text, however often the program asks.
+    db.discTextReads = std::numeric_limits<int>::max();
     return db;
 }
 

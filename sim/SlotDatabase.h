@@ -71,6 +71,10 @@ public:
     SlotDatabase() = default;
     // A fixed mix of CDs with and without titles, DVDs, MP3 discs and empty slots.
     static SlotDatabase sample();
+    // The sample with a few discs that carry text of their own and nothing in the title
+    // memory: CDs with CD-TEXT in slots 2 and 4, a DVD with text in slot 6. Every read of
+    // their titles is answered from that text. The standalone simulator serves this one.
+    static SlotDatabase sampleWithDiscText();
 
     // Slots 1 to 400.
     Slot& slot(int n);

@@ -69,6 +69,7 @@ int main(int argc, char** argv)
 
     auto platform = tarvex::makeRealPlatform();
     tarvex::sim::ChangerModel model;
+    model.database = tarvex::sim::SlotDatabase::sampleWithDiscText();
     model.setChangerMode(mode);
     model.setCurrentDisc(disc);
     tarvex::sim::ChangerPeer peer(*platform, channel, model);

@@ -40,4 +40,11 @@ std::vector<QByteArray> titleFileValues(const std::vector<QByteArray>& lines, co
     return values;
 }
 
+std::optional<QByteArray> titleFileDiscTitle(const std::vector<QByteArray>& lines)
+{
+    if (!titleFileKeyLine(lines, kKeyDiscTitle))
+        return std::nullopt;
+    return titleFileValue(lines, kKeyDiscTitle).value_or(QByteArray());
+}
+
 } // namespace tarvex

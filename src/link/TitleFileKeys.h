@@ -41,4 +41,9 @@ std::optional<QByteArray> titleFileValue(const std::vector<QByteArray>& lines, c
 // the end of the file; none when the key is missing.
 std::vector<QByteArray> titleFileValues(const std::vector<QByteArray>& lines, const char* key);
 
+// The disc title, as every list shows it: the value of "Disc Title =", empty when a key
+// line follows it or the file ends there; nullopt when the file has no such key (the
+// caller keeps its own title then).
+std::optional<QByteArray> titleFileDiscTitle(const std::vector<QByteArray>& lines);
+
 } // namespace tarvex

@@ -200,8 +200,8 @@ int16_t DiscTrackLists::Open_Track_Title(const QString& path)
         m_state.ShownMaxTno = trackNumber(lines, kKeyMaxTno);
         const int16_t curDisc = m_shared.status.CurDiscNo;
 
-        if (const auto at = valueLine(lines, kKeyDiscTitle)) {
-            const QByteArray d = titleFileValue(lines, kKeyDiscTitle).value_or(QByteArray());
+        if (const auto title = titleFileDiscTitle(lines)) {
+            const QByteArray& d = *title;
             ListCombo& combo = *m_tab.cmbDTTL;
             const int i = Find_Disc_List_Index(curDisc, 0);
             combo.setItem(i, combo.item(i).left(6) + d);

@@ -4,44 +4,100 @@
 #include "platform/LineFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarvex {
 
+namespace detail {
+void (*beforeReplaceRename)(const QString& tempPath) = nullptr;
+} // namespace detail
+
 namespace {
+
+const QLatin1String kTempMark(".tarvexplus-");
+constexpr int kTempLetters = 6;
+
+// Why opening a new file at path failed: the folder's own state when it tells.
+QString openFailureReason(const QString& path, int errorNumber)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (::access(folder.constData(), W_OK) != 0)
+        return fileFailureReason(errno);
+    return fileFailureReason(errorNumber);
+}
 
 bool replaceFile(const QString& path, const QByteArray& content, bool ownerOnly, QString* error)
 {
-    QSaveFile file(path);
-    // No fallback to writing in place: a half-written file is worse than none.
-    // An uncommitted QSaveFile removes its temporary file when it goes away.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setFileError(error, "Cannot write", path, openForWriteReason(path, file));
+    // A link is followed, so the file it names is replaced and the link stays.
+    const QFileInfo info(path);
+    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+    const QByteArray targetName = QFile::encodeName(target);
+
+    // The new file keeps the mode of the file it replaces; a new one gets the usual mode
+    // less the umask. A secret is owner-only from its first byte.
+    struct stat old {};
+    const bool keepMode = !ownerOnly && ::stat(targetName.constData(), &old) == 0 && S_ISREG(old.st_mode);
+
+    QString temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = replaceTempPath(target);
+        fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    ownerOnly ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        setFileError(error, "Cannot write", path, openFailureReason(target, errno));
         return false;
     }
-    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        setFileError(error, "Cannot write", path, file.errorString());
-        return false;
-    }
-    // Written and synced here, so that a full disk is told as such: commit() neither sees
-    // a write the disk cut short nor a sync it refused.
-    int failure = writeThrough(file, content);
-    if (failure == 0 && ::fsync(file.handle()) != 0 && errno != EINVAL)
-        failure = errno;
-    if (failure != 0) {
+    const QByteArray tempName = QFile::encodeName(temp);
+    const auto fail = [&](int failure) {
+        ::close(fd);
+        ::unlink(tempName.constData());
         setFileError(error, "Cannot write", path, fileFailureReason(failure));
         return false;
+    };
+    if (keepMode && ::fchmod(fd, old.st_mode & 07777) != 0)
+        return fail(errno);
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        return fail(EBADF);
+    // Written and synced here, so that a full disk is told as such.
+    int failure = writeThrough(file, content);
+    file.close();
+    if (failure == 0 && ::fsync(fd) != 0 && errno != EINVAL)
+        failure = errno;
+    if (failure != 0)
+        return fail(failure);
+    if (::close(fd) != 0) {
+        const int closeFailure = errno;
+        ::unlink(tempName.constData());
+        setFileError(error, "Cannot write", path, fileFailureReason(closeFailure));
+        return false;
     }
-    if (!file.commit()) {
-        setFileError(error, "Cannot write", path, file.errorString());
+    if (detail::beforeReplaceRename)
+        detail::beforeReplaceRename(temp);
+    if (std::rename(tempName.constData(), targetName.constData()) != 0) {
+        const int renameFailure = errno;
+        ::unlink(tempName.constData());
+        setFileError(error, "Cannot write", path, fileFailureReason(renameFailure));
         return false;
     }
     return true;
+}
+
+bool isTempLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
 
 } // namespace
@@ -56,27 +112,35 @@ bool writeOwnerOnlyFileAtomic(const QString& path, const QByteArray& content, QS
     return replaceFile(path, content, true, error);
 }
 
-bool isReplaceLeftover(const QString& entryName, const std::function<bool(const QString&)>& isOwnFile)
+QString replaceTempPath(const QString& path)
 {
-    // The six letters the temporary file's name gets behind the replaced file's name.
-    constexpr int Letters = 6;
-    const qsizetype dot = entryName.size() - Letters - 1;
-    if (dot < 1 || entryName.at(dot) != u'.')
-        return false;
-    for (qsizetype i = dot + 1; i < entryName.size(); ++i) {
-        const char16_t c = entryName.at(i).unicode();
-        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
-            return false;
-    }
-    return isOwnFile(entryName.left(dot));
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString suffix;
+    for (int i = 0; i < kTempLetters; ++i)
+        suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+    const QFileInfo info(path);
+    return info.path() + QLatin1String("/.") + info.fileName() + kTempMark + suffix;
 }
 
-QStringList removeReplaceLeftovers(const QString& folder, const std::function<bool(const QString&)>& isOwnFile)
+bool isReplaceTempName(const QString& entryName)
+{
+    const qsizetype mark = entryName.size() - kTempLetters - kTempMark.size();
+    // A dot, the replaced file's name (at least one character), the mark, the letters.
+    if (mark < 2 || !entryName.startsWith(u'.') || QStringView(entryName).mid(mark, kTempMark.size()) != kTempMark)
+        return false;
+    for (qsizetype i = mark + kTempMark.size(); i < entryName.size(); ++i) {
+        if (!isTempLetter(entryName.at(i).unicode()))
+            return false;
+    }
+    return true;
+}
+
+QStringList removeReplaceLeftovers(const QString& folder)
 {
     QStringList removed;
     const QDir dir(folder);
     for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System)) {
-        if (entry.isFile() && !entry.isSymLink() && isReplaceLeftover(entry.fileName(), isOwnFile)
+        if (entry.isFile() && !entry.isSymLink() && isReplaceTempName(entry.fileName())
             && QFile::remove(entry.filePath()))
             removed << entry.fileName();
     }

@@ -4,15 +4,13 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 namespace tarvex {
 
 class LineWriter;
 
 // Replaces the whole file: the content goes to a temporary file in the same
-// folder, is flushed and then renamed over the old one. On failure the old
-// file is left as it was and *error says why.
+// folder, is synced and then renamed over the old one. On failure the old
+// file is left as it was, the temporary file is gone and *error says why.
 bool writeFileAtomic(const QString& path, const QByteArray& content, QString* error = nullptr);
 
 bool writeLinesAtomic(const QString& path, const LineWriter& lines, QString* error = nullptr);
@@ -21,13 +19,21 @@ bool writeLinesAtomic(const QString& path, const LineWriter& lines, QString* err
 // by its owner only (0600), from before its first byte is written.
 bool writeOwnerOnlyFileAtomic(const QString& path, const QByteArray& content, QString* error = nullptr);
 
-// A kill at the moment of a replace's rename leaves its temporary file behind: the file's
-// name, a dot and six letters ("tempdisc.txt.abMUhb"). True when entryName is such a
-// leftover of a file that isOwnFile names.
-bool isReplaceLeftover(const QString& entryName, const std::function<bool(const QString&)>& isOwnFile);
+// The temporary file of a replace carries a name that only the program makes: a hidden
+// name with the replaced file's name and a mark of the program, ".tempdisc.txt.tarvexplus-
+// a1B2c3". A kill at the moment of the rename leaves it behind.
+QString replaceTempPath(const QString& path);
+bool isReplaceTempName(const QString& entryName);
 
-// Removes the leftovers of the files isOwnFile names from folder (regular files only;
-// nothing else is touched). Returns the names removed.
-QStringList removeReplaceLeftovers(const QString& folder, const std::function<bool(const QString&)>& isOwnFile);
+// Removes from folder the temporary files that interrupted replaces left behind (regular
+// files only, by the name rule above; a user's file is never touched). Returns the names
+// removed.
+QStringList removeReplaceLeftovers(const QString& folder);
+
+namespace detail {
+// Tests only: called with the temporary file's path just before a replace renames it, so a
+// test can stop the program where a kill would.
+extern void (*beforeReplaceRename)(const QString& tempPath);
+} // namespace detail
 
 } // namespace tarvex

@@ -62,8 +62,7 @@ std::vector<QByteArray> allReadOfflineItems(const QString& dataDir)
         if (!n || !isSlotNumber(*n))
             continue;
         const std::optional<QByteArray> title = titleFileDiscTitle(dataDir, *n);
-        // A title line that is the next key means the disc has no title.
-        const bool untitled = !title || *title == kKeyTrackTitle || *title == kKeyTitleTitle;
+        const bool untitled = !title || title->isEmpty();
         items.push_back(QByteArray::number(*n).rightJustified(3, '0') + (untitled ? kNoTitle : *title + ' '));
     }
     return items;
@@ -319,7 +318,8 @@ bool AllDiscRead::readDisc(int n)
         m_window.ui().Show_Error_Dialog(error, messageText(353), 3);
         return false;
     }
-    if (kind & 0x80) {
+    // The disc's text fills only a slot without titles of this disc.
+    if ((kind & 0x80) && !keepsOwnTitles(s.DataDir, id)) {
         if (isAudioCd(kind)) {
             s.CommResult = m_text.CD_TEXT_load_Not_CDDB_IN_ALL(id, minTno, maxTno, uint8_t(kind));
         } else {
@@ -410,6 +410,7 @@ void AllDiscRead::Web_search_ALL_DISC(const std::vector<int>& discs)
         int16_t minTno = 1;
         int16_t maxTno = 1;
         int16_t kind = 0;
+        bool lookUp = false;
     };
     std::vector<Cd> cds;
     if (const auto lines = readLines(discDataPath(s.DataDir))) {
@@ -417,8 +418,11 @@ void AllDiscRead::Web_search_ALL_DISC(const std::vector<int>& discs)
             Cd cd;
             cd.id.value(1) = int16_t(n);
             Get_DISCDATA_Record(*lines, cd.id, cd.toc, cd.minTno, cd.maxTno, cd.kind);
-            if (cd.id.value(1) != 0 && isAudioCd(cd.kind))
-                cds.push_back(std::move(cd));
+            if (cd.id.value(1) == 0 || !isAudioCd(cd.kind))
+                continue;
+            // A disc with text has its titles from the text; titles of the disc's own are kept.
+            cd.lookUp = !(cd.kind & 0x80) && !keepsOwnTitles(s.DataDir, cd.id);
+            cds.push_back(std::move(cd));
         }
     }
     if (cds.empty())
@@ -427,7 +431,7 @@ void AllDiscRead::Web_search_ALL_DISC(const std::vector<int>& discs)
     m_progress = boxes.openProgress(messageText(354), messageText(448), int(cds.size()), 0);
     const auto toLookUp = [&](std::size_t from) {
         return int(std::count_if(cds.begin() + std::ptrdiff_t(from), cds.end(),
-                                 [](const Cd& cd) { return !(cd.kind & 0x80); }));
+                                 [](const Cd& cd) { return cd.lookUp; }));
     };
     bool asked = false;
     int failed = 0;
@@ -436,8 +440,7 @@ void AllDiscRead::Web_search_ALL_DISC(const std::vector<int>& discs)
         if (!s.AllReadContinue)
             break;
         boxes.setProgressValue(m_progress, int(i) + 1);
-        // A disc with text has its titles from the text.
-        if (cd.kind & 0x80)
+        if (!cd.lookUp)
             continue;
         s.CommResult = int16_t(m_lookup.Web_search_CDDB_IN_ALL(cd.id, cd.toc, cd.minTno, cd.maxTno));
         // The lookup clears FormBusy as it returns; the run still holds it.

@@ -218,15 +218,16 @@ bool EditTabChanges::writePcFiles(int discNo)
 {
     Shared& s = shared();
     QString error;
+    // The title file first: the disc list shows a title only once its file holds it.
+    const QString path = titleFilePath(s.DataDir, discNo);
+    if (path.isEmpty() || !m_tab.Write_DISC_File(path, &error)) {
+        showError(error.isEmpty() ? QStringLiteral("Disc number %1 is not a slot of the changer.").arg(discNo) : error);
+        return false;
+    }
     const int musicType = musicTypeCode(m_tab.cmbTextMType()->currentIndex());
     if (!Update_DISCDATA_TMPFile_DISC(s.DataDir, discNo, UFListindex_byte(), musicType,
                                       toCp1252(m_tab.TxtDTitle1()->text()), m_tab.window().ui(), &error)) {
         showError(error);
-        return false;
-    }
-    const QString path = titleFilePath(s.DataDir, discNo);
-    if (path.isEmpty() || !m_tab.Write_DISC_File(path, &error)) {
-        showError(error.isEmpty() ? QStringLiteral("Disc number %1 is not a slot of the changer.").arg(discNo) : error);
         return false;
     }
     return true;

@@ -275,6 +275,14 @@ bool Convert_DISC_File(const QString& dataDir, const QString& path, const DiscId
     return writeFileAtomic(target, lines.content(), error) && removeFile(path, error);
 }
 
+bool keepsOwnTitles(const QString& dataDir, const DiscIdRecord& id)
+{
+    const QString path = titleFilePath(dataDir, id.value(1));
+    if (path.isEmpty() || !hasValidDiscId(id))
+        return false;
+    return Check_DISC_File_ID(path, id) == 5 || Restore_DISC_File(dataDir, id) == 0;
+}
+
 std::optional<QByteArray> titleFileDiscTitle(const QString& dataDir, int discNo)
 {
     const QString path = titleFilePath(dataDir, discNo);
@@ -283,11 +291,7 @@ std::optional<QByteArray> titleFileDiscTitle(const QString& dataDir, int discNo)
     const auto lines = readLines(path);
     if (!lines)
         return std::nullopt;
-    for (size_t i = 0; i < lines->size(); ++i) {
-        if ((*lines)[i] == kKeyDiscTitle)
-            return i + 1 < lines->size() ? (*lines)[i + 1] : QByteArray();
-    }
-    return std::nullopt;
+    return titleFileDiscTitle(*lines);
 }
 
 } // namespace tarvex

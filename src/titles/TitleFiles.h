@@ -76,8 +76,15 @@ int Restore_DISC_File(const QString& dataDir, const DiscIdRecord& id, QString* e
 [[nodiscard]] bool Convert_DISC_File(const QString& dataDir, const QString& path, const DiscIdRecord& id,
                                      int minTno, int maxTno, QString* error = nullptr);
 
-// The line after "Disc Title =" in the slot's title file (empty when the key is the last
-// line); nullopt when there is no file, it cannot be read, or it lacks the key.
+// Whether the slot of the record (value 1) holds titles of this disc: its title file
+// carries the disc's id, or the disc's stashed titles could be brought back into it. A run
+// that fills titles from the disc's text or a lookup leaves such a slot alone, so what the
+// user wrote survives any number of runs.
+bool keepsOwnTitles(const QString& dataDir, const DiscIdRecord& id);
+
+// The disc title of the slot's title file by the one rule of every list (empty when a key
+// line follows "Disc Title =" or the file ends there); nullopt when there is no file, it
+// cannot be read, or it lacks the key.
 std::optional<QByteArray> titleFileDiscTitle(const QString& dataDir, int discNo);
 
 } // namespace tarvex

@@ -6,6 +6,7 @@
 #include "frame/ProxyFile.h"
 #include "frame/SingleCopy.h"
 #include "frame/Startup.h"
+#include "platform/AtomicFile.h"
 #include "platform/Messages.h"
 #include "platform/SimPlatform.h"
 
@@ -182,29 +183,76 @@ TEST_F(StartupTest, AnsweredBeforeAndNoNoticeWanted)
     }
 }
 
-TEST_F(StartupTest, LeftoversOfAnInterruptedReplaceAreRemovedAndOtherFilesKept)
+TEST_F(StartupTest, LeftoversOfAnInterruptedReplaceAreRemovedAndTheUsersFilesKept)
 {
     ASSERT_TRUE(QDir(folder).mkpath("data"));
     ASSERT_TRUE(QDir(folder).mkpath("data1"));
     putConfig(1, 1);
-    // As a kill at the moment of a replace's rename leaves them.
-    const QStringList leftovers = {"config.AMB.UHkUQX", "alldisc.txt.QwErTy", "data/tempdisc.txt.abMUhb",
-                                   "data/DISC12.txt.AbCdEf", "data/t0b025603._xt.ZZzzZZ", "data1/ufn.txt.qwerty"};
-    const QStringList kept = {"holiday.jpg.abMUhb", "data/notes.txt.abMUhb", "data/tempdisc.txt.abMUh1",
-                              "data/tempdisc.txt.bak", "data/tempdisc.txt", "data1/DISC12.txt.abcdefg"};
+    // The temporary files of replaces, named as the replace names them.
+    QStringList leftovers;
+    for (const QString& name : {"config.AMB", "texttmp.txt", "audiotmp.txt", "pgmtrack.txt", "data/tempdisc.txt",
+                                "data/DISC12.txt", "data/t0b025603._xt", "data1/ufn.txt", "data/my own list.txt"})
+        leftovers << QDir(folder).relativeFilePath(replaceTempPath(folder + u'/' + name));
+    // The user's files, among them names like the program's with a suffix of six letters.
+    const QStringList kept = {"config.AMB.backup", "data/discdata.txt.backup", "data/DISC12.txt.before",
+                              "config.AMB.UHkUQX", "data/tempdisc.txt.abMUhb", "holiday.jpg",
+                              "data/.tempdisc.txt.tarvexplus-abMUh", "data/.tempdisc.txt.tarvexplus-abMUh!",
+                              "data/tempdisc.txt.tarvexplus-abMUhb", "data1/DISC12.txt"};
     for (const QString& name : leftovers + kept)
-        put(name, "x");
-    ASSERT_TRUE(QDir(folder).mkpath("data/ufn.txt.Folder")); // not a file
-    ASSERT_TRUE(QFile::link(folder + "/data/tempdisc.txt", folder + "/data/tempdisc.txt.Linked"));
+        put(name, "bytes of " + name.toUtf8() + "\r\n\x01");
+    ASSERT_TRUE(QDir(folder).mkpath("data/.ufn.txt.tarvexplus-Folder")); // not a file
+    ASSERT_TRUE(QFile::link(folder + "/data/DISC12.txt.before", folder + "/data/.DISC12.txt.tarvexplus-Linked"));
 
     Startup startup(folder, platform, ui);
     ASSERT_TRUE(startup.Main());
     for (const QString& name : leftovers)
         EXPECT_FALSE(QFileInfo::exists(folder + u'/' + name)) << name.toStdString();
     for (const QString& name : kept)
-        EXPECT_EQ(get(name), "x") << name.toStdString();
-    EXPECT_TRUE(QFileInfo(folder + "/data/ufn.txt.Folder").isDir());
-    EXPECT_TRUE(QFileInfo(folder + "/data/tempdisc.txt.Linked").isSymLink());
+        EXPECT_EQ(get(name), "bytes of " + name.toUtf8() + "\r\n\x01") << name.toStdString();
+    EXPECT_TRUE(QFileInfo(folder + "/data/.ufn.txt.tarvexplus-Folder").isDir());
+    EXPECT_TRUE(QFileInfo(folder + "/data/.DISC12.txt.tarvexplus-Linked").isSymLink());
+}
+
+TEST_F(StartupTest, AKillAtTheRenameOfAnyRewriteLeavesNothingAfterTheNextStart)
+{
+    ASSERT_TRUE(QDir(folder).mkpath("data"));
+    putConfig(1, 1);
+    const QStringList rewritten = {"config.AMB", "proxy.dt", "alldisc.txt", "tempcdt.txt", "texttmp.txt",
+                                   "audiotmp.txt", "pgmtrack.txt", "help.htm", "data/discdata.txt",
+                                   "data/tempdisc.txt", "data/ufn.txt", "data/pastlist.lst", "data/temppgm.txt",
+                                   "data/DISC12.txt", "data/DISC12.tmp", "data/t0b025603._xt"};
+    for (const QString& name : rewritten) {
+        // A child replaces the file and is killed as the rename is about to run.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            detail::beforeReplaceRename = [](const QString&) { ::_exit(0); };
+            const QString path = folder + u'/' + name;
+            if (name == "proxy.dt")
+                writeOwnerOnlyFileAtomic(path, "new");
+            else
+                writeFileAtomic(path, "new");
+            ::_exit(1); // the rename ran: no kill happened
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name.toStdString();
+    }
+    const auto temporaries = [this] {
+        QStringList found;
+        for (const QString& sub : {QString(), QStringLiteral("/data")}) {
+            for (const QString& entry : QDir(folder + sub).entryList(QDir::Files | QDir::Hidden))
+                if (isReplaceTempName(entry))
+                    found << entry;
+        }
+        return found;
+    };
+    ASSERT_EQ(temporaries().size(), rewritten.size());
+
+    Startup startup(folder, platform, ui);
+    ASSERT_TRUE(startup.Main());
+    EXPECT_EQ(temporaries(), QStringList());
+    EXPECT_EQ(get("data/DISC12.txt"), "<missing>"); // the interrupted replaces never took place
 }
 
 TEST_F(StartupTest, AConfigurationThatCannotBeWrittenIsShownAndTheStartGoesOn)

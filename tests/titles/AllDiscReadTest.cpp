@@ -495,6 +495,98 @@ TEST(AllDiscRead, EachDiscStartsAfreshAndADiscWithTextTakesItsTitlesFromIt)
     EXPECT_TRUE(rig.boxes.messages.isEmpty()) << qPrintable(rig.boxes.messages.join('\n'));
 }
 
+TEST(AllDiscRead, RepeatedRunsKeepTheTitlesOfEachDiscsOwnFileAndFillTheOthers)
+{
+    StartedProgram rig(21);
+    ASSERT_TRUE(rig.started);
+    sim::SlotDatabase& db = rig.changer.model.database;
+    const sim::Slot::OwnText text = {"From text", {{1, "T1"}, {2, "T2"}}, "Text artist", 0};
+    // 1 and 3: CDs without text; 2 and 4: CDs with text; 5: a CD in a slot whose file
+    // holds another disc's titles.
+    for (int n = 1; n <= 5; ++n) {
+        db.slot(n) = sim::Slot::audioCd(n + 1);
+        if (n % 2 == 0) {
+            db.slot(n) = sim::Slot::audioCd(2);
+            db.slot(n).media = 0xA0;
+            db.slot(n).discText = text;
+        }
+    }
+    db.discTextReads = 1000;
+    const QString dataDir = rig.shared.DataDir;
+
+    // The discs' ids as a first reading finds them; the user then writes the titles of 1 and 2.
+    rig.config.settings.NoWebSearch = 1;
+    rig.tick({1, 2, 3, 4, 5});
+    rig.run().cmdAllGo_Click();
+    for (int n = 1; n <= 5; ++n)
+        QFile::remove(titleFilePath(dataDir, n));
+    std::map<int, QByteArray> users;
+    for (int n : {1, 2}) {
+        DiscTitleFile file;
+        file.discId = discIdText(rig.block(n).id); // upper case, as the Edit tab saves
+        ASSERT_EQ(file.discId.size(), 8);
+        file.discNo = n;
+        file.maxTno = n + 1;
+        file.discTitle = "Mine " + QByteArray::number(n);
+        file.titles = {"my first", "my second"};
+        file.artist = "Me";
+        users[n] = titleFileContent(file, NumberForm::Printed);
+        putFile(titleFilePath(dataDir, n), users[n]);
+    }
+    const QByteArray other = crlf({"DISC ID =", "deadbeef", "DISC NO =", "5", "Disc Title =", "Other disc"});
+    putFile(titleFilePath(dataDir, 5), other);
+    rig.config.settings.NoWebSearch = 0;
+    rig.cddb.calls.clear();
+
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        rig.tick({1, 2, 3, 4, 5});
+        rig.run().cmdAllGo_Click();
+        rig.runUntil([] { return false; }, 20000); // the idle tick and the presentation go on between runs
+
+        EXPECT_EQ(rig.titleFile(1), users[1]);
+        EXPECT_EQ(rig.titleFile(2), users[2]);
+        // The others got titles in the first run and keep them.
+        EXPECT_TRUE(rig.lookedUp(3));
+        EXPECT_TRUE(rig.titleFile(4).contains("Disc Title =\r\nFrom text\r\n"));
+        EXPECT_TRUE(rig.lookedUp(5));
+        EXPECT_EQ(fileBytes(stashFilePath(dataDir, "deadbeef")), other);
+        // Only the two discs without titles of their own were ever looked up.
+        EXPECT_EQ(rig.cddb.calls.filter("lookupByToc").size(), 2);
+        EXPECT_TRUE(rig.boxes.messages.isEmpty()) << qPrintable(rig.boxes.messages.join('\n'));
+    }
+}
+
+TEST(AllDiscRead, ADiscWhoseTitlesWaitInTheStashGetsThemBackInsteadOfALookup)
+{
+    StartedProgram rig(0, false);
+    const QString dataDir = rig.shared.DataDir;
+    writeOldBlocks(dataDir, {4});
+    const QByteArray id = discIdTextLower(rig.block(4).id);
+    // Disc 4 was in slot 9 once; its titles were stashed when another disc took that slot.
+    const QByteArray mine = crlf({"DISC ID =", id.constData(), "DISC NO =", "9", "Disc Title =", "Mine"});
+    putFile(stashFilePath(dataDir, id), mine);
+    rig.run().mnuAllRead_Click();
+    rig.run().cmdAllGo_Click();
+    EXPECT_EQ(rig.titleFile(4), crlf({"DISC ID =", id.constData(), "DISC NO =", "4", "Disc Title =", "Mine"}));
+    EXPECT_FALSE(QFile::exists(stashFilePath(dataDir, id)));
+    EXPECT_TRUE(rig.cddb.calls.filter("lookupByToc").isEmpty());
+}
+
+TEST(AllDiscRead, TheStandaloneSimulatorsDiscsWithTextFillTheirTitleFiles)
+{
+    StartedProgram rig(21);
+    ASSERT_TRUE(rig.started);
+    rig.changer.model.database = sim::SlotDatabase::sampleWithDiscText();
+    rig.config.settings.NoWebSearch = 1;
+    rig.tick({2, 4, 6});
+    rig.run().cmdAllGo_Click();
+    EXPECT_TRUE(rig.titleFile(2).contains("Disc Title =\r\nText Album 2\r\nTrack Title =\r\nText Album 2 track 1\r\n"));
+    EXPECT_TRUE(rig.titleFile(4).contains("Text Album 4 track 12\r\nArtist =\r\nText Artist 4\r\n"));
+    EXPECT_TRUE(rig.titleFile(6).contains("Disc Title =\r\nText Film 6\r\nTitle Title =\r\nMain feature\r\n"));
+    EXPECT_TRUE(rig.boxes.messages.isEmpty()) << qPrintable(rig.boxes.messages.join('\n'));
+}
+
 TEST(AllDiscRead, ARequestWaitsForTheLineUntilTheChangersReportHasEnded)
 {
     struct Case {

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -205,6 +206,26 @@ TEST_F(EditTabSaveTest, AFileThatCannotBeWrittenStopsTheSaveBeforeTheChanger)
     EXPECT_TRUE(rig.shared.TextChanged);
     EXPECT_EQ(permissionRequests(), 0);
     EXPECT_EQ(rig.read("DISC12.txt"), ownFile);
+}
+
+TEST_F(EditTabSaveTest, ASaveWhoseTitleFileCannotBeWrittenLeavesTheDiscListAsItWas)
+{
+    type(rig.tab().TxtDTitle1(), "Typed");
+    const QByteArray list = rig.read("tempdisc.txt");
+    const QByteArray data = rig.read("discdata.txt");
+    ASSERT_TRUE(list.contains("[ 12] ")) << list.constData();
+    // A folder stands where the title file goes.
+    ASSERT_TRUE(QFile::remove(rig.shared.DataDir + "DISC12.txt"));
+    ASSERT_TRUE(QDir(rig.shared.DataDir).mkpath("DISC12.txt/in the way"));
+    rig.changer.peer.clearWire();
+
+    EXPECT_EQ(save("YES"), 2);
+    EXPECT_EQ(rig.read("tempdisc.txt"), list);
+    EXPECT_EQ(rig.read("discdata.txt"), data);
+    EXPECT_TRUE(rig.shared.TextChanged);
+    EXPECT_EQ(permissionRequests(), 0);
+    ASSERT_EQ(rig.boxes.size(), 2);
+    EXPECT_TRUE(rig.boxes[1].contains("DISC12.txt")) << rig.boxes[1].toStdString();
 }
 
 TEST_F(EditTabSaveTest, TheSaveWritesUnderTheLoadedDiscWhateverTheBoxShows)
