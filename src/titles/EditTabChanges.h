@@ -9,6 +9,7 @@ class QWidget;
 
 namespace tarvex {
 
+class EditTabModel;
 class TextEditTab;
 class Uploads;
 struct Shared;
@@ -48,7 +49,9 @@ public:
     void cmdSave_Click();
 
     // The save question and the save: 6 Yes (saved), 7 No (edits dropped), 2 Cancel or a
-    // save that did not complete (a file not written, the changer refused or failed).
+    // save that did not complete (a file not written, the changer refused or failed). The
+    // changer side is uploaded only when it holds the changer's titles or the user filled
+    // it; otherwise the PC's files are saved and the status line says why.
     int Save_Text_Ask();
 
     // The uploads of the changer link; without them a save writes the PC's files only.
@@ -72,6 +75,7 @@ private:
     void showError(const QString& error);
 
     TextEditTab& m_tab;
+    EditTabModel& m_model;
 
     QString m_DTitle1FocusText;
     QString m_DTitle2FocusText;
