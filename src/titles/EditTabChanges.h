@@ -1,5 +1,7 @@
 #pragma once
 
+#include "titles/EditTabModel.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -9,7 +11,6 @@ class QWidget;
 
 namespace tarvex {
 
-class EditTabModel;
 class TextEditTab;
 class Uploads;
 struct Shared;
@@ -61,7 +62,7 @@ public:
     std::function<QWidget*()> ufEditFirstBox;
 
     // What the changer's title memory holds of a disc title, artist or copied track title.
-    static constexpr int kMemoryTitleLength = 20;
+    static constexpr int kMemoryTitleLength = EditTabModel::kMemoryTitleLength;
     // Rows Copy fills at most.
     static constexpr int kCopiedRows = 20;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "titles/EditTabModel.h"
+
 #include <QByteArray>
 #include <QLineEdit>
 #include <QRect>
@@ -10,7 +12,6 @@
 
 namespace tarvex {
 
-class EditTabModel;
 
 // Key codes and shift bits of the grid's and the editor's key handlers.
 enum GridKey : int {
@@ -101,7 +102,7 @@ public:
     static constexpr int kFullColWidth = 4075;
     static constexpr int kMemoryColWidth = 4025;
     // What the changer-side column keeps of a title: what its boxes and the upload keep.
-    static constexpr int kMemoryTitleLength = 20;
+    static constexpr int kMemoryTitleLength = EditTabModel::kMemoryTitleLength;
     static constexpr int kAnyLength = 32767;
     static constexpr int kMaxRowsByKey = 100;    // 99 track rows
     static constexpr int kEditorMargin = 1100;   // twips an editor as wide as the grid leaves free
