@@ -195,7 +195,8 @@ void EditTabLoad::showSubmittedDisc(const DiscIdRecord& disc)
 {
     const Shared& s = m_window.shared();
     const int n = disc.value(1);
-    if (n < 1 || n > s.MaxDiscNo)
+    // A tab never set up has loaded nothing; its first load reads the new title file.
+    if (n < 1 || n > s.MaxDiscNo || !(s.PanelFlags & PANEL_EDIT_READY))
         return;
     // The loaded disc: its new titles into the PC side, marked as an edit to save.
     if (m_model.submitRoad(disc) == EditTabModel::SubmitRoad::ShowLoaded) {
