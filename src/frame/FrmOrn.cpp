@@ -249,7 +249,6 @@ void frmOrn::Form_Load()
     setWindowTitle(mainWindowCaption());
 
     // Start values.
-    shared_.TextChanged = false;
     ChangerStatus& s = shared_.status;
     s.UnitNo = 255;
     s.CurDiscNo = 0;
@@ -398,7 +397,7 @@ void frmOrn::Form_Unload(bool& cancel)
     QFile::remove(programPlayFilePath(config_.settings.DataDir));
 
     int answer = 6;
-    if (shared_.TextChanged && editTab_) {
+    if (editTab_ && editTab_->TextChanged()) {
         shared_.FormBusy = true;
         setEnabledIf(editTab_->cmdLoad(), false);
         setEnabledIf(editTab_->cmdSave(), false);
@@ -501,11 +500,11 @@ void frmOrn::focusFirstList(int tab)
 
 // ---- Status lines ----------------------------------------------------------------------
 
-QString statusMessageText(const Shared& shared, int line, int id)
+QString statusMessageText(const Shared& shared, int editDiscNo, int line, int id)
 {
     QString text = messageText(900 + id);
     if (line == 0 && (id == 7 || id == 8))
-        text += QString::number(shared.EditDiscNo);
+        text += QString::number(editDiscNo);
     if (line == 1 && id == 23) {
         const int mode = shared.status.PlayMode;
         text += (mode == 1 || mode == 2 || mode == 6 || mode == 8) ? QLatin1String("ON") : QLatin1String("OFF");
@@ -534,7 +533,7 @@ void frmOrn::showStatusText(QLabel* label, const QString& text)
 
 void frmOrn::Show_Status_Message(int line, int id)
 {
-    Show_Status_Text(line, statusMessageText(shared_, line, id));
+    Show_Status_Text(line, statusMessageText(shared_, editTab_ ? editTab_->EditDiscNo() : 0, line, id));
 }
 
 void frmOrn::Show_Status_Text(int line, const QString& text)

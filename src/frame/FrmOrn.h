@@ -95,7 +95,7 @@ public:
     // Shows message 900 + id on line 0 (the Edit tab's lbTextInfo) or line 1 (the Control
     // tab's lbAudioInfo) for 6 seconds; then the resting texts return every second.
     void Show_Status_Message(int line, int id);
-    // The same with a text of its own.
+    // A text of the program's own on status line 0 (Edit tab) or 1, shown like a message.
     void Show_Status_Text(int line, const QString& text);
     void tm_display_Timer();
 
@@ -192,7 +192,7 @@ private:
 
 // The status line's text for line and id: message 900 + id, with the disc number (Edit
 // line, ids 7 and 8) or ON / OFF (Control line, ids 23 and 26) appended.
-QString statusMessageText(const Shared& shared, int line, int id);
+QString statusMessageText(const Shared& shared, int editDiscNo, int line, int id);
 // The status label's point size for a text: 22 up to 30 characters, 14 up to 40, else 12.
 int statusPointSize(const QString& text);
 

@@ -15,6 +15,10 @@ public:
     virtual void Init_Text_Edit_Tab() = 0;
     // The save question: 6 Yes (saved), 7 No (edits dropped), 2 Cancel.
     virtual int Save_Text_Ask() = 0;
+    // The tab holds edits neither saved nor dropped.
+    virtual bool TextChanged() const = 0;
+    // The disc loaded on the tab, 0 before the first load.
+    virtual int EditDiscNo() const = 0;
 
     // The tab's widgets the main window touches; null while there is none.
     virtual QWidget* cmbTextDno() = 0; // gets the focus when the tab is shown

@@ -110,19 +110,6 @@ struct Shared {
 
     // Which parts of the main window are set up or open (PANEL_* bits).
     int16_t PanelFlags = 0;
-    // The Edit tab holds edits that were neither saved nor dropped.
-    bool TextChanged = false;
-    // The disc loaded on the Edit tab, 0 before the first load.
-    int16_t EditDiscNo = 0;
-    // 0 while an Edit tab load runs (and before the first), 255 once one has completed;
-    // only then do edits count as changes.
-    int16_t EditLoadState = 0;
-    // The Edit tab grid's first and last track number, and the id of the disc loaded there.
-    int16_t EditMinTno = 1;
-    int16_t EditMaxTno = 1;
-    DiscIdRecord EditDiscId;
-    // The media kind byte of the disc loaded on the Edit tab, 0 while it has not been read.
-    int16_t EditDiscKind = 0;
 };
 
 } // namespace tarvex

@@ -4,6 +4,7 @@
 #include "frame/DiscKindPicture.h"
 #include "frame/FrmOrn.h"
 #include "frame/ProgramTitle.h"
+#include "link/ChangerTextFile.h"
 #include "link/DiscReads.h"
 #include "link/TitleReception.h"
 #include "panel/ChangerControlTab.h"
@@ -243,9 +244,9 @@ void LoadedDiscPresentation::readChangerMemory(bool dvd)
     f.FrameItemNo = 0;
     f.DataKind = READ_ONE_DISC;
     f.ItemTotal = m_control.state().ShownMaxTno;
-    const QString path = changerTextPath();
     // A file left behind by an earlier read must not stand in for this disc's titles.
-    QFile::remove(path);
+    const ChangerTextFile file(changerTextPath());
+    const QString& path = file.path();
     link.Set_Tarminal_AUDIO();
     m_titles.Read_Changer_Text_to_File(path, nullptr, m_control.state().ShownMinTno);
     link.Clear_Tarminal_AUDIO();
@@ -254,35 +255,22 @@ void LoadedDiscPresentation::readChangerMemory(bool dvd)
 
 void LoadedDiscPresentation::Open_Changer_Text_AUDIO(const QString& path)
 {
-    if (!QFileInfo::exists(path))
+    const auto text = ChangerTextFile::takeFile(path);
+    if (!text)
         return;
     ControlTab& tab = m_control.tab();
     const PanelState& state = m_control.state();
-    if (const auto read = readLines(path)) {
-        const std::vector<QByteArray>& lines = *read;
-        const auto next = [&lines](size_t i) { return i + 1 < lines.size() ? lines[i + 1] : QByteArray(); };
-        int t = 1;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const QByteArray& line = lines[i];
-            if (line.startsWith("###")) {
-                ControlTab::setText(tab.txtArtistAUDIO, next(i));
-                ++i;
-            } else if (line.startsWith("##")) {
-                ++i;
-            } else if (line == "#" + QByteArray::number(t)) {
-                tab.cmbTTTL->addItem(Bracket_Number(int16_t(t)) + next(i));
-                ++i;
-                // The changer keeps 20 track titles a disc; the tracks after them are named so.
-                const int last = std::min<int>(state.ShownMaxTno, DiscTrackLists::HighestTrackNo);
-                if (t == state.ShownMinTno + 19 && state.ShownMaxTno - state.ShownMinTno + 1 > 20) {
-                    for (int k = state.ShownMinTno + 20; k <= last; ++k)
-                        tab.cmbTTTL->addItem(Bracket_Number(int16_t(k)) + "* CAN'T MEMORY *");
-                }
-                ++t;
-            }
+    if (const auto artist = text->find(ChangerText::Kind::Artist))
+        ControlTab::setText(tab.txtArtistAUDIO, *artist);
+    for (const auto& [t, title] : text->tracksInTurn(1)) {
+        tab.cmbTTTL->addItem(Bracket_Number(int16_t(t)) + title);
+        // The changer keeps 20 track titles a disc; the tracks after them are named so.
+        const int last = std::min<int>(state.ShownMaxTno, DiscTrackLists::HighestTrackNo);
+        if (t == state.ShownMinTno + 19 && state.ShownMaxTno - state.ShownMinTno + 1 > 20) {
+            for (int k = state.ShownMinTno + 20; k <= last; ++k)
+                tab.cmbTTTL->addItem(Bracket_Number(int16_t(k)) + "* CAN'T MEMORY *");
         }
     }
-    QFile::remove(path);
 }
 
 void LoadedDiscPresentation::Show_Disc_Kind_Picture(int16_t kind)

@@ -79,9 +79,11 @@ MainWindowPanels::MainWindowPanels(frmOrn& window)
 CddbMenu::Needs MainWindowPanels::cddbMenuNeeds()
 {
     CddbMenu::Needs needs;
-    needs.Open_DISC_File = [this](const QString& path) { m_editTab.Open_DISC_File(path); };
+    // The Edit tab's load object is made after the menu; these run only on a menu action.
+    needs.guarded = [this](const std::function<void()>& action) { m_editLoad.guardedFromMenu(action); };
+    needs.showSubmittedDisc = [this](const DiscIdRecord& disc) { m_editLoad.showSubmittedDisc(disc); };
     needs.Show_Loaded_Disc = [this] { m_presentation.Show_Loaded_Disc(); };
-    needs.Reload_Disc_Text = [this] { m_editLoad.reloadFromMenu(); };
+    needs.Reload_Disc_Text = [this] { m_editLoad.Reload_Disc_Text(); };
     needs.openUrl = [this](const QUrl& url) { m_window.openDocument(url); };
     return needs;
 }

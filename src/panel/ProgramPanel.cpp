@@ -4,6 +4,7 @@
 #include "frame/FrmOrn.h"
 #include "frame/Twips.h"
 #include "link/ChangerLink.h"
+#include "link/ChangerTextFile.h"
 #include "link/DiscReads.h"
 #include "link/ProgramPlayFile.h"
 #include "link/TitleFileKeys.h"
@@ -355,9 +356,9 @@ void ProgramPanel::Create_PGS_Track_List()
             PgsMinTno = 1;
             PgsMaxTno = 99;
         }
-        const QString path = m_window.config().programFolder() + QStringLiteral("/pgmtrack.txt");
         // A file left from an earlier disc must not stand for this one.
-        QFile::remove(path);
+        const ChangerTextFile file(m_window.config().programFolder() + QStringLiteral("/pgmtrack.txt"));
+        const QString& path = file.path();
         if (m_link.Tarminal_Base_check()) {
             frame.FrameDiscNo = PgsDiscNo;
             frame.FrameGroupNo = 0;
@@ -423,24 +424,19 @@ void ProgramPanel::Open_DISC_File_PGS(const QString& path)
 
 void ProgramPanel::Open_Changer_Text_PGS(const QString& path)
 {
-    if (!QFile::exists(path))
+    const auto text = ChangerTextFile::takeFile(path);
+    if (!text)
         return;
-    if (const auto lines = readLines(path)) {
-        int k = 0;
-        for (size_t i = 0; i < lines->size() && k <= MaxTrackItems; ++i) {
-            if ((*lines)[i] != "#" + QByteArray::number(k))
-                continue;
-            const QByteArray title = i + 1 < lines->size() ? (*lines)[++i] : QByteArray();
-            if (k == 0) {
-                ui().lstPGSTNO->clearItems();
-                ui().lstPGSTNO->addItem(kAllTracks);
-            } else {
-                ui().lstPGSTNO->addItem(Bracket_Number(int16_t(k)) + title);
-            }
-            ++k;
+    for (const auto& [k, title] : text->tracksInTurn(0)) {
+        if (k > MaxTrackItems)
+            break;
+        if (k == 0) {
+            ui().lstPGSTNO->clearItems();
+            ui().lstPGSTNO->addItem(kAllTracks);
+        } else {
+            ui().lstPGSTNO->addItem(Bracket_Number(int16_t(k)) + title);
         }
     }
-    QFile::remove(path);
 }
 
 void ProgramPanel::tmcheck_Timer()

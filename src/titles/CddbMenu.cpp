@@ -4,7 +4,6 @@
 #include "link/LinkUi.h"
 #include "link/Shared.h"
 #include "titles/CddbLookup.h"
-#include "titles/TitleFiles.h"
 
 #include <QAction>
 #include <QMenu>
@@ -69,6 +68,22 @@ void CddbMenu::mnuCDDB2_UDI_Click()
 
 void CddbMenu::mnuCDDB2_SMI_Click()
 {
+    if (needs_.guarded)
+        needs_.guarded([this] { submitChanges(); });
+    else
+        submitChanges();
+}
+
+void CddbMenu::mnuCDDB2_NSM_Click()
+{
+    if (needs_.guarded)
+        needs_.guarded([this] { submitNewDisc(); });
+    else
+        submitNewDisc();
+}
+
+void CddbMenu::submitChanges()
+{
     if (lookup_.CddbDialogResult != CddbDialogs::kDiscChanged)
         return;
     QString error;
@@ -82,16 +97,15 @@ void CddbMenu::mnuCDDB2_SMI_Click()
     // titles over the user's edits. The edited record is what the disc's titles now are.
     if (!lookup_.storeEditedRecord(&error))
         lookup_.ui().Show_Error_Dialog(error, "CDDB data sending", 0);
-    const QString path = titleFilePath(lookup_.shared().DataDir, lookup_.CddbDiscInputs.CddbDiscInfo.value(1));
-    if (needs_.Open_DISC_File && !path.isEmpty())
-        needs_.Open_DISC_File(path);
+    if (needs_.showSubmittedDisc)
+        needs_.showSubmittedDisc(lookup_.CddbDiscInputs.CddbDiscInfo);
     if (needs_.Show_Loaded_Disc)
         needs_.Show_Loaded_Disc();
     if (needs_.takeDiscTitleText)
         needs_.takeDiscTitleText();
 }
 
-void CddbMenu::mnuCDDB2_NSM_Click()
+void CddbMenu::submitNewDisc()
 {
     // A new disc: its titles are typed in the disc editor, then sent.
     CddbDiscRecord record = cddbRecordForToc(lookup_.CddbTocString);

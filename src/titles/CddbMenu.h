@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/DiscTypes.h"
+
 #include <QUrl>
 
 #include <functional>
@@ -18,7 +20,12 @@ class CddbMenu {
 public:
     struct Needs {
         // Each is skipped while empty (the Edit tab and the Control tab fill them).
-        std::function<void(const QString& path)> Open_DISC_File;
+        // Runs Submit Changes and New Disc Submit under the guard of the Edit tab's load:
+        // not at all while a load runs, the line is owned or a wait runs below.
+        std::function<void(const std::function<void()>&)> guarded;
+        // The Edit tab's step for the disc just submitted (its slot and id); it never
+        // changes which disc is loaded except through the load.
+        std::function<void(const DiscIdRecord& disc)> showSubmittedDisc;
         std::function<void()> Show_Loaded_Disc;
         std::function<void()> Reload_Disc_Text;
         std::function<void()> takeDiscTitleText; // cmbTTTL takes the text of txtTTTL
@@ -50,6 +57,9 @@ public:
     QAction* mnuCDDB2_OPT = nullptr;
 
 private:
+    void submitChanges();
+    void submitNewDisc();
+
     CddbLookup& lookup_;
     Needs needs_;
 };

@@ -12,6 +12,10 @@ namespace tarvex {
 DiscNumberBox::DiscNumberBox(Shared& shared, QWidget* parent) : ListCombo(parent), m_shared(shared)
 {
     setEditable(true);
+    // What is typed is the number loaded: the items are right-aligned numbers, and an inline
+    // completion would turn "13" into "130".
+    setCompleter(nullptr);
+    setInsertPolicy(QComboBox::NoInsert);
 }
 
 bool DiscNumberBox::Create_cmbDNO_List(const QString& dataDir, QString* error)

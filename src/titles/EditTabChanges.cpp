@@ -7,6 +7,7 @@
 #include "platform/Codec.h"
 #include "platform/Messages.h"
 #include "titles/DiscData.h"
+#include "titles/EditTabModel.h"
 #include "titles/TextEditTab.h"
 #include "titles/TitleFiles.h"
 
@@ -24,11 +25,14 @@ namespace {
 constexpr int kEditLine = 0;
 constexpr uint8_t kCmdSetTitle = 0x80;
 constexpr char kErotic[] = "Erotic";
+constexpr char kChangerSideKept[] =
+    "Saved on the PC. The changer's titles were not read, so they were left as they are.";
 
 } // namespace
 
-EditTabChanges::EditTabChanges(TextEditTab& tab) : m_tab(tab)
+EditTabChanges::EditTabChanges(TextEditTab& tab) : m_tab(tab), m_model(tab.model())
 {
+    m_model.onChangedMark = [this](bool changed) { m_tab.saveButton()->setEnabled(changed); };
     connectFields();
 }
 
@@ -44,17 +48,21 @@ void EditTabChanges::connectFields()
 
     // The four title boxes: a change that leaves the text other than it was at focus
     // entry marks the titles changed.
-    const auto titleBox = [&](QLineEdit* box, QString& remembered) {
+    const auto titleBox = [&](QLineEdit* box, QString& remembered, bool changerSide) {
         hooks.onFocusIn(box, [box, &remembered](Qt::FocusReason) { remembered = box->text(); });
-        QObject::connect(box, &QLineEdit::textChanged, context, [this, &remembered](const QString& text) {
-            if (text != remembered)
+        QObject::connect(box, &QLineEdit::textChanged, context, [this, &remembered, changerSide](const QString& text) {
+            if (text == remembered)
+                return;
+            if (changerSide)
+                m_model.changerSideEdited();
+            else
                 Set_Text_Changed();
         });
     };
-    titleBox(m_tab.TxtDTitle1(), m_DTitle1FocusText);
-    titleBox(m_tab.TxtDTitle2(), m_DTitle2FocusText);
-    titleBox(m_tab.txtArtist1(), m_Artist1FocusText);
-    titleBox(m_tab.txtArtist2(), m_Artist2FocusText);
+    titleBox(m_tab.TxtDTitle1(), m_DTitle1FocusText, false);
+    titleBox(m_tab.TxtDTitle2(), m_DTitle2FocusText, true);
+    titleBox(m_tab.txtArtist1(), m_Artist1FocusText, false);
+    titleBox(m_tab.txtArtist2(), m_Artist2FocusText, true);
     // The changer side holds what its title memory holds, so what is seen is what is sent.
     m_tab.TxtDTitle2()->setMaxLength(kMemoryTitleLength);
     m_tab.txtArtist2()->setMaxLength(kMemoryTitleLength);
@@ -98,16 +106,12 @@ void EditTabChanges::connectFields()
 
 void EditTabChanges::Set_Text_Changed()
 {
-    if (shared().EditLoadState != 255)
-        return;
-    shared().TextChanged = true;
-    m_tab.saveButton()->setEnabled(true);
+    m_model.markChanged();
 }
 
 void EditTabChanges::Clear_Text_Changed()
 {
-    shared().TextChanged = false;
-    m_tab.saveButton()->setEnabled(false);
+    m_model.clearChanged();
 }
 
 uint8_t EditTabChanges::UFListindex_byte() const
@@ -153,25 +157,24 @@ void EditTabChanges::showMusicType(int code)
 
 void EditTabChanges::cmdCopy_Click()
 {
-    const Shared& s = m_tab.window().shared();
     const auto cut = [](const QString& text) { return text.left(kMemoryTitleLength); };
     if (!m_tab.TxtDTitle1()->text().isEmpty()) {
-        Set_Text_Changed();
+        m_model.changerSideEdited();
         m_tab.TxtDTitle2()->setText(cut(m_tab.TxtDTitle1()->text()));
     }
     if (!m_tab.txtArtist1()->text().isEmpty()) {
-        Set_Text_Changed();
+        m_model.changerSideEdited();
         m_tab.txtArtist2()->setText(cut(m_tab.txtArtist1()->text()));
     }
-    if ((s.EditDiscKind & 0x30) == 0x20) {
+    if ((m_model.EditDiscKind & 0x30) == 0x20) {
         TitleGrid* grid = m_tab.grdWin();
         // Never past the rows the grid has, whatever the track range says.
-        const int rows = std::min({s.EditMaxTno - s.EditMinTno + 1, kCopiedRows, grid->rows() - 1});
+        const int rows = std::min({m_model.EditMaxTno - m_model.EditMinTno + 1, kCopiedRows, grid->rows() - 1});
         for (int r = 1; r <= rows; ++r) {
             const QByteArray pc = grid->cellText(r, 1);
             if (pc.isEmpty())
                 continue;
-            Set_Text_Changed();
+            m_model.changerSideEdited();
             grid->setCellText(r, 2, pc.left(kMemoryTitleLength));
         }
     }
@@ -191,7 +194,7 @@ void EditTabChanges::cmdCopy_KeyDown(int key)
 void EditTabChanges::cmdSave_Click()
 {
     Shared& s = shared();
-    if (s.FormBusy || !s.TextChanged)
+    if (s.FormBusy || !m_model.TextChanged)
         return;
     // The save waits for the line: not while it is owned or a wait runs below this click.
     ChangerLink& link = m_tab.window().link();
@@ -204,7 +207,7 @@ void EditTabChanges::cmdSave_Click()
     m_tab.reloadButton()->setEnabled(false);
     Save_Text_Ask();
     m_tab.reloadButton()->setEnabled(s.status.ChangerMode == 1);
-    m_tab.saveButton()->setEnabled(s.TextChanged);
+    m_tab.saveButton()->setEnabled(m_model.TextChanged);
     m_tab.loadButton()->setEnabled(true);
     s.FormBusy = false;
 }
@@ -244,7 +247,7 @@ bool EditTabChanges::sendToChanger(int discNo)
         f.FrameUnit = s.status.UnitNo;
         f.FrameDiscNo = int16_t(discNo);
         f.FrameItemNo = firstItem;
-        f.ItemTotal = s.EditMaxTno;
+        f.ItemTotal = m_model.EditMaxTno;
         f.FrameMusicType = int16_t(musicType);
         f.FrameUserFile = userFile;
     };
@@ -266,15 +269,16 @@ bool EditTabChanges::sendToChanger(int discNo)
         return false;
     }
 
+    // Never more than the changer side shows.
     EditTitles titles;
-    titles.discTitle = toCp1252(m_tab.TxtDTitle2()->text());
+    titles.discTitle = toCp1252(m_tab.TxtDTitle2()->text()).left(kMemoryTitleLength);
     for (int r = 1; r < m_tab.grdWin()->rows(); ++r)
-        titles.trackTitles.push_back(m_tab.grdWin()->cellText(r, 2));
-    titles.artist = toCp1252(m_tab.txtArtist2()->text());
+        titles.trackTitles.push_back(m_tab.grdWin()->cellText(r, 2).left(kMemoryTitleLength));
+    titles.artist = toCp1252(m_tab.txtArtist2()->text()).left(kMemoryTitleLength);
     if (!link.waitForFreeLine())
         return false;
     link.Set_Tarminal_TITLE();
-    fill(s.EditMinTno);
+    fill(m_model.EditMinTno);
     uploads->Execute_send_edit_text_to_changer(titles);
     link.Clear_Tarminal_TITLE();
     link.platform().waitUntil([&] {
@@ -292,7 +296,7 @@ int EditTabChanges::Save_Text_Ask()
     Shared& s = shared();
     frmOrn& window = m_tab.window();
     // The loaded disc, whatever number the box shows now.
-    const int n = s.EditDiscNo;
+    const int n = m_model.EditDiscNo;
     int answer = window.ui().Show_Info_Dialog(messageText(402), messageText(403), s.AllReadContinue ? 4 : 3);
     if (answer == 6) {
         if (n == 0) {
@@ -300,7 +304,13 @@ int EditTabChanges::Save_Text_Ask()
             answer = 2;
         } else if (!writePcFiles(n)) {
             answer = 2;
-        } else if (s.TarminalState != TARMINAL_OFFLINE && !sendToChanger(n)) {
+        } else if (s.TarminalState == TARMINAL_OFFLINE) {
+            // Offline the PC's files are the save.
+        } else if (!m_model.uploadsChangerSide()) {
+            // The changer's titles were never read and the user put none there: an upload
+            // of the empty side would erase the disc's titles in the changer.
+            window.Show_Status_Text(kEditLine, QLatin1String(kChangerSideKept));
+        } else if (!sendToChanger(n)) {
             answer = 2;
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "titles/EditTabModel.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -48,7 +50,9 @@ public:
     void cmdSave_Click();
 
     // The save question and the save: 6 Yes (saved), 7 No (edits dropped), 2 Cancel or a
-    // save that did not complete (a file not written, the changer refused or failed).
+    // save that did not complete (a file not written, the changer refused or failed). The
+    // changer side is uploaded only when it holds the changer's titles or the user filled
+    // it; otherwise the PC's files are saved and the status line says why.
     int Save_Text_Ask();
 
     // The uploads of the changer link; without them a save writes the PC's files only.
@@ -58,7 +62,7 @@ public:
     std::function<QWidget*()> ufEditFirstBox;
 
     // What the changer's title memory holds of a disc title, artist or copied track title.
-    static constexpr int kMemoryTitleLength = 20;
+    static constexpr int kMemoryTitleLength = EditTabModel::kMemoryTitleLength;
     // Rows Copy fills at most.
     static constexpr int kCopiedRows = 20;
 
@@ -72,6 +76,7 @@ private:
     void showError(const QString& error);
 
     TextEditTab& m_tab;
+    EditTabModel& m_model;
 
     QString m_DTitle1FocusText;
     QString m_DTitle2FocusText;

@@ -3,6 +3,7 @@
 #include "frame/Configuration.h"
 #include "frame/FrmOrn.h"
 #include "link/ChangerLink.h"
+#include "link/ChangerTextFile.h"
 #include "link/DiscReads.h"
 #include "link/DiscText.h"
 #include "link/Shared.h"
@@ -16,6 +17,7 @@
 #include "titles/DiscData.h"
 #include "titles/DiscId.h"
 #include "titles/EditTabChanges.h"
+#include "titles/EditTabModel.h"
 #include "titles/PastList.h"
 #include "titles/TextEditTab.h"
 #include "titles/TitleFiles.h"
@@ -50,72 +52,6 @@ bool isDvdOrMp3(int kind)
 
 } // namespace
 
-// The number box's keys, which a combo box offers only as overrides.
-class EditTabLoad::KeyFilter : public QObject
-{
-public:
-    explicit KeyFilter(EditTabLoad& load) : m_load(load) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        switch (key->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            m_load.cmbTextDno_KeyDown(13);
-            return true;
-        case Qt::Key_Backspace:
-            m_load.cmbTextDno_KeyDown(8);
-            return false;
-        case Qt::Key_Delete:
-            m_load.cmbTextDno_KeyDown(46);
-            return false;
-        case Qt::Key_Up:
-            m_load.cmbTextDno_KeyDown(38);
-            return false;
-        case Qt::Key_Down:
-            m_load.cmbTextDno_KeyDown(40);
-            return false;
-        default:
-            break;
-        }
-        const QString text = key->text();
-        if (text.isEmpty() || !text.at(0).isPrint() || (key->modifiers() & Qt::ControlModifier))
-            return false;
-        return m_load.cmbTextDno_KeyPress(text.at(0));
-    }
-
-private:
-    EditTabLoad& m_load;
-};
-
-EditTabLoad::EditTabLoad(TextEditTab& tab, DiscReads& reads, TitleReception& titles, DiscText& text,
-                         CddbLookup& cddb)
-    : m_tab(tab), m_window(tab.window()), m_reads(reads), m_titles(titles), m_text(text), m_cddb(cddb)
-{
-    DiscNumberBox* box = m_tab.cmbTextDno();
-    m_keyFilter = new KeyFilter(*this);
-    // The edit field has the focus; the keys it leaves reach the box itself afterwards.
-    if (box->lineEdit())
-        box->lineEdit()->installEventFilter(m_keyFilter);
-    else
-        box->installEventFilter(m_keyFilter);
-    box->onClick = [this] { cmbTextDno_Click(); };
-    QObject::connect(m_tab.loadButton(), &QPushButton::clicked, box, [this] { cmdLoad_Click(); });
-    QObject::connect(m_tab.reloadButton(), &QPushButton::clicked, box, [this] { cmdReload_Click(); });
-    m_tab.setLoader(this);
-}
-
-EditTabLoad::~EditTabLoad()
-{
-    m_tab.setLoader(nullptr);
-    m_tab.cmbTextDno()->onClick = nullptr;
-    delete m_keyFilter;
-}
-
 Shared& EditTabLoad::shared()
 {
     return m_window.shared();
@@ -142,11 +78,11 @@ void EditTabLoad::Init_Text_Edit_Tab()
     }
 
     m_tab.changes().Clear_Text_Changed();
-    s.EditLoadState = 0;
+    m_model.EditLoadState = 0;
     m_tab.cmbTextMType()->setCurrentIndex(0);
-    s.EditDiscId.value(1) = 0;
-    s.EditMinTno = 1;
-    s.EditMaxTno = 1;
+    m_model.EditDiscId.value(1) = 0;
+    m_model.EditMinTno = 1;
+    m_model.EditMaxTno = 1;
     m_tab.grid().Init_Title_Grid(1, 1);
 
     // The user-file names; a missing file is made with the eight default names.
@@ -189,108 +125,6 @@ void EditTabLoad::Init_Text_Edit_Tab()
     m_tab.grid().Set_Edit_Box_Position();
     if (box->isVisible())
         box->setFocus();
-}
-
-// ---- The roads and the number box -----------------------------------------------------
-
-bool EditTabLoad::mayStart() const
-{
-    const Shared& s = m_window.shared();
-    if (s.FormBusy)
-        return false;
-    ChangerLink& link = m_window.link();
-    if (s.TarminalState == TARMINAL_OFFLINE)
-        return link.platform().waitDepth() == 0;
-    return link.lineFreeForHandler();
-}
-
-void EditTabLoad::guarded(Road road, const std::function<void()>& action)
-{
-    if (!mayStart())
-        return;
-    Shared& s = shared();
-    s.FormBusy = true;
-    QWidget* picture = road == Road::Enter ? nullptr : m_window.picOrn();
-    m_tab.loadButton()->setEnabled(false);
-    m_tab.saveButton()->setEnabled(false);
-    m_tab.reloadButton()->setEnabled(false);
-    if (picture)
-        picture->setEnabled(false);
-    action();
-    if (picture)
-        picture->setEnabled(true);
-    m_tab.loadButton()->setEnabled(true);
-    const bool linked = s.status.ChangerMode == 1;
-    m_tab.reloadButton()->setEnabled(road == Road::LoadButton ? linked && s.status.CurDiscNo != 0 : linked);
-    m_tab.saveButton()->setEnabled(s.TextChanged);
-    s.FormBusy = false;
-}
-
-void EditTabLoad::cmdLoad_Click()
-{
-    guarded(Road::LoadButton, [this] { Load_Disc_Text(); });
-}
-
-void EditTabLoad::cmdReload_Click()
-{
-    guarded(Road::ReloadButton, [this] { Reload_Disc_Text(); });
-}
-
-void EditTabLoad::reloadFromMenu()
-{
-    guarded(Road::ReloadButton, [this] { Reload_Disc_Text(); });
-}
-
-void EditTabLoad::cmbTextDno_Click()
-{
-    m_tab.loadButton()->setEnabled(true);
-}
-
-void EditTabLoad::cmbTextDno_KeyDown(int key)
-{
-    switch (key) {
-    case 13:
-        if (m_tab.loadButton()->isEnabled())
-            guarded(Road::Enter, [this] { Load_Disc_Text(); });
-        break;
-    case 8:
-    case 46:
-        m_tab.cmbTextDno()->setListIndex(-1);
-        m_tab.cmbTextDno()->setEditText(QString());
-        m_tab.loadButton()->setEnabled(false);
-        m_tab.saveButton()->setEnabled(false);
-        break;
-    case 38:
-    case 40:
-        m_tab.loadButton()->setEnabled(false);
-        m_tab.saveButton()->setEnabled(false);
-        break;
-    default:
-        break;
-    }
-}
-
-bool EditTabLoad::cmbTextDno_KeyPress(QChar typed) const
-{
-    if (typed >= QLatin1Char('0') && typed <= QLatin1Char('9'))
-        return m_tab.cmbTextDno()->currentText().size() > 2;
-    return true;
-}
-
-int EditTabLoad::boxNumber() const
-{
-    return parseNumber(m_tab.cmbTextDno()->text()).value_or(0);
-}
-
-void EditTabLoad::selectLoadedItem()
-{
-    DiscNumberBox* box = m_tab.cmbTextDno();
-    for (int i = 0; i < box->count(); ++i) {
-        if (parseNumber(box->item(i)) == shared().EditDiscNo) {
-            box->setListIndex(i);
-            return;
-        }
-    }
 }
 
 // ---- Changer requests -----------------------------------------------------------------
@@ -362,24 +196,24 @@ bool EditTabLoad::readDiscId(int n, TocTable& toc)
 {
     Shared& s = shared();
     ChangerLink& link = m_window.link();
-    s.EditDiscId = DiscIdRecord{};
+    m_model.EditDiscId = DiscIdRecord{};
     if (!m_window.link().waitForFreeLine())
         return false;
     link.Set_Tarminal_TITLE();
     s.frame.FrameUnit = s.status.UnitNo;
     s.frame.FrameDiscNo = int16_t(n);
     int16_t kind = 0;
-    m_reads.Read_DISC_ID_TOC(toc, s.EditMinTno, s.EditMaxTno, kind);
+    m_reads.Read_DISC_ID_TOC(toc, m_model.EditMinTno, m_model.EditMaxTno, kind);
     link.Clear_Tarminal_TITLE();
     if (s.CommResult != 0)
         return false;
-    s.EditDiscKind = kind;
+    m_model.EditDiscKind = kind;
     // A table that makes no id would match another disc's files: the read counts as failed.
-    if (!Make_DISC_ID(toc, s.EditDiscId, kind)) {
-        s.EditDiscId = DiscIdRecord{};
+    if (!Make_DISC_ID(toc, m_model.EditDiscId, kind)) {
+        m_model.EditDiscId = DiscIdRecord{};
         return false;
     }
-    s.EditDiscId.value(1) = int16_t(n);
+    m_model.EditDiscId.value(1) = int16_t(n);
     return true;
 }
 
@@ -389,7 +223,9 @@ void EditTabLoad::readChangerTitles(int n)
     if (s.TarminalState == TARMINAL_OFFLINE)
         return;
     ChangerLink& link = m_window.link();
-    const QString path = changerTextPath();
+    // A file left by an earlier or interrupted read never stands for this disc's titles.
+    const ChangerTextFile file(changerTextPath());
+    bool read = false;
     if (m_window.link().waitForFreeLine()) {
         link.Set_Tarminal_TITLE();
         FrameParams& f = s.frame;
@@ -398,11 +234,13 @@ void EditTabLoad::readChangerTitles(int n)
         f.FrameDiscNo = int16_t(n);
         f.FrameGroupNo = 0;
         f.DataKind = READ_ONE_DISC;
-        f.ItemTotal = s.EditMaxTno;
-        m_titles.Read_Changer_Text_to_File(path, nullptr, s.EditMinTno);
+        f.ItemTotal = m_model.EditMaxTno;
+        m_titles.Read_Changer_Text_to_File(file.path(), nullptr, m_model.EditMinTno);
         link.Clear_Tarminal_TITLE();
+        read = s.CommResult == 0;
     }
-    Open_Changer_Text(path);
+    Open_Changer_Text(file.path());
+    m_model.changerSideRead = read;
 }
 
 // ---- Title sources --------------------------------------------------------------------
@@ -415,27 +253,24 @@ void EditTabLoad::showFileError(const QString& error)
 
 bool EditTabLoad::askForLookup()
 {
-    const Shared& s = m_window.shared();
-    return m_window.ui().Show_Info_Dialog(joined(325, 326), messageText(324) + QString::number(s.EditDiscId.value(1)),
-                                          4)
-        == 6;
+    const QString caption = messageText(324) + QString::number(m_model.EditDiscId.value(1));
+    return m_window.ui().Show_Info_Dialog(joined(325, 326), caption, 4) == 6;
 }
 
 int16_t EditTabLoad::lookUp(const TocTable& toc)
 {
-    const Shared& s = m_window.shared();
-    return int16_t(m_cddb.Web_search_CDDB(s.EditDiscId, toc, s.EditMinTno, s.EditMaxTno));
+    return int16_t(m_cddb.Web_search_CDDB(m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno));
 }
 
 int16_t EditTabLoad::textOrLookup(const TocTable& toc, int16_t kept, bool mp3Kept)
 {
-    const Shared& s = m_window.shared();
     const ConfigSettings& settings = m_window.config().settings;
-    const int kind = s.EditDiscKind;
+    const int kind = m_model.EditDiscKind;
     const bool text = kind & 0x80;
     if (isAudioCd(kind)) {
         if (text)
-            return m_text.CD_TEXT_load_Not_CDDB(s.EditDiscId, s.EditMinTno, s.EditMaxTno, uint8_t(kind));
+            return m_text.CD_TEXT_load_Not_CDDB(m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno,
+                                                uint8_t(kind));
         if (settings.NoWebSearch != 0)
             return kept;
         if (settings.AlwaysWebSearch != 0 || askForLookup())
@@ -445,7 +280,7 @@ int16_t EditTabLoad::textOrLookup(const TocTable& toc, int16_t kept, bool mp3Kep
     if (mp3Kept && (kind & 0x32) == 0x22)
         return kept;
     if (text)
-        return m_text.DVD_TEXT_load_Not_CDDB(s.EditDiscId, 0, uint8_t(kind));
+        return m_text.DVD_TEXT_load_Not_CDDB(m_model.EditDiscId, 0, uint8_t(kind));
     return kept;
 }
 
@@ -455,9 +290,9 @@ void EditTabLoad::openTitleFile(int n, bool found)
     const QString path = titleFilePath(s.DataDir, n);
     // A source that answered without leaving a file gives an empty PC side, as one that failed.
     if (found && QFileInfo::exists(path)) {
-        m_tab.Open_DISC_File(path, false);
+        m_tab.Open_DISC_File(path);
     } else {
-        m_tab.grid().Init_Title_Grid(s.EditMinTno, s.EditMaxTno);
+        m_tab.grid().Init_Title_Grid(m_model.EditMinTno, m_model.EditMaxTno);
         m_window.lbBackTextInfo()->clear();
     }
 }
@@ -466,7 +301,7 @@ bool EditTabLoad::stashOtherDiscTitles(int n)
 {
     const Shared& s = m_window.shared();
     const QString path = titleFilePath(s.DataDir, n);
-    if (!holdsOtherDiscTitles(path, s.EditDiscId))
+    if (!holdsOtherDiscTitles(path, m_model.EditDiscId))
         return true;
     QString error;
     if (Stash_DISC_File(s.DataDir, path, &error))
@@ -479,8 +314,8 @@ void EditTabLoad::writeDiscData(const TocTable& toc, int userFile, int musicType
 {
     const Shared& s = m_window.shared();
     QString error;
-    if (!Write_DISCDATA(s.DataDir, s.EditDiscId, toc, s.EditMinTno, s.EditMaxTno, userFile, musicType,
-                        s.EditDiscKind, &error))
+    if (!Write_DISCDATA(s.DataDir, m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno, userFile, musicType,
+                        m_model.EditDiscKind, &error))
         showFileError(error);
 }
 
@@ -488,22 +323,24 @@ void EditTabLoad::loadFromDiscData(int n, TocTable& toc)
 {
     Shared& s = shared();
     const ConfigSettings& settings = m_window.config().settings;
-    s.EditMinTno = 1;
-    s.EditMaxTno = 1;
-    s.EditDiscId.value(1) = int16_t(n);
-    Get_DISCDATA_Record(discDataPath(s.DataDir), s.EditDiscId, toc, s.EditMinTno, s.EditMaxTno, s.EditDiscKind);
-    if (s.EditDiscId.value(1) == 0) {
+    m_model.EditMinTno = 1;
+    m_model.EditMaxTno = 1;
+    m_model.EditDiscId.value(1) = int16_t(n);
+    Get_DISCDATA_Record(discDataPath(s.DataDir), m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno,
+                        m_model.EditDiscKind);
+    if (m_model.EditDiscId.value(1) == 0) {
         m_window.ui().Show_Info_Dialog(joined(397, 398), messageText(396), 0);
-        m_tab.grid().Init_Title_Grid(s.EditMinTno, s.EditMaxTno);
+        m_tab.grid().Init_Title_Grid(m_model.EditMinTno, m_model.EditMaxTno);
         return;
     }
 
     const QString path = titleFilePath(s.DataDir, n);
     const QString setAside = setAsideFilePath(s.DataDir, n);
     QString error;
-    const bool audioLookup = isAudioCd(s.EditDiscKind) && settings.NoWebSearch == 0;
+    const bool audioLookup = isAudioCd(m_model.EditDiscKind) && settings.NoWebSearch == 0;
     if (QFileInfo::exists(path)) {
-        if (Check_DISC_File_ID(path, s.EditDiscId) != 5 && Restore_DISC_File(s.DataDir, s.EditDiscId, &error) != 0) {
+        if (Check_DISC_File_ID(path, m_model.EditDiscId) != 5
+            && Restore_DISC_File(s.DataDir, m_model.EditDiscId, &error) != 0) {
             showFileError(error);
             // Another disc's titles go to the stash under their own id, looked up or not;
             // a file without an id stays this slot's unless a lookup replaces it.
@@ -519,11 +356,11 @@ void EditTabLoad::loadFromDiscData(int n, TocTable& toc)
             }
         }
     } else if (QFileInfo::exists(setAside)) {
-        if (!Convert_DISC_File(s.DataDir, setAside, s.EditDiscId, s.EditMinTno, s.EditMaxTno, &error))
+        if (!Convert_DISC_File(s.DataDir, setAside, m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno, &error))
             showFileError(error);
-    } else if (Restore_DISC_File(s.DataDir, s.EditDiscId, &error) != 0) {
+    } else if (Restore_DISC_File(s.DataDir, m_model.EditDiscId, &error) != 0) {
         showFileError(error);
-        if (Check_Past_List(s.DataDir, s.EditDiscId) != 255) {
+        if (Check_Past_List(s.DataDir, m_model.EditDiscId) != 255) {
             m_window.ui().Show_Info_Dialog(joined(399, 400), messageText(393), 64);
             if (audioLookup && (settings.AlwaysWebSearch != 0 || askForLookup()))
                 lookUp(toc);
@@ -539,14 +376,8 @@ void EditTabLoad::startLoad(int n, int statusId)
     // From here the load is of disc n, whatever the box shows meanwhile, and nothing of the
     // disc loaded before stays: a save after a failed load or reload writes the set-aside
     // file, never the slot's title file under the old id.
-    Shared& s = shared();
-    s.EditLoadState = 0;
-    s.CddbDiscLoaded = 0;
-    s.EditDiscId = DiscIdRecord{};
-    s.EditDiscKind = 0;
-    s.EditMinTno = 1;
-    s.EditMaxTno = 1;
-    s.EditDiscNo = int16_t(n);
+    shared().CddbDiscLoaded = 0;
+    m_model.startLoad(n);
     m_window.Show_Status_Message(kEditLine, statusId);
     m_tab.lmgIcon()->clear();
     Clear_Text_Edit();
@@ -561,10 +392,10 @@ void EditTabLoad::Load_Disc_Text()
     const int n = boxNumber();
 
     if (!box->text().isEmpty() && box->Check_DNO_in_List(n) != 0) {
-        box->setEditText(QString::number(s.EditDiscNo));
+        box->setEditText(QString::number(m_model.EditDiscNo));
         return;
     }
-    if (s.TextChanged && m_tab.Save_Text_Ask() == 2)
+    if (m_model.TextChanged && m_tab.Save_Text_Ask() == 2)
         return;
     if (n < 1 || n > s.MaxDiscNo) {
         m_window.ui().Show_Info_Dialog(messageText(392), messageText(393), 0);
@@ -594,7 +425,7 @@ void EditTabLoad::Load_Disc_Text()
             return;
         int16_t result = 255;
         QString error;
-        if (Restore_DISC_File(s.DataDir, s.EditDiscId, &error) == 0) {
+        if (Restore_DISC_File(s.DataDir, m_model.EditDiscId, &error) == 0) {
             result = 0;
         } else {
             showFileError(error);
@@ -623,7 +454,7 @@ void EditTabLoad::Reload_Disc_Text()
     }
     if (n != s.status.CurDiscNo && m_window.ui().Show_Info_Dialog(joined(394, 395), messageText(396), 4) == 7)
         return;
-    if (s.TextChanged && m_tab.Save_Text_Ask() == 2)
+    if (m_model.TextChanged && m_tab.Save_Text_Ask() == 2)
         return;
 
     startLoad(n, 7);
@@ -675,17 +506,18 @@ void EditTabLoad::Reload_Disc_Text()
         const bool stashed = stashOtherDiscTitles(n);
         if (stashed && QFileInfo::exists(setAside)) {
             QString error;
-            if (!Convert_DISC_File(s.DataDir, setAside, s.EditDiscId, s.EditMinTno, s.EditMaxTno, &error))
+            if (!Convert_DISC_File(s.DataDir, setAside, m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno,
+                                   &error))
                 showFileError(error);
             result = QFileInfo::exists(path) ? 0 : 255;
         } else if (stashed) {
-            const bool matching = Check_DISC_File_ID(path, s.EditDiscId) == 5;
+            const bool matching = Check_DISC_File_ID(path, m_model.EditDiscId) == 5;
             result = textOrLookup(toc, matching ? 0 : 255, true);
         }
         openTitleFile(n, result != 255);
     } else {
-        s.EditMinTno = 1;
-        s.EditMaxTno = 1;
+        m_model.EditMinTno = 1;
+        m_model.EditMaxTno = 1;
     }
     readChangerTitles(n);
     finish();
@@ -693,50 +525,38 @@ void EditTabLoad::Reload_Disc_Text()
 
 void EditTabLoad::finish()
 {
-    Shared& s = shared();
-    int16_t count = int16_t(s.EditMaxTno - s.EditMinTno + 1);
+    int16_t count = int16_t(m_model.EditMaxTno - m_model.EditMinTno + 1);
     m_tab.grid().Refresh_Grid_Cols(count);
-    const bool hidden = isDvdOrMp3(s.EditDiscKind);
+    const bool hidden = isDvdOrMp3(m_model.EditDiscKind);
     m_tab.grdWin()->setVisible(!hidden);
     m_tab.IngTrackTitle()->setVisible(!hidden);
-    m_tab.Show_Disc_Kind_Icon(s.EditDiscKind);
-    s.EditLoadState = 255;
+    m_tab.Show_Disc_Kind_Icon(m_model.EditDiscKind);
+    m_model.finishLoad();
 }
 
 // ---- The fields -----------------------------------------------------------------------
 
-void EditTabLoad::Open_Changer_Text(const QString& path)
+bool EditTabLoad::Open_Changer_Text(const QString& path)
 {
-    if (!QFileInfo::exists(path))
-        return;
-    const Shared& s = m_window.shared();
-    const QByteArray disc = plainNumber(s.EditDiscNo);
-    const auto cut = [](const QByteArray& text) { return fromCp1252(text.left(kMemoryTitleLength)); };
+    const auto text = ChangerTextFile::takeFile(path);
+    if (!text)
+        return false;
+    const EditTabModel::ChangerSide side = EditTabModel::changerSide(*text, m_model.EditDiscNo);
+    if (side.artist)
+        m_tab.txtArtist2()->setText(fromCp1252(*side.artist));
+    if (side.discTitle)
+        m_tab.TxtDTitle2()->setText(fromCp1252(*side.discTitle));
     TitleGrid* grid = m_tab.grdWin();
-    if (const auto lines = readLines(path)) {
-        int t = 1;
-        for (size_t i = 0; i + 1 < lines->size(); ++i) {
-            const QByteArray& line = (*lines)[i];
-            const QByteArray& next = (*lines)[i + 1];
-            if (line == "###" + disc) {
-                m_tab.txtArtist2()->setText(cut(next));
-            } else if (line == "##" + disc) {
-                m_tab.TxtDTitle2()->setText(cut(next));
-            } else if (line == "#" + plainNumber(t)) {
-                for (int r = 1; r < grid->rows(); ++r) {
-                    if (parseNumber(grid->cellText(r, 0)) == t) {
-                        grid->setCellText(r, 2, next.left(kMemoryTitleLength));
-                        break;
-                    }
-                }
-                ++t;
-            } else {
-                continue;
+    for (const auto& [t, title] : side.tracks) {
+        // A track without a grid row is dropped.
+        for (int r = 1; r < grid->rows(); ++r) {
+            if (parseNumber(grid->cellText(r, 0)) == t) {
+                grid->setCellText(r, 2, title);
+                break;
             }
-            ++i; // the value line
         }
     }
-    QFile::remove(path);
+    return true;
 }
 
 void EditTabLoad::Clear_Text_Edit()

@@ -13,6 +13,7 @@ namespace tarvex {
 class CddbLookup;
 class DiscReads;
 class DiscText;
+class EditTabModel;
 class TextEditTab;
 class TitleReception;
 class frmOrn;
@@ -39,8 +40,15 @@ public:
 
     void cmdLoad_Click();
     void cmdReload_Click();
-    // The CDDB menu's road into the reload, guarded like the Reload button.
-    void reloadFromMenu();
+    // The CDDB menu's roads (Submit Changes, New Disc Submit) run under the guard of the
+    // Reload button: nothing while a load runs, the line is owned or a wait runs below.
+    void guardedFromMenu(const std::function<void()>& action);
+    // Submit Changes' step on the Edit tab for the disc last looked up (slot and id),
+    // which the submission has just written into its title file: the loaded disc shows its
+    // new titles; another disc is loaded through the load first (the save question for the
+    // loaded disc's edits included), or a message says it can no longer be loaded and
+    // nothing changes. The loaded disc never gets another disc's titles.
+    void showSubmittedDisc(const DiscIdRecord& disc);
     void cmbTextDno_Click();
     // Key codes 13, 8, 46, 38, 40 as the box's key-down handler takes them.
     void cmbTextDno_KeyDown(int key);
@@ -52,8 +60,8 @@ public:
     void Reload_Disc_Text();
 
     // The changer's titles of EditDiscNo from a file of the title read into the changer
-    // side, cut to 20 characters; the file is deleted.
-    void Open_Changer_Text(const QString& path);
+    // side, cut to 20 characters; the file is deleted. False when there was no file.
+    bool Open_Changer_Text(const QString& path);
     void Clear_Text_Edit();
 
     // The exchange file of the changer's titles, "texttmp.txt" in the program folder.
@@ -63,8 +71,6 @@ public:
     // leave a play mode.
     static constexpr int kDiscWaitMs = 60000;
     static constexpr int kPlayModeWaitMs = 60000;
-    // What the changer's title memory holds of a title.
-    static constexpr int kMemoryTitleLength = 20;
 
 private:
     class KeyFilter;
@@ -103,11 +109,17 @@ private:
     // False, the reason shown, when it stays.
     bool stashOtherDiscTitles(int n);
     void writeDiscData(const TocTable& toc, int userFile, int musicType);
+    // The changer side from the changer's title memory; the model learns whether it was read.
     void readChangerTitles(int n);
+    // Whether the disc data file still gives slot disc.value(1) the id of disc (or, without
+    // one, whether the slot is the disc in the player, whose id the load reads).
+    bool slotStillHolds(const DiscIdRecord& disc) const;
+    void cannotLoad(int n);
     void finish();
     void showFileError(const QString& error);
 
     TextEditTab& m_tab;
+    EditTabModel& m_model;
     frmOrn& m_window;
     DiscReads& m_reads;
     TitleReception& m_titles;

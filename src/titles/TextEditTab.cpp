@@ -13,6 +13,7 @@
 #include "titles/DiscId.h"
 #include "titles/EditTabChanges.h"
 #include "titles/EditTabLoad.h"
+#include "titles/EditTabModel.h"
 #include "titles/TitleFiles.h"
 
 #include <QBoxLayout>
@@ -147,7 +148,7 @@ QLabel* heading(const QString& text, QWidget* parent)
 
 } // namespace
 
-TextEditTab::TextEditTab(frmOrn& window) : m_window(window)
+TextEditTab::TextEditTab(frmOrn& window) : m_window(window), m_model(std::make_unique<EditTabModel>())
 {
     // The panel's band above its status line.
     m_content = new QWidget(window.picStab(0));
@@ -210,9 +211,14 @@ TextEditTab::TextEditTab(frmOrn& window) : m_window(window)
     m_grdWin->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Laid over the cell under edit, outside the layout.
     m_TxtForEdit = new CellEditor(m_content);
-    m_grid = std::make_unique<TitleGridEditor>(window.shared(), *m_grdWin, *m_TxtForEdit);
-    m_grid->onCellChanged = [this] { Set_Text_Changed(); };
-    m_grid->Init_Title_Grid(window.shared().EditMinTno, window.shared().EditMaxTno);
+    m_grid = std::make_unique<TitleGridEditor>(*m_model, *m_grdWin, *m_TxtForEdit);
+    m_grid->onCellChanged = [this](int col) {
+        if (col == 2)
+            m_model->changerSideEdited();
+        else
+            Set_Text_Changed();
+    };
+    m_grid->Init_Title_Grid(m_model->EditMinTno, m_model->EditMaxTno);
 
     m_cmbTextMType = new QComboBox(m_content);
     m_cmbTextMType->setObjectName(QStringLiteral("cmbTextMType"));
@@ -308,6 +314,16 @@ int TextEditTab::Save_Text_Ask()
     return m_changes->Save_Text_Ask();
 }
 
+bool TextEditTab::TextChanged() const
+{
+    return m_model->TextChanged;
+}
+
+int TextEditTab::EditDiscNo() const
+{
+    return m_model->EditDiscNo;
+}
+
 void TextEditTab::Set_Text_Changed()
 {
     m_changes->Set_Text_Changed();
@@ -388,33 +404,32 @@ bool TextEditTab::Parse_DISC_File(const QString& path)
     return true;
 }
 
-bool TextEditTab::Open_DISC_File(const QString& path, bool takeNumberFromBox)
+bool TextEditTab::Open_DISC_File(const QString& path)
 {
+    // Only a load changes the loaded disc: the number box may show a number not loaded.
     const bool parsed = Parse_DISC_File(path);
     m_window.lbBackTextInfo()->setText(QFileInfo::exists(path) ? path : QString());
-    if (takeNumberFromBox)
-        m_window.shared().EditDiscNo = int16_t(parseNumber(m_cmbTextDno->text()).value_or(0));
     return parsed;
 }
 
 bool TextEditTab::Write_DISC_File(const QString& path, QString* error)
 {
-    Shared& shared = m_window.shared();
-    const DiscIdRecord& id = shared.EditDiscId;
+    const Shared& shared = m_window.shared();
+    const DiscIdRecord& id = m_model->EditDiscId;
     const bool noId = id.value(2) + id.value(3) + id.value(4) + id.value(5) == 0;
     const QString target = noId ? path.left(path.lastIndexOf(QLatin1Char('.')) + 1) + QStringLiteral("tmp") : path;
 
     const int trackRows = m_grdWin->rows() - 1;
     if (trackRows >= 1)
-        shared.EditMinTno = int16_t(parseNumber(m_grdWin->cellText(1, 0)).value_or(0));
-    shared.EditMaxTno = int16_t(shared.EditMinTno - 1 + trackRows);
+        m_model->EditMinTno = int16_t(parseNumber(m_grdWin->cellText(1, 0)).value_or(0));
+    m_model->EditMaxTno = int16_t(m_model->EditMinTno - 1 + trackRows);
 
     DiscTitleFile file;
     file.discId = discIdText(id);
-    file.discNo = shared.EditDiscNo;
+    file.discNo = m_model->EditDiscNo;
     file.dvd = m_grid->dvdTitles;
-    file.minTno = shared.EditMinTno;
-    file.maxTno = shared.EditMaxTno;
+    file.minTno = m_model->EditMinTno;
+    file.maxTno = m_model->EditMaxTno;
     file.titleCount = trackRows;
     file.discTitle = toCp1252(m_TxtDTitle1->text());
     for (int r = 1; r <= trackRows; ++r)
@@ -432,8 +447,8 @@ bool TextEditTab::Write_DISC_File(const QString& path, QString* error)
     if (!(shared.PanelFlags & PANEL_CONTROL_READY) || !control)
         return true;
     // The titles written are those of the loaded disc, whatever the number box shows now.
-    if (shared.EditDiscNo != shared.status.CurDiscNo) {
-        const QByteArray tag = Bracket_Number(shared.EditDiscNo).left(6);
+    if (m_model->EditDiscNo != shared.status.CurDiscNo) {
+        const QByteArray tag = Bracket_Number(m_model->EditDiscNo).left(6);
         if (auto* list = qobject_cast<ListCombo*>(control->cmbDTTL())) {
             for (int i = 0; i < list->count(); ++i) {
                 const QByteArray item = list->item(i);

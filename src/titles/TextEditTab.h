@@ -2,6 +2,7 @@
 
 #include "frame/MainWindowTabs.h"
 #include "titles/DiscNumberBox.h"
+#include "titles/EditTabModel.h"
 #include "titles/TitleGrid.h"
 
 #include <QObject>
@@ -72,6 +73,11 @@ public:
     frmOrn& window() { return m_window; }
 
     EditTabChanges& changes() { return *m_changes; }
+    // The loaded disc and what the tab knows of it.
+    EditTabModel& model() { return *m_model; }
+    const EditTabModel& model() const { return *m_model; }
+    bool TextChanged() const override;
+    int EditDiscNo() const override;
     // The load and reload; the tab works without one (tests of the PC side alone).
     void setLoader(EditTabLoad* load) { m_load = load; }
     EditTabLoad* loader() const { return m_load; }
@@ -96,10 +102,9 @@ public:
     // of the loaded disc EditDiscNo, or the lists of the disc in the player. False, with
     // *error, when a file could not be stashed or written (nothing else changes).
     [[nodiscard]] bool Write_DISC_File(const QString& path, QString* error = nullptr);
-    // Parse_DISC_File, then lbBackTextInfo shows path (empty when there is no file). With
-    // takeNumberFromBox EditDiscNo takes the number box's value; a load keeps the disc it
-    // started with, whatever the box shows meanwhile.
-    bool Open_DISC_File(const QString& path, bool takeNumberFromBox = true);
+    // Parse_DISC_File, then lbBackTextInfo shows path (empty when there is no file). The
+    // loaded disc stays what its load made it, whatever the number box shows.
+    bool Open_DISC_File(const QString& path);
     // Fills the grid (rows and "FULL Length Title"), TxtDTitle1 and txtArtist1 from the title
     // file; a missing key leaves its field. Track numbers are cut to 0 to 99 and the grid
     // gets at least one track row. False, changing nothing, when it cannot be read.
@@ -143,6 +148,7 @@ public:
 
 private:
     frmOrn& m_window;
+    std::unique_ptr<EditTabModel> m_model;
     QPointer<QWidget> m_content;
     DiscNumberBox* m_cmbTextDno = nullptr;
     QLineEdit* m_TxtDTitle1 = nullptr;

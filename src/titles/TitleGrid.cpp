@@ -2,7 +2,7 @@
 
 #include "frame/FieldText.h"
 #include "frame/Twips.h"
-#include "link/Shared.h"
+#include "titles/EditTabModel.h"
 #include "platform/Codec.h"
 #include "platform/LineFile.h"
 
@@ -205,8 +205,8 @@ void CellEditor::focusOutEvent(QFocusEvent* event)
 
 // ---- TitleGridEditor -----------------------------------------------------------------
 
-TitleGridEditor::TitleGridEditor(Shared& shared, TitleGrid& grid, CellEditor& editor)
-    : m_shared(shared), m_grid(grid), m_editor(editor)
+TitleGridEditor::TitleGridEditor(EditTabModel& model, TitleGrid& grid, CellEditor& editor)
+    : m_model(model), m_grid(grid), m_editor(editor)
 {
     m_grid.onKeyDown = [this](int key, int shift) { grdWin_KeyDown(key, shift); };
     m_grid.onDblClick = [this] { grdWin_DblClick(); };
@@ -255,7 +255,7 @@ void TitleGridEditor::Refresh_Grid_Cols(int16_t& /*trackCount*/)
 void TitleGridEditor::Set_Edit_Box_Position()
 {
     Set_Grid_ColWidth();
-    int16_t count = int16_t(m_shared.EditMaxTno - m_shared.EditMinTno + 1);
+    int16_t count = int16_t(m_model.EditMaxTno - m_model.EditMinTno + 1);
     Refresh_Grid_Cols(count);
     const QPoint gridPos = m_grid.mapTo(m_editor.parentWidget(), QPoint(0, 0));
     const QRect cell = m_grid.cellRect();
@@ -267,6 +267,9 @@ void TitleGridEditor::Start_Grid_Edit(int16_t& /*charCode*/)
     // Only a title cell can be edited; a grid without track rows has none.
     if (m_grid.Row() < TitleGrid::FixedRows || m_grid.Col() < 1)
         return;
+    // The changer-side column holds what the title memory holds: what is typed or pasted
+    // there is what an upload sends.
+    m_editor.setMaxLength(m_grid.Col() == 2 ? kMemoryTitleLength : kAnyLength);
     m_editor.setText(fromCp1252(m_grid.cellText(m_grid.Row(), m_grid.Col())));
     m_editor.setCursorPosition(0);
     Move_Edit_Box();
@@ -343,15 +346,15 @@ void TitleGridEditor::grdWin_KeyDown(int key, int shift)
         const int r = m_grid.rows();
         m_grid.setRows(r + 1);
         // The new row is the track after the last one, whatever the first track number.
-        m_grid.setCellText(r, 0, plainNumber(m_shared.EditMinTno + r - 1));
-        m_shared.EditMaxTno = int16_t(m_shared.EditMaxTno + 1);
+        m_grid.setCellText(r, 0, plainNumber(m_model.EditMinTno + r - 1));
+        m_model.EditMaxTno = int16_t(m_model.EditMaxTno + 1);
         m_grid.setRow(r);
-        int16_t count = int16_t(m_shared.EditMaxTno - m_shared.EditMinTno + 1);
+        int16_t count = int16_t(m_model.EditMaxTno - m_model.EditMinTno + 1);
         Refresh_Grid_Cols(count);
     } else if (shift == GRID_CTRL && m_grid.rows() >= 3) {
         m_grid.setRows(m_grid.rows() - 1);
-        m_shared.EditMaxTno = int16_t(m_shared.EditMaxTno - 1);
-        int16_t count = int16_t(m_shared.EditMaxTno - m_shared.EditMinTno + 1);
+        m_model.EditMaxTno = int16_t(m_model.EditMaxTno - 1);
+        int16_t count = int16_t(m_model.EditMaxTno - m_model.EditMinTno + 1);
         Refresh_Grid_Cols(count);
     }
 }
@@ -374,14 +377,14 @@ void TitleGridEditor::TxtForEdit_LostFocus()
     const QByteArray old = m_grid.cellText(EditCellRow, EditCellCol);
     // A pasted line break or TAB has no place in a title.
     QByteArray text = toCp1252(blankControls(m_editor.text()));
-    if (text == old)
-        return;
     if (EditCellCol == 2)
         text = text.left(kMemoryTitleLength);
+    if (text == old)
+        return;
     m_grid.setCellText(EditCellRow, EditCellCol, text);
     Set_Grid_ColWidth();
     if (onCellChanged)
-        onCellChanged();
+        onCellChanged(EditCellCol);
 }
 
 } // namespace tarvex

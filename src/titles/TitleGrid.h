@@ -1,5 +1,7 @@
 #pragma once
 
+#include "titles/EditTabModel.h"
+
 #include <QByteArray>
 #include <QLineEdit>
 #include <QRect>
@@ -10,7 +12,6 @@
 
 namespace tarvex {
 
-struct Shared;
 
 // Key codes and shift bits of the grid's and the editor's key handlers.
 enum GridKey : int {
@@ -91,16 +92,18 @@ protected:
 };
 
 // The editing of the grid: builds its rows, opens the editor over a cell, commits it, and
-// adds or removes the last track row. EditMinTno and EditMaxTno live in Shared.
+// adds or removes the last track row. EditMinTno and EditMaxTno live in the Edit tab model.
 class TitleGridEditor
 {
 public:
-    TitleGridEditor(Shared& shared, TitleGrid& grid, CellEditor& editor);
+    TitleGridEditor(EditTabModel& model, TitleGrid& grid, CellEditor& editor);
 
     static constexpr int kTrackColWidth = 800;   // twips
     static constexpr int kFullColWidth = 4075;
     static constexpr int kMemoryColWidth = 4025;
-    static constexpr int kMemoryTitleLength = 25;
+    // What the changer-side column keeps of a title: what its boxes and the upload keep.
+    static constexpr int kMemoryTitleLength = EditTabModel::kMemoryTitleLength;
+    static constexpr int kAnyLength = 32767;
     static constexpr int kMaxRowsByKey = 100;    // 99 track rows
     static constexpr int kEditorMargin = 1100;   // twips an editor as wide as the grid leaves free
 
@@ -130,14 +133,14 @@ public:
     // The rows hold the titles of a DVD's title file, so they are saved in its layout.
     bool dvdTitles = false;
 
-    // Runs after a committed change of a cell (Set_Text_Changed).
-    std::function<void()> onCellChanged;
+    // Runs after a committed change of a cell of column col (Set_Text_Changed).
+    std::function<void(int col)> onCellChanged;
 
 private:
     // The focus goes to the grid, and the commit has run when this returns.
     void focusGridAndCommit();
 
-    Shared& m_shared;
+    EditTabModel& m_model;
     TitleGrid& m_grid;
     CellEditor& m_editor;
 };

@@ -60,6 +60,8 @@ struct FakeEditTab : MainWindowEditTab {
         buttonsOffWhileAsked = !load->isEnabled() && !save->isEnabled() && !reload->isEnabled();
         return answer;
     }
+    bool TextChanged() const override { return changed; }
+    int EditDiscNo() const override { return discNo; }
     QWidget* cmbTextDno() override { return dno; }
     QWidget* cmdLoad() override { return load; }
     QWidget* cmdSave() override { return save; }
@@ -67,6 +69,8 @@ struct FakeEditTab : MainWindowEditTab {
 
     frmOrn& window;
     Shared& shared;
+    bool changed = false;
+    int discNo = 0;
     QComboBox* dno;
     QPushButton* load;
     QPushButton* save;
@@ -167,7 +171,6 @@ TEST(MainWindowLoad, StartValuesAndTheCddbClient)
     s.UnitNo = 3;
     s.CurDiscNo = s.CurTrackNo = s.CurProgramStep = s.PlayMusicType = s.StatusByte15 = s.PlayMode = s.RepeatMode = 7;
     rig.shared.DataDirUnit = 2;
-    rig.shared.TextChanged = true;
     rig.config.settings.SilentMode = 1;
 
     const QString proxyPath = PROXY_File(rig.config.programFolder());
@@ -183,7 +186,6 @@ TEST(MainWindowLoad, StartValuesAndTheCddbClient)
                       s.RepeatMode})
         EXPECT_EQ(v, 0);
     EXPECT_EQ(rig.shared.DataDirUnit, 255);
-    EXPECT_FALSE(rig.shared.TextChanged);
     // The transfers take the progress box setting from here.
     EXPECT_EQ(rig.shared.SilentMode, 1);
 
@@ -418,7 +420,9 @@ TEST(MainWindowStatus, TextsSuffixesAndPointSizes)
     };
     MainWindowRig rig;
     frmOrn& w = *rig.window;
-    rig.shared.EditDiscNo = 123;
+    FakeEditTab edit(w, rig.shared);
+    edit.discNo = 123;
+    w.setEditTab(&edit);
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("line %1 id %2").arg(c.line).arg(c.id).toStdString());
         rig.shared.status.PlayMode = c.playMode;
@@ -510,7 +514,7 @@ TEST(MainWindowClose, TheSaveQuestionAndTheStoredPosition)
 
         const QString programPlay = programPlayFilePath(rig.config.settings.DataDir);
         QFile(programPlay).open(QIODevice::WriteOnly);
-        rig.shared.TextChanged = c.textChanged;
+        edit.changed = c.textChanged;
         rig.shared.status.ChangerMode = c.changerMode;
         edit.answer = c.answer;
 
@@ -543,7 +547,7 @@ TEST(MainWindowClose, RefusedWhileTheSerialLineIsInUse)
     storeWindowPosition(rig.positionStore, {});
     const QString programPlay = programPlayFilePath(rig.config.settings.DataDir);
     QFile(programPlay).open(QIODevice::WriteOnly);
-    rig.shared.TextChanged = true;
+    edit.changed = true;
 
     // An action owns the line.
     for (int16_t owner : {TARMINAL_TITLE, TARMINAL_AUDIO, TARMINAL_READ}) {

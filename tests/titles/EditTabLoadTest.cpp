@@ -291,8 +291,8 @@ TEST_F(EditTabLoadTest, TheSourceTableRoadByRoad)
         EXPECT_EQ(pcTitle(), row.pcTitle);
         EXPECT_EQ(rig.boxes, row.boxes);
         EXPECT_EQ(cddbCalls(), row.lookups);
-        EXPECT_EQ(rig.shared.EditLoadState, 255);
-        EXPECT_EQ(rig.shared.EditDiscNo, kDisc);
+        EXPECT_EQ(rig.tab().model().EditLoadState, 255);
+        EXPECT_EQ(rig.tab().model().EditDiscNo, kDisc);
         row.files();
     }
 }
@@ -328,7 +328,7 @@ TEST_F(EditTabLoadTest, PictureOfTheEditTabAfterACdLoad)
                                       {"Blue Train", "Moment's Notice", "Locomotion"}, "John Coltrane Quintet"));
     ASSERT_TRUE(rig.inPlayer(kDisc));
     rig.loadDisc("12");
-    ASSERT_EQ(rig.shared.EditLoadState, 255);
+    ASSERT_EQ(rig.tab().model().EditLoadState, 255);
     ASSERT_FALSE(rig.tab().TxtDTitle2()->text().isEmpty());
     rig.window->resize(rig.window->contentFitSize());
     QApplication::processEvents();
@@ -338,7 +338,7 @@ TEST_F(EditTabLoadTest, PictureOfTheEditTabAfterACdLoad)
 
 TEST_F(EditTabLoadTest, OpenChangerTextPlacesOnlyTracksInOrderThatHaveARow)
 {
-    rig.shared.EditDiscNo = 5;
+    rig.tab().model().EditDiscNo = 5;
     rig.tab().grid().Init_Title_Grid(1, 2);
     const QString path = rig.load().changerTextPath();
     const QByteArray attributes = "0\r\n0\r\n0\r\n";
@@ -368,7 +368,7 @@ TEST_F(EditTabLoadTest, NumbersOutOfRangeAreRefusedAndTheLoadedDiscSelectedAgain
     discData();
     rig.write("DISC12.txt", titleFile(idText, kDisc, "PC Title", {"p1", "p2", "p3"}, "PC Artist"));
     ASSERT_TRUE(rig.chooseDisc(kDisc));
-    ASSERT_EQ(rig.shared.EditDiscNo, kDisc);
+    ASSERT_EQ(rig.tab().model().EditDiscNo, kDisc);
     const int loadedItem = rig.tab().cmbTextDno()->currentIndex();
     ASSERT_GE(loadedItem, 0);
 
@@ -379,18 +379,18 @@ TEST_F(EditTabLoadTest, NumbersOutOfRangeAreRefusedAndTheLoadedDiscSelectedAgain
         rig.loadDisc(QString::fromLatin1(text));
         EXPECT_EQ(rig.boxes, messages({392}));
         EXPECT_EQ(rig.tab().cmbTextDno()->currentIndex(), loadedItem);
-        EXPECT_EQ(rig.shared.EditDiscNo, kDisc);
+        EXPECT_EQ(rig.tab().model().EditDiscNo, kDisc);
         EXPECT_EQ(pcTitle(), "PC Title");
     }
 
     // Cancel to the save question: nothing changes.
-    rig.shared.TextChanged = true;
+    rig.tab().model().TextChanged = true;
     rig.boxes.clear();
     rig.answers = {"Cancel"};
     rig.loadDisc("13");
     EXPECT_EQ(rig.boxes, messages({402}));
-    EXPECT_TRUE(rig.shared.TextChanged);
-    EXPECT_EQ(rig.shared.EditDiscNo, kDisc);
+    EXPECT_TRUE(rig.tab().model().TextChanged);
+    EXPECT_EQ(rig.tab().model().EditDiscNo, kDisc);
     EXPECT_EQ(pcTitle(), "PC Title");
 }
 
@@ -421,12 +421,12 @@ TEST_F(EditTabLoadTest, EveryRoadHoldsTheGuard)
         SCOPED_TRACE(road);
         // Busy, or the line owned: nothing happens.
         for (int owned : {0, 1}) {
-            rig.shared.EditDiscNo = 0;
+            rig.tab().model().EditDiscNo = 0;
             rig.shared.FormBusy = owned == 0;
             rig.shared.TarminalState = owned ? TARMINAL_READ : TARMINAL_FREE;
             rig.answers = {"YES"};
             run();
-            EXPECT_EQ(rig.shared.EditDiscNo, 0);
+            EXPECT_EQ(rig.tab().model().EditDiscNo, 0);
             rig.answers.clear();
         }
         rig.shared.FormBusy = false;
@@ -434,7 +434,7 @@ TEST_F(EditTabLoadTest, EveryRoadHoldsTheGuard)
         // Free: the road loads the disc.
         rig.answers = {"YES"};
         run();
-        EXPECT_EQ(rig.shared.EditDiscNo, kDisc);
+        EXPECT_EQ(rig.tab().model().EditDiscNo, kDisc);
         EXPECT_FALSE(rig.shared.FormBusy);
         rig.answers.clear();
     }
@@ -450,8 +450,8 @@ TEST(EditTabLoadOffline, OfflineTheSlotCountIs200AndWithoutDataNothingLoads)
     rig.boxes.clear();
     rig.loadDisc("12");
     EXPECT_TRUE(rig.boxes.isEmpty());
-    EXPECT_EQ(rig.shared.EditLoadState, 255);
-    EXPECT_EQ(rig.shared.EditDiscNo, 12);
+    EXPECT_EQ(rig.tab().model().EditLoadState, 255);
+    EXPECT_EQ(rig.tab().model().EditDiscNo, 12);
     EXPECT_TRUE(rig.tab().TxtDTitle1()->text().isEmpty());
     EXPECT_TRUE(rig.tab().lmgIcon()->pixmap().isNull());
     EXPECT_TRUE(rig.changer.peer.wire().empty());
@@ -464,11 +464,11 @@ TEST(EditTabLoadModeOne, ANumberNotInTheListPutsTheLoadedDiscBackSilently)
     rig.shared.status.ChangerMode = 1;
     rig.tab().cmbTextDno()->clearItems();
     rig.tab().cmbTextDno()->addItem("  5");
-    rig.shared.EditDiscNo = 5;
+    rig.tab().model().EditDiscNo = 5;
     rig.loadDisc("7");
     EXPECT_EQ(rig.tab().cmbTextDno()->currentText(), "5");
     EXPECT_TRUE(rig.boxes.isEmpty());
-    EXPECT_EQ(rig.shared.EditDiscNo, 5);
+    EXPECT_EQ(rig.tab().model().EditDiscNo, 5);
     rig.shared.status.ChangerMode = 2;
 }
 
@@ -492,7 +492,7 @@ TEST_F(EditTabLoadTest, ADiscThatNeverBecomesReadyLeavesTheTabEmptyAfterAMinute)
     EXPECT_EQ(seenWhileLoading, "Now loading...");
     EXPECT_EQ(rig.tab().lbNewLoad()->text(), "Now loaded...");
     EXPECT_EQ(rig.tab().lbTextDNO()->text(), "earlier");
-    EXPECT_EQ(rig.shared.EditLoadState, 0);
+    EXPECT_EQ(rig.tab().model().EditLoadState, 0);
     EXPECT_TRUE(rig.tab().TxtDTitle1()->text().isEmpty());
     EXPECT_FALSE(rig.shared.FormBusy);
     EXPECT_TRUE(rig.tab().loadButton()->isEnabled());
@@ -505,16 +505,19 @@ TEST_F(EditTabLoadTest, ChangingTheBoxWhileALoadWaitsKeepsTheDiscItLoads)
     rig.changer.model.loadDelayMs = 3000;
     rig.changer.peer.sendStatusReport();
     ASSERT_TRUE(rig.runUntil([&] { return rig.shared.status.DiscReady == 0; }, 10000));
-    rig.write("DISC12.txt", titleFile("deadbeef", kDisc, "Other Disc", {"o1"}, "Other"));
+    // The disc's titles wait in the stash, so the load opens them once the disc is read.
+    rig.write("DISC12.txt", titleFile(idText, kDisc, "Own Disc", {"o1", "o2", "o3"}, "Own"));
+    ASSERT_TRUE(Stash_DISC_File(rig.shared.DataDir, rig.dataFile("DISC12.txt")));
     rig.config.settings.NoWebSearch = 1;
 
     // While the changer loads the disc the user picks another number.
     rig.sim.scheduleMs(1000, [&] { rig.tab().cmbTextDno()->setEditText("33"); });
     rig.loadDisc("12");
     EXPECT_EQ(rig.tab().cmbTextDno()->currentText(), "33");
-    EXPECT_EQ(rig.shared.EditDiscNo, kDisc);
-    EXPECT_EQ(rig.shared.EditDiscId, id);
-    EXPECT_EQ(rig.shared.EditLoadState, 255);
+    EXPECT_EQ(pcTitle(), "Own Disc");
+    EXPECT_EQ(rig.tab().model().EditDiscNo, kDisc);
+    EXPECT_EQ(rig.tab().model().EditDiscId, id);
+    EXPECT_EQ(rig.tab().model().EditLoadState, 255);
 }
 
 TEST_F(EditTabLoadTest, ADvdOrMp3HidesTheGridAndACdShowsItAgain)
@@ -544,9 +547,9 @@ TEST_F(EditTabLoadTest, TheFirstVisitLoadsTheDiscInThePlayer)
     fresh.changer.model.setChangerMode(2);
     fresh.config.settings.NoWebSearch = 1;
     fresh.window->Form_Load();
-    ASSERT_TRUE(fresh.runUntil([&] { return fresh.shared.EditLoadState == 255; }, 10 * 60 * 1000));
+    ASSERT_TRUE(fresh.runUntil([&] { return fresh.panels->editTab().model().EditLoadState == 255; }, 10 * 60 * 1000));
     TextEditTab& tab = fresh.panels->editTab();
-    EXPECT_EQ(fresh.shared.EditDiscNo, kDisc);
+    EXPECT_EQ(fresh.panels->editTab().model().EditDiscNo, kDisc);
     EXPECT_EQ(tab.TxtDTitle2()->text(), "Memory 12");
     EXPECT_EQ(tab.cmbTextDno()->currentText(), " 12");
     EXPECT_EQ(tab.lstTextUFile()->count(), 8);
@@ -561,7 +564,7 @@ TEST_F(EditTabLoadTest, TheFirstVisitLoadsTheDiscInThePlayer)
 TEST_F(EditTabLoadTest, ReloadOfAnotherDiscAsksBeforeTheSaveQuestion)
 {
     ASSERT_TRUE(rig.inPlayer(21));
-    rig.shared.TextChanged = true;
+    rig.tab().model().TextChanged = true;
     rig.tab().cmbTextDno()->setEditText("12");
     rig.answers = {"NO"};
     rig.load().cmdReload_Click();
@@ -571,7 +574,7 @@ TEST_F(EditTabLoadTest, ReloadOfAnotherDiscAsksBeforeTheSaveQuestion)
     rig.answers = {"YES", "Cancel"};
     rig.load().cmdReload_Click();
     EXPECT_EQ(rig.boxes, messages({394, 402}));
-    EXPECT_TRUE(rig.shared.TextChanged);
+    EXPECT_TRUE(rig.tab().model().TextChanged);
     EXPECT_EQ(rig.changer.model.disc, 21);
 }
 
@@ -611,7 +614,7 @@ TEST_F(EditTabLoadTest, ReloadLeavesAPlayModeFirstAndReadsTheDiscAgain)
     EXPECT_TRUE(rig.read("discdata.txt").contains("UFILE_12\r\n5\r\n")) << rig.read("discdata.txt").constData();
     EXPECT_EQ(rig.tab().changes().UFListindex_byte(), 5);
     EXPECT_EQ(rig.tab().cmbTextMType()->currentIndex(), 2);
-    EXPECT_EQ(rig.shared.EditLoadState, 255);
+    EXPECT_EQ(rig.tab().model().EditLoadState, 255);
 }
 
 TEST_F(EditTabLoadTest, AFailedReloadLeavesNoIdOfTheDiscBefore)
@@ -620,7 +623,7 @@ TEST_F(EditTabLoadTest, AFailedReloadLeavesNoIdOfTheDiscBefore)
     rig.write("DISC12.txt", titleFile(idText, kDisc, "PC Title", {"p1", "p2", "p3"}, "PC Artist"));
     ASSERT_TRUE(rig.inPlayer(kDisc));
     rig.loadDisc("12");
-    ASSERT_EQ(rig.shared.EditDiscId, id);
+    ASSERT_EQ(rig.tab().model().EditDiscId, id);
 
     // The changer never leaves its play mode: after a minute the reload counts as failed.
     rig.changer.model.playMode = 2;
@@ -632,13 +635,13 @@ TEST_F(EditTabLoadTest, AFailedReloadLeavesNoIdOfTheDiscBefore)
     rig.load().cmdReload_Click();
     EXPECT_GE(rig.sim.nowMs() - start, EditTabLoad::kPlayModeWaitMs);
     EXPECT_LT(rig.sim.nowMs() - start, EditTabLoad::kPlayModeWaitMs + 10000);
-    EXPECT_EQ(rig.shared.EditDiscId, DiscIdRecord{});
-    EXPECT_EQ(rig.shared.EditMinTno, 1);
-    EXPECT_EQ(rig.shared.EditMaxTno, 1);
+    EXPECT_EQ(rig.tab().model().EditDiscId, DiscIdRecord{});
+    EXPECT_EQ(rig.tab().model().EditMinTno, 1);
+    EXPECT_EQ(rig.tab().model().EditMaxTno, 1);
     EXPECT_TRUE(pcTitle().isEmpty());
     // The changer's side is still read, and the reload completes.
     EXPECT_EQ(rig.tab().TxtDTitle2()->text(), "Memory 12");
-    EXPECT_EQ(rig.shared.EditLoadState, 255);
+    EXPECT_EQ(rig.tab().model().EditLoadState, 255);
     EXPECT_EQ(rig.read("DISC12.txt"), titleFile(idText, kDisc, "PC Title", {"p1", "p2", "p3"}, "PC Artist"));
 }
 
@@ -647,16 +650,16 @@ TEST(EditTabLoadOffline, AReloadCompletesAtOnceWithAnEmptyTab)
     EditTabRig rig(false);
     ASSERT_TRUE(rig.started);
     rig.tab().TxtDTitle1()->setText("old");
-    rig.shared.EditDiscId.values = {3, 1, 2, 3, 4};
+    rig.tab().model().EditDiscId.values = {3, 1, 2, 3, 4};
     rig.tab().cmbTextDno()->setEditText("12");
     rig.answers = {"YES"};
     const qint64 start = rig.sim.nowMs();
     rig.load().cmdReload_Click();
     EXPECT_LT(rig.sim.nowMs() - start, 100);
     EXPECT_EQ(rig.boxes, QStringList({messageText(394)}));
-    EXPECT_EQ(rig.shared.EditLoadState, 255);
-    EXPECT_EQ(rig.shared.EditDiscNo, 12);
-    EXPECT_EQ(rig.shared.EditDiscId, DiscIdRecord{});
+    EXPECT_EQ(rig.tab().model().EditLoadState, 255);
+    EXPECT_EQ(rig.tab().model().EditDiscNo, 12);
+    EXPECT_EQ(rig.tab().model().EditDiscId, DiscIdRecord{});
     EXPECT_TRUE(rig.tab().TxtDTitle1()->text().isEmpty());
 }
 

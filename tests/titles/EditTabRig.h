@@ -11,6 +11,7 @@
 #include "titles/TextEditTab.h"
 #include "titles/TitleFiles.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <deque>
 
@@ -94,6 +96,14 @@ struct EditTabRig : ProgramRig {
             }
         }
         return false;
+    }
+    // Types into a box as the user would: focus, then the keys.
+    void type(QLineEdit* box, const QString& text)
+    {
+        box->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+        box->selectAll();
+        QTest::keyClicks(box, text);
     }
     // Types the number into the box and presses Load.
     void loadDisc(const QString& number)

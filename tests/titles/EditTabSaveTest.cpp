@@ -43,19 +43,11 @@ struct EditTabSaveTest : ::testing::Test {
         ownFile = titleFile(discIdTextLower(id), kDisc, "PC Title", {"p1", "p2", "p3"}, "PC Artist");
         rig.write("DISC12.txt", ownFile);
         ASSERT_TRUE(rig.chooseDisc(kDisc));
-        ASSERT_EQ(rig.shared.EditLoadState, 255);
-        ASSERT_FALSE(rig.shared.TextChanged);
+        ASSERT_EQ(rig.tab().model().EditLoadState, 255);
+        ASSERT_FALSE(rig.tab().model().TextChanged);
         rig.boxes.clear();
     }
 
-    // Types into a box as the user would: focus, then the keys.
-    void type(QLineEdit* box, const QString& text)
-    {
-        box->setFocus(Qt::MouseFocusReason);
-        QApplication::processEvents();
-        box->selectAll();
-        QTest::keyClicks(box, text);
-    }
     // The save question answered with `press`; the answer.
     int save(const QString& press)
     {
@@ -74,11 +66,11 @@ struct EditTabSaveTest : ::testing::Test {
 
 TEST_F(EditTabSaveTest, YesWritesThePcFilesBeforeAskingTheChangerThenUploads)
 {
-    type(rig.tab().TxtDTitle1(), "New Title");
-    type(rig.tab().TxtDTitle2(), "New Memory");
+    rig.type(rig.tab().TxtDTitle1(), "New Title");
+    rig.type(rig.tab().TxtDTitle2(), "New Memory");
     rig.tab().lstTextUFile()->item(2)->setCheckState(Qt::Checked);
     rig.tab().cmbTextMType()->setCurrentIndex(4); // "Classical", code 5
-    ASSERT_TRUE(rig.shared.TextChanged);
+    ASSERT_TRUE(rig.tab().model().TextChanged);
 
     QByteArray titleAtPermission;
     QByteArray dataAtPermission;
@@ -103,7 +95,7 @@ TEST_F(EditTabSaveTest, YesWritesThePcFilesBeforeAskingTheChangerThenUploads)
     EXPECT_EQ(slot.trackTitles.at(2), "M2");
     EXPECT_EQ(slot.userFile, 4);
     EXPECT_EQ(slot.musicType, 5);
-    EXPECT_FALSE(rig.shared.TextChanged);
+    EXPECT_FALSE(rig.tab().model().TextChanged);
     EXPECT_FALSE(rig.tab().saveButton()->isEnabled());
     EXPECT_EQ(rig.boxes, messages({402}));
     EXPECT_EQ(rig.shared.TarminalState, TARMINAL_FREE);
@@ -137,8 +129,8 @@ TEST_F(EditTabSaveTest, WhatTheChangerOrTheUserDecidesKeepsOrDropsTheMark)
         SCOPED_TRACE(c.name);
         rig.write("DISC12.txt", ownFile);
         rig.changer.model.permissions = 0x07;
-        type(rig.tab().TxtDTitle1(), "Typed");
-        ASSERT_TRUE(rig.shared.TextChanged);
+        rig.type(rig.tab().TxtDTitle1(), "Typed");
+        ASSERT_TRUE(rig.tab().model().TextChanged);
         rig.boxes.clear();
         c.arrange();
         EXPECT_EQ(save(c.press), c.answer);
@@ -148,7 +140,7 @@ TEST_F(EditTabSaveTest, WhatTheChangerOrTheUserDecidesKeepsOrDropsTheMark)
             EXPECT_EQ(rig.boxes, c.boxes);
         else
             EXPECT_EQ(rig.boxes.value(0), messageText(402));
-        EXPECT_EQ(rig.shared.TextChanged, c.markKept);
+        EXPECT_EQ(rig.tab().model().TextChanged, c.markKept);
         EXPECT_EQ(rig.tab().saveButton()->isEnabled(), c.markKept);
         EXPECT_EQ(rig.tab().TxtDTitle1()->text(), "Typed");
         EXPECT_EQ(rig.read("DISC12.txt") != ownFile, c.fileWritten);
@@ -159,40 +151,40 @@ TEST_F(EditTabSaveTest, WhatTheChangerOrTheUserDecidesKeepsOrDropsTheMark)
 
 TEST_F(EditTabSaveTest, TheSaveButtonWaitsForNothingThatCannotEnd)
 {
-    type(rig.tab().TxtDTitle1(), "Typed");
+    rig.type(rig.tab().TxtDTitle1(), "Typed");
     for (bool busy : {true, false}) {
         rig.shared.FormBusy = busy;
         rig.shared.TarminalState = busy ? TARMINAL_FREE : TARMINAL_READ;
         rig.tab().saveButton()->click();
         EXPECT_TRUE(rig.boxes.isEmpty());
-        EXPECT_TRUE(rig.shared.TextChanged);
+        EXPECT_TRUE(rig.tab().model().TextChanged);
     }
     rig.shared.FormBusy = false;
     rig.shared.TarminalState = TARMINAL_FREE;
     rig.answers = {"YES"};
     rig.tab().saveButton()->click();
     EXPECT_EQ(rig.boxes, messages({402}));
-    EXPECT_FALSE(rig.shared.TextChanged);
+    EXPECT_FALSE(rig.tab().model().TextChanged);
     EXPECT_FALSE(rig.shared.FormBusy);
     EXPECT_TRUE(rig.tab().loadButton()->isEnabled());
 }
 
 TEST_F(EditTabSaveTest, YesWithNoDiscLoadedWritesNothing)
 {
-    type(rig.tab().TxtDTitle1(), "Typed");
-    rig.shared.EditDiscNo = 0;
+    rig.type(rig.tab().TxtDTitle1(), "Typed");
+    rig.tab().model().EditDiscNo = 0;
     const QByteArray data = rig.read("discdata.txt");
     EXPECT_EQ(save("YES"), 2);
     EXPECT_EQ(rig.boxes, messages({402, 404}));
     EXPECT_EQ(rig.read("DISC12.txt"), ownFile);
     EXPECT_EQ(rig.read("discdata.txt"), data);
     EXPECT_EQ(permissionRequests(), 0);
-    EXPECT_TRUE(rig.shared.TextChanged);
+    EXPECT_TRUE(rig.tab().model().TextChanged);
 }
 
 TEST_F(EditTabSaveTest, AFileThatCannotBeWrittenStopsTheSaveBeforeTheChanger)
 {
-    type(rig.tab().TxtDTitle1(), "Typed");
+    rig.type(rig.tab().TxtDTitle1(), "Typed");
     rig.changer.peer.clearWire();
     int answer = 0;
     {
@@ -203,7 +195,7 @@ TEST_F(EditTabSaveTest, AFileThatCannotBeWrittenStopsTheSaveBeforeTheChanger)
     ASSERT_EQ(rig.boxes.size(), 2);
     EXPECT_EQ(rig.boxes[0], messageText(402));
     EXPECT_FALSE(rig.boxes[1].isEmpty()); // the reason
-    EXPECT_TRUE(rig.shared.TextChanged);
+    EXPECT_TRUE(rig.tab().model().TextChanged);
     EXPECT_EQ(permissionRequests(), 0);
     EXPECT_EQ(rig.read("DISC12.txt"), ownFile);
 }
@@ -239,7 +231,7 @@ TEST_F(EditTabSaveTest, TheSaveWritesUnderTheLoadedDiscWhateverTheBoxShows)
             rig.tab().cmbTextDno()->setListIndex(i);
     }
     ASSERT_EQ(rig.tab().cmbTextDno()->currentText(), " 13");
-    type(rig.tab().TxtDTitle1(), "Twelve");
+    rig.type(rig.tab().TxtDTitle1(), "Twelve");
     EXPECT_EQ(save("YES"), 6);
     EXPECT_EQ(rig.read("DISC13.txt"), other);
     EXPECT_TRUE(rig.read("DISC12.txt").contains("Twelve"));
@@ -257,10 +249,10 @@ TEST_F(EditTabSaveTest, AfterAFailedReloadTheSaveWritesTheSetAsideFile)
     ASSERT_TRUE(rig.runUntil([&] { return rig.shared.status.PlayMode == 2; }, 10000));
     rig.answers = {"YES"};
     rig.load().cmdReload_Click();
-    ASSERT_EQ(rig.shared.EditLoadState, 255);
+    ASSERT_EQ(rig.tab().model().EditLoadState, 255);
     rig.changer.model.keepsPlayMode = false;
 
-    type(rig.tab().TxtDTitle1(), "After failure");
+    rig.type(rig.tab().TxtDTitle1(), "After failure");
     EXPECT_EQ(save("YES"), 6);
     EXPECT_EQ(rig.read("DISC12.txt"), ownFile);
     EXPECT_TRUE(rig.read("DISC12.tmp").startsWith("DISC ID =\r\n00000000\r\n"));
@@ -272,15 +264,15 @@ TEST(EditTabSaveOffline, OfflineTheFilesAreWrittenAndNothingGoesOut)
     EditTabRig rig(false);
     ASSERT_TRUE(rig.started);
     rig.loadDisc("12");
-    ASSERT_EQ(rig.shared.EditLoadState, 255);
+    ASSERT_EQ(rig.tab().model().EditLoadState, 255);
     rig.tab().TxtDTitle1()->setFocus();
     rig.tab().TxtDTitle1()->setText("Offline title");
-    ASSERT_TRUE(rig.shared.TextChanged);
+    ASSERT_TRUE(rig.tab().model().TextChanged);
     rig.answers = {"YES"};
     EXPECT_EQ(rig.tab().changes().Save_Text_Ask(), 6);
     EXPECT_TRUE(rig.read("DISC12.tmp").contains("Offline title"));
     EXPECT_TRUE(rig.changer.peer.wire().empty());
-    EXPECT_FALSE(rig.shared.TextChanged);
+    EXPECT_FALSE(rig.tab().model().TextChanged);
 }
 
 // ---- Tables -----------------------------------------------------------------------------
@@ -329,10 +321,10 @@ TEST_F(EditTabSaveTest, MusicTypeEntriesAndCodes)
     }
     // "Erotic" chosen by the user moves to the entry before it and counts as a change.
     types->setCurrentIndex(0);
-    rig.shared.TextChanged = false;
+    rig.tab().model().TextChanged = false;
     types->setCurrentIndex(9);
     EXPECT_EQ(types->currentText(), "Easy Listening");
-    EXPECT_TRUE(rig.shared.TextChanged);
+    EXPECT_TRUE(rig.tab().model().TextChanged);
 }
 
 TEST_F(EditTabSaveTest, CopyFillsTheChangerSideWithinItsLimits)
@@ -352,9 +344,9 @@ TEST_F(EditTabSaveTest, CopyFillsTheChangerSideWithinItsLimits)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        rig.shared.EditDiscKind = int16_t(c.kind);
-        rig.shared.EditMinTno = int16_t(c.minTno);
-        rig.shared.EditMaxTno = int16_t(c.maxTno);
+        rig.tab().model().EditDiscKind = int16_t(c.kind);
+        rig.tab().model().EditMinTno = int16_t(c.minTno);
+        rig.tab().model().EditMaxTno = int16_t(c.maxTno);
         tab.grid().Init_Title_Grid(1, int16_t(c.gridMax));
         for (int r = 1; r < grid->rows(); ++r) {
             grid->setCellText(r, 1, r == 2 ? QByteArray() : thirty);
@@ -362,7 +354,7 @@ TEST_F(EditTabSaveTest, CopyFillsTheChangerSideWithinItsLimits)
         }
         tab.TxtDTitle1()->setText(QString::fromLatin1(thirty));
         tab.txtArtist1()->setText("A");
-        rig.shared.TextChanged = false;
+        rig.tab().model().TextChanged = false;
 
         tab.cmdCopy()->click();
         EXPECT_EQ(tab.TxtDTitle2()->text(), QString::fromLatin1(thirty.left(20)));
@@ -371,15 +363,15 @@ TEST_F(EditTabSaveTest, CopyFillsTheChangerSideWithinItsLimits)
             const bool copied = r <= c.copiedRows && r != 2;
             EXPECT_EQ(grid->cellText(r, 2), copied ? thirty.left(20) : QByteArray("kept")) << r;
         }
-        EXPECT_TRUE(rig.shared.TextChanged);
+        EXPECT_TRUE(rig.tab().model().TextChanged);
     }
     // An empty PC side copies nothing and marks nothing.
     tab.TxtDTitle1()->clear();
     tab.txtArtist1()->clear();
-    rig.shared.EditDiscKind = 0x11;
-    rig.shared.TextChanged = false;
+    rig.tab().model().EditDiscKind = 0x11;
+    rig.tab().model().TextChanged = false;
     tab.cmdCopy()->click();
-    EXPECT_FALSE(rig.shared.TextChanged);
+    EXPECT_FALSE(rig.tab().model().TextChanged);
 }
 
 // ---- Change tracking ----------------------------------------------------------------------
@@ -389,33 +381,33 @@ TEST_F(EditTabSaveTest, TheMarkFollowsTheUsersEditsOnly)
     TextEditTab& tab = rig.tab();
     // Typing the old text back still leaves the mark.
     const QString old = tab.TxtDTitle1()->text();
-    type(tab.TxtDTitle1(), "Something else");
-    type(tab.TxtDTitle1(), old);
+    rig.type(tab.TxtDTitle1(), "Something else");
+    rig.type(tab.TxtDTitle1(), old);
     EXPECT_EQ(tab.TxtDTitle1()->text(), old);
-    EXPECT_TRUE(rig.shared.TextChanged);
+    EXPECT_TRUE(rig.tab().model().TextChanged);
 
     // The changer side holds no more than its memory does.
-    type(tab.txtArtist2(), QString(30, QLatin1Char('a')));
+    rig.type(tab.txtArtist2(), QString(30, QLatin1Char('a')));
     EXPECT_EQ(tab.txtArtist2()->text().size(), 20);
 
     // A load writes every field and marks nothing.
     rig.answers = {"NO"};
     ASSERT_TRUE(rig.chooseDisc(kDisc));
-    EXPECT_FALSE(rig.shared.TextChanged);
+    EXPECT_FALSE(rig.tab().model().TextChanged);
     EXPECT_EQ(tab.TxtDTitle1()->text(), "PC Title");
     EXPECT_FALSE(tab.saveButton()->isEnabled());
 
     // A tick of a user file marks the titles; a new name of a user file does not.
     tab.lstTextUFile()->item(0)->setText("Renamed");
-    EXPECT_FALSE(rig.shared.TextChanged);
+    EXPECT_FALSE(rig.tab().model().TextChanged);
     tab.lstTextUFile()->item(0)->setCheckState(Qt::Checked);
-    EXPECT_TRUE(rig.shared.TextChanged);
+    EXPECT_TRUE(rig.tab().model().TextChanged);
     EXPECT_TRUE(tab.saveButton()->isEnabled());
 }
 
 TEST_F(EditTabSaveTest, TheUnloadQuestionDuringReadAllDiscsHasNoCancel)
 {
-    type(rig.tab().TxtDTitle1(), "Typed");
+    rig.type(rig.tab().TxtDTitle1(), "Typed");
     rig.shared.AllReadContinue = true;
     QStringList buttons;
     rig.window->ui().boxes().onBoxOpened = [&](QDialog* box) {
@@ -433,7 +425,7 @@ TEST_F(EditTabSaveTest, TheUnloadQuestionDuringReadAllDiscsHasNoCancel)
     buttons.sort();
     EXPECT_EQ(buttons, QStringList({"NO", "YES"}));
     EXPECT_FALSE(cancel);
-    EXPECT_FALSE(rig.shared.TextChanged);
+    EXPECT_FALSE(rig.tab().model().TextChanged);
     rig.shared.AllReadContinue = false;
 }
 

@@ -88,16 +88,18 @@ TEST_F(EditTabTitlesTest, TitleFileGoesIntoThePcSideAndBackByteForByte)
         SCOPED_TRACE(content.left(40).constData());
         put("DISC12.txt", content);
         chooseDisc(" 12");
-        shared.EditDiscNo = 0;
+        // Only a load changes the loaded disc, whatever the number box shows.
+        tab.model().EditDiscNo = 12;
+        chooseDisc(" 13");
         ASSERT_TRUE(tab.Open_DISC_File(path("DISC12.txt")));
-        EXPECT_EQ(shared.EditDiscNo, 12);
+        EXPECT_EQ(tab.model().EditDiscNo, 12);
         EXPECT_EQ(rig.window->lbBackTextInfo()->text(), path("DISC12.txt"));
 
         const bool dvd = content == kDvdFile;
         EXPECT_EQ(tab.TxtDTitle1()->text(), dvd ? QString("Film") : QString::fromUtf8("Café € \u0081"));
         EXPECT_EQ(column(0), dvd ? QByteArrayList({"1", "2"}) : QByteArrayList({"1", "2", "3"}));
 
-        shared.EditDiscId.values = dvd ? std::array<int16_t, 5>{12, 0x1a, 0x2b, 0x3c, 0x4d}
+        tab.model().EditDiscId.values = dvd ? std::array<int16_t, 5>{12, 0x1a, 0x2b, 0x3c, 0x4d}
                                        : std::array<int16_t, 5>{12, 0x0b, 0x02, 0x56, 0x03};
         QFile::remove(path("DISC12.txt"));
         ASSERT_TRUE(tab.Write_DISC_File(path("DISC12.txt")));
@@ -197,7 +199,7 @@ TEST_F(EditTabTitlesTest, CellIsEditedInPlace)
 {
     tab.grid().Init_Title_Grid(1, 3);
     tab.grdWin()->setCellText(1, 1, "ABC");
-    shared.EditLoadState = 255;
+    tab.model().EditLoadState = 255;
     CellEditor* ed = tab.TxtForEdit();
 
     // Space opens the editor over the cell with the caret before the text.
@@ -211,37 +213,37 @@ TEST_F(EditTabTitlesTest, CellIsEditedInPlace)
     // Enter with nothing changed stores nothing.
     key(ed, Qt::Key_Return);
     EXPECT_FALSE(tab.grid().editing());
-    EXPECT_FALSE(shared.TextChanged);
+    EXPECT_FALSE(tab.model().TextChanged);
 
     // Typed text is stored; Esc drops it.
     edit(1, 1);
     QTest::keyClicks(ed, "xy");
     key(ed, Qt::Key_Escape);
     EXPECT_EQ(cell(1, 1), "ABC");
-    EXPECT_FALSE(shared.TextChanged);
+    EXPECT_FALSE(tab.model().TextChanged);
     edit(1, 1);
     ed->setText(QString::fromUtf8("Café"));
     key(ed, Qt::Key_Enter);
     EXPECT_EQ(cell(1, 1), "Caf\xe9");
-    EXPECT_TRUE(shared.TextChanged);
+    EXPECT_TRUE(tab.model().TextChanged);
 
-    // The changer's title keeps 25 characters, the PC's all 30.
+    // The changer's title keeps what the changer-side boxes keep, 20 characters; the PC's all 30.
     const QByteArray thirty(30, 'k');
     for (int col : {1, 2}) {
         edit(2, col);
         QTest::keyClicks(ed, QString::fromLatin1(thirty));
         key(ed, Qt::Key_Return);
-        EXPECT_EQ(cell(2, col), col == 2 ? thirty.left(25) : thirty);
+        EXPECT_EQ(cell(2, col), col == 2 ? thirty.left(20) : thirty);
     }
 
     // While a load runs an edit changes the cell but marks nothing.
-    shared.TextChanged = false;
-    shared.EditLoadState = 0;
+    tab.model().TextChanged = false;
+    tab.model().EditLoadState = 0;
     edit(3, 1);
     ed->setText("during load");
     key(ed, Qt::Key_Return);
     EXPECT_EQ(cell(3, 1), "during load");
-    EXPECT_FALSE(shared.TextChanged);
+    EXPECT_FALSE(tab.model().TextChanged);
 
     // A letter typed in the grid opens nothing.
     key(tab.grdWin(), Qt::Key_A);
@@ -252,7 +254,7 @@ TEST_F(EditTabTitlesTest, CellIsEditedInPlace)
 // changer's title is cut after that.
 TEST_F(EditTabTitlesTest, PastedLineBreaksBecomeBlanks)
 {
-    shared.EditLoadState = 255;
+    tab.model().EditLoadState = 255;
     tab.grid().Init_Title_Grid(1, 2);
     CellEditor* ed = tab.TxtForEdit();
     const QString pasted = QStringLiteral("Side\tA\r\nPart\n2");
@@ -263,7 +265,7 @@ TEST_F(EditTabTitlesTest, PastedLineBreaksBecomeBlanks)
         QTest::keySequence(ed, QKeySequence::Paste);
         key(ed, Qt::Key_Return);
         const QByteArray whole = "Side A  Part 2" + QByteArray(20, 'x');
-        EXPECT_EQ(cell(col, col), col == 2 ? whole.left(25) : whole);
+        EXPECT_EQ(cell(col, col), col == 2 ? whole.left(20) : whole);
     }
     for (QLineEdit* box : {tab.TxtDTitle1(), tab.txtArtist1()}) {
         SCOPED_TRACE(box->objectName().toStdString());
@@ -280,11 +282,11 @@ TEST_F(EditTabTitlesTest, PastedLineBreaksBecomeBlanks)
 // it never lands in the new grid, whether the rebuild keeps the cell or drops its row.
 TEST_F(EditTabTitlesTest, RebuildingTheGridDropsAnOpenEdit)
 {
-    shared.EditLoadState = 255;
+    tab.model().EditLoadState = 255;
     CellEditor* ed = tab.TxtForEdit();
     for (const int16_t newMax : {3, 1}) {
         SCOPED_TRACE(newMax);
-        shared.TextChanged = false;
+        tab.model().TextChanged = false;
         tab.grid().Init_Title_Grid(1, 3);
         edit(3, 1);
         ed->setText("old disc");
@@ -294,7 +296,7 @@ TEST_F(EditTabTitlesTest, RebuildingTheGridDropsAnOpenEdit)
         EXPECT_FALSE(tab.grid().editing());
         key(ed, Qt::Key_Return);
         EXPECT_EQ(column(1), newMax == 3 ? QByteArrayList({"a", "b", "new"}) : QByteArrayList({"a"}));
-        EXPECT_FALSE(shared.TextChanged);
+        EXPECT_FALSE(tab.model().TextChanged);
     }
 }
 
@@ -344,8 +346,8 @@ TEST_F(EditTabTitlesTest, UpAndDownCommitAndMoveWithinTheTrackRows)
 TEST_F(EditTabTitlesTest, EnterOnTheLastRowAddsAndCtrlEnterRemovesIt)
 {
     TitleGrid& g = *tab.grdWin();
-    shared.EditMinTno = 1;
-    shared.EditMaxTno = 12;
+    tab.model().EditMinTno = 1;
+    tab.model().EditMaxTno = 12;
     tab.grid().Init_Title_Grid(1, 12);
 
     g.setCell(5, 1);
@@ -361,34 +363,34 @@ TEST_F(EditTabTitlesTest, EnterOnTheLastRowAddsAndCtrlEnterRemovesIt)
     EXPECT_EQ(g.rows(), 14);
     EXPECT_EQ(cell(13, 0), "13");
     EXPECT_EQ(g.Row(), 13);
-    EXPECT_EQ(shared.EditMaxTno, 13);
+    EXPECT_EQ(tab.model().EditMaxTno, 13);
     key(&g, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(g.rows(), 13);
-    EXPECT_EQ(shared.EditMaxTno, 12);
-    EXPECT_FALSE(shared.TextChanged);
+    EXPECT_EQ(tab.model().EditMaxTno, 12);
+    EXPECT_FALSE(tab.model().TextChanged);
 
     // A range starting above 1 numbers the new row after its last track.
-    shared.EditMinTno = 5;
-    shared.EditMaxTno = 6;
+    tab.model().EditMinTno = 5;
+    tab.model().EditMaxTno = 6;
     tab.grid().Init_Title_Grid(5, 6);
     g.setCell(2, 1);
     key(&g, Qt::Key_Return);
     EXPECT_EQ(cell(3, 0), "7");
 
     // 99 track rows take no more; one track row is never removed.
-    shared.EditMinTno = 1;
-    shared.EditMaxTno = 99;
+    tab.model().EditMinTno = 1;
+    tab.model().EditMaxTno = 99;
     tab.grid().Init_Title_Grid(1, 99);
     g.setCell(99, 1);
     key(&g, Qt::Key_Return);
     EXPECT_EQ(g.rows(), 100);
-    EXPECT_EQ(shared.EditMaxTno, 99);
-    shared.EditMaxTno = 1;
+    EXPECT_EQ(tab.model().EditMaxTno, 99);
+    tab.model().EditMaxTno = 1;
     tab.grid().Init_Title_Grid(1, 1);
     g.setCell(1, 1);
     key(&g, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(g.rows(), 2);
-    EXPECT_EQ(shared.EditMaxTno, 1);
+    EXPECT_EQ(tab.model().EditMaxTno, 1);
 }
 
 TEST_F(EditTabTitlesTest, SavingWritesTheSetAsideFileUntilTheIdIsRead)
@@ -399,9 +401,9 @@ TEST_F(EditTabTitlesTest, SavingWritesTheSetAsideFileUntilTheIdIsRead)
     rig.window->setControlTab(&control);
     shared.PanelFlags |= PANEL_CONTROL_READY;
     chooseDisc(" 12");
-    shared.EditDiscNo = 12;
-    shared.EditMinTno = 1;
-    shared.EditMaxTno = 1;
+    tab.model().EditDiscNo = 12;
+    tab.model().EditMinTno = 1;
+    tab.model().EditMaxTno = 1;
     tab.grid().Init_Title_Grid(1, 2);
     tab.TxtDTitle1()->setText("New");
     put("DISC12.txt", "old");
@@ -412,11 +414,11 @@ TEST_F(EditTabTitlesTest, SavingWritesTheSetAsideFileUntilTheIdIsRead)
     EXPECT_EQ(get("DISC12.txt"), "old");
     EXPECT_EQ(get("DISC12.tmp"), crlf({"DISC ID =", "00000000", "DISC NO =", "12", "MIN TNO =", " 1 ", "MAX TNO =",
                                       " 2 ", "Disc Title =", "New", "Track Title =", "", "", "Artist =", ""}));
-    EXPECT_EQ(shared.EditMaxTno, 2);
+    EXPECT_EQ(tab.model().EditMaxTno, 2);
     EXPECT_TRUE(refreshed.isEmpty());
 
     // With the id, the title file itself, and the Control tab's lists are refreshed from it.
-    shared.EditDiscId.values = {12, 1, 2, 3, 4};
+    tab.model().EditDiscId.values = {12, 1, 2, 3, 4};
     ASSERT_TRUE(tab.Write_DISC_File(path("DISC12.txt")));
     EXPECT_TRUE(get("DISC12.txt").startsWith("DISC ID =\r\n01020304\r\n"));
     EXPECT_EQ(refreshed, QStringList({path("DISC12.txt")}));
@@ -447,8 +449,8 @@ TEST_F(EditTabTitlesTest, SavingStashesAnotherDiscsFileAndFollowsTheLoadedDisc)
         control.list.addItem(QByteArray(item));
     rig.window->setControlTab(&control);
     shared.PanelFlags |= PANEL_CONTROL_READY;
-    shared.EditDiscNo = 12;
-    shared.EditDiscId.values = {12, 1, 2, 3, 4};
+    tab.model().EditDiscNo = 12;
+    tab.model().EditDiscId.values = {12, 1, 2, 3, 4};
     chooseDisc("  7");
     tab.grid().Init_Title_Grid(1, 1);
     tab.TxtDTitle1()->setText("New");

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace tarvex {
+
+// The file one read of a disc's titles from the changer's title memory leaves (written by
+// TitleBlock::content): records of a header line ("##" + disc for the disc title, "#" +
+// track for a track title, "###" + disc for the artist), the text and three attribute
+// lines. This is its one reader.
+struct ChangerText {
+    enum class Kind { DiscTitle, Track, Artist };
+    struct Record {
+        Kind kind;
+        int number; // the disc for a disc title or artist, the track for a track title
+        QByteArray text;
+    };
+    std::vector<Record> records;
+
+    // The text of the first record of this kind and number (any number when number < 0).
+    std::optional<QByteArray> find(Kind kind, int number = -1) const;
+    // The track titles in the order a reader expects them, from track `first` on: a record
+    // of track t is taken when t is the next expected; records out of turn are passed over.
+    // Each entry is (track, text).
+    std::vector<std::pair<int, QByteArray>> tracksInTurn(int first = 1) const;
+};
+
+// The file at path a read of one disc's titles fills. Making one removes a file an earlier
+// read (or an interrupted one) left there, so what the file holds afterwards is this read's
+// or nothing; take() reads it once and deletes it.
+class ChangerTextFile {
+public:
+    explicit ChangerTextFile(QString path);
+    ~ChangerTextFile();
+    ChangerTextFile(const ChangerTextFile&) = delete;
+    ChangerTextFile& operator=(const ChangerTextFile&) = delete;
+
+    const QString& path() const { return m_path; }
+    // The records of the file, nullopt when there is none (the read failed or got
+    // nothing); the file is gone afterwards.
+    std::optional<ChangerText> take();
+
+    // Reads a changer-text file (the records above; every other line passed over) and
+    // deletes it. Nullopt when there is no file.
+    static std::optional<ChangerText> takeFile(const QString& path);
+
+private:
+    QString m_path;
+};
+
+} // namespace tarvex

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "link/DiscTypes.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tarvex {
+
+struct ChangerText;
+
+// The disc loaded on the Edit tab and what the tab knows of it, without widgets: its
+// number, id, kind, track range and load state, whether its titles were changed, and
+// whether the changer side holds the changer's titles. The load and reload start and end
+// a disc here, and every other road (Submit Changes, New Disc Submit, Copy, Save) asks it
+// which disc is loaded; the widgets show the disc's texts and hand the user's edits on.
+class EditTabModel
+{
+public:
+    // The disc loaded, 0 before the first load. Only a load or reload changes it.
+    int16_t EditDiscNo = 0;
+    // 0 while a load runs (and before the first), 255 once one has completed; only then
+    // do edits count as changes.
+    int16_t EditLoadState = 0;
+    // The media kind byte of the loaded disc, 0 while it has not been read.
+    int16_t EditDiscKind = 0;
+    // The grid's first and last track number.
+    int16_t EditMinTno = 1;
+    int16_t EditMaxTno = 1;
+    DiscIdRecord EditDiscId;
+    // Edits that were neither saved nor dropped.
+    bool TextChanged = false;
+
+    // Whether the changer side holds what the changer's title memory holds: the load's read
+    // of the changer's titles ended well. After a failed read the side is empty, and a save
+    // uploading it would erase the disc's titles in the changer.
+    bool changerSideRead = false;
+    // Whether the user filled the changer side since the load (typed or Copy).
+    bool changerSideFilled = false;
+
+    // Runs when TextChanged changes (the Save button follows it).
+    std::function<void(bool)> onChangedMark;
+
+    // A load or reload of disc n starts: nothing of the disc loaded before stays.
+    void startLoad(int n);
+    // The load has ended and edits count from now on.
+    void finishLoad() { EditLoadState = 255; }
+    bool loaded() const { return EditLoadState == 255; }
+
+    // Set_Text_Changed: marks the titles changed once a load has completed; false when it
+    // did not (a load's own writes).
+    bool markChanged();
+    // An edit of the changer side by the user (typed, pasted, Copy).
+    void changerSideEdited();
+    void clearChanged();
+
+    // Whether a save sends the changer side: only when it holds the changer's titles or
+    // what the user put there, never the empty side of a failed read.
+    bool uploadsChangerSide() const { return changerSideRead || changerSideFilled; }
+    // Whether the disc's id is known (values 2 to 5 not all zero).
+    bool hasDiscId() const;
+
+    // The changer side of disc n from a changer-text file: disc title and artist of this
+    // disc, the track titles in turn from track 1, each cut to what the title memory holds.
+    struct ChangerSide {
+        std::optional<QByteArray> discTitle;
+        std::optional<QByteArray> artist;
+        std::vector<std::pair<int, QByteArray>> tracks;
+    };
+    static ChangerSide changerSide(const ChangerText& text, int discNo);
+
+    // What Submit Changes does with the disc last looked up (slot and id): show its new
+    // titles when it is the disc loaded, load it first when another disc is loaded.
+    enum class SubmitRoad { ShowLoaded, LoadOther };
+    SubmitRoad submitRoad(const DiscIdRecord& lookedUp) const;
+    // The same disc: the slot and the id agree.
+    bool isLoaded(const DiscIdRecord& disc) const;
+
+    // What the changer's title memory holds of a title.
+    static constexpr int kMemoryTitleLength = 20;
+};
+
+} // namespace tarvex

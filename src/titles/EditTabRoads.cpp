@@ -1,0 +1,259 @@
+#include "titles/EditTabLoad.h"
+
+#include "frame/FrmOrn.h"
+#include "link/ChangerLink.h"
+#include "link/Shared.h"
+#include "platform/LineFile.h"
+#include "platform/Messages.h"
+#include "titles/DataFiles.h"
+#include "titles/DiscData.h"
+#include "titles/EditTabModel.h"
+#include "titles/TextEditTab.h"
+#include "titles/TitleFiles.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace tarvex {
+
+// The number box's keys, which a combo box offers only as overrides.
+class EditTabLoad::KeyFilter : public QObject
+{
+public:
+    explicit KeyFilter(EditTabLoad& load) : m_load(load) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            m_load.cmbTextDno_KeyDown(13);
+            return true;
+        case Qt::Key_Backspace:
+            m_load.cmbTextDno_KeyDown(8);
+            return false;
+        case Qt::Key_Delete:
+            m_load.cmbTextDno_KeyDown(46);
+            return false;
+        case Qt::Key_Up:
+            m_load.cmbTextDno_KeyDown(38);
+            return false;
+        case Qt::Key_Down:
+            m_load.cmbTextDno_KeyDown(40);
+            return false;
+        default:
+            break;
+        }
+        const QString text = key->text();
+        if (text.isEmpty() || !text.at(0).isPrint() || (key->modifiers() & Qt::ControlModifier))
+            return false;
+        return m_load.cmbTextDno_KeyPress(text.at(0));
+    }
+
+private:
+    EditTabLoad& m_load;
+};
+
+EditTabLoad::EditTabLoad(TextEditTab& tab, DiscReads& reads, TitleReception& titles, DiscText& text,
+                         CddbLookup& cddb)
+    : m_tab(tab), m_model(tab.model()), m_window(tab.window()), m_reads(reads), m_titles(titles), m_text(text),
+      m_cddb(cddb)
+{
+    DiscNumberBox* box = m_tab.cmbTextDno();
+    m_keyFilter = new KeyFilter(*this);
+    // The box has the focus and hands the keys to its edit field directly, past any
+    // filter of the field's: the keys are taken at the box (and at the field for keys sent
+    // to it alone).
+    box->installEventFilter(m_keyFilter);
+    if (box->lineEdit())
+        box->lineEdit()->installEventFilter(m_keyFilter);
+    box->onClick = [this] { cmbTextDno_Click(); };
+    QObject::connect(m_tab.loadButton(), &QPushButton::clicked, box, [this] { cmdLoad_Click(); });
+    QObject::connect(m_tab.reloadButton(), &QPushButton::clicked, box, [this] { cmdReload_Click(); });
+    m_tab.setLoader(this);
+}
+
+EditTabLoad::~EditTabLoad()
+{
+    m_tab.setLoader(nullptr);
+    m_tab.cmbTextDno()->onClick = nullptr;
+    delete m_keyFilter;
+}
+
+// ---- The roads and the number box -----------------------------------------------------
+
+bool EditTabLoad::mayStart() const
+{
+    const Shared& s = m_window.shared();
+    if (s.FormBusy)
+        return false;
+    ChangerLink& link = m_window.link();
+    if (s.TarminalState == TARMINAL_OFFLINE)
+        return link.platform().waitDepth() == 0;
+    return link.lineFreeForHandler();
+}
+
+void EditTabLoad::guarded(Road road, const std::function<void()>& action)
+{
+    if (!mayStart())
+        return;
+    Shared& s = shared();
+    s.FormBusy = true;
+    QWidget* picture = road == Road::Enter ? nullptr : m_window.picOrn();
+    m_tab.loadButton()->setEnabled(false);
+    m_tab.saveButton()->setEnabled(false);
+    m_tab.reloadButton()->setEnabled(false);
+    if (picture)
+        picture->setEnabled(false);
+    action();
+    if (picture)
+        picture->setEnabled(true);
+    m_tab.loadButton()->setEnabled(true);
+    const bool linked = s.status.ChangerMode == 1;
+    m_tab.reloadButton()->setEnabled(road == Road::LoadButton ? linked && s.status.CurDiscNo != 0 : linked);
+    m_tab.saveButton()->setEnabled(m_model.TextChanged);
+    s.FormBusy = false;
+}
+
+void EditTabLoad::cmdLoad_Click()
+{
+    guarded(Road::LoadButton, [this] { Load_Disc_Text(); });
+}
+
+void EditTabLoad::cmdReload_Click()
+{
+    guarded(Road::ReloadButton, [this] { Reload_Disc_Text(); });
+}
+
+void EditTabLoad::guardedFromMenu(const std::function<void()>& action)
+{
+    guarded(Road::ReloadButton, action);
+}
+
+void EditTabLoad::cmbTextDno_Click()
+{
+    m_tab.loadButton()->setEnabled(true);
+}
+
+void EditTabLoad::cmbTextDno_KeyDown(int key)
+{
+    switch (key) {
+    case 13:
+        if (m_tab.loadButton()->isEnabled())
+            guarded(Road::Enter, [this] { Load_Disc_Text(); });
+        break;
+    case 8:
+    case 46:
+        m_tab.cmbTextDno()->setListIndex(-1);
+        m_tab.cmbTextDno()->setEditText(QString());
+        m_tab.loadButton()->setEnabled(false);
+        m_tab.saveButton()->setEnabled(false);
+        break;
+    case 38:
+    case 40:
+        m_tab.loadButton()->setEnabled(false);
+        m_tab.saveButton()->setEnabled(false);
+        break;
+    default:
+        break;
+    }
+}
+
+bool EditTabLoad::cmbTextDno_KeyPress(QChar typed) const
+{
+    if (typed >= QLatin1Char('0') && typed <= QLatin1Char('9'))
+        return m_tab.cmbTextDno()->currentText().size() > 2;
+    return true;
+}
+
+int EditTabLoad::boxNumber() const
+{
+    return parseNumber(m_tab.cmbTextDno()->text()).value_or(0);
+}
+
+void EditTabLoad::selectLoadedItem()
+{
+    DiscNumberBox* box = m_tab.cmbTextDno();
+    for (int i = 0; i < box->count(); ++i) {
+        if (parseNumber(box->item(i)) == m_model.EditDiscNo) {
+            box->setListIndex(i);
+            return;
+        }
+    }
+}
+
+// ---- Submit Changes ---------------------------------------------------------------------
+
+void EditTabLoad::showSubmittedDisc(const DiscIdRecord& disc)
+{
+    const Shared& s = m_window.shared();
+    const int n = disc.value(1);
+    // A tab never set up has loaded nothing; its first load reads the new title file.
+    if (n < 1 || n > s.MaxDiscNo || !(s.PanelFlags & PANEL_EDIT_READY))
+        return;
+    // The loaded disc: its new titles into the PC side, marked as an edit to save.
+    if (m_model.submitRoad(disc) == EditTabModel::SubmitRoad::ShowLoaded) {
+        m_tab.Open_DISC_File(titleFilePath(s.DataDir, n));
+        return;
+    }
+    // Another disc is loaded: the looked-up disc is loaded through the load's own road,
+    // with the save question for the loaded disc's edits, and never shown under another.
+    if (!slotStillHolds(disc)) {
+        cannotLoad(n);
+        return;
+    }
+    DiscNumberBox* box = m_tab.cmbTextDno();
+    const QString before = box->currentText();
+    box->setEditText(QString::number(n));
+    for (int i = 0; i < box->count(); ++i) {
+        if (parseNumber(box->item(i)) == n) {
+            box->setListIndex(i);
+            break;
+        }
+    }
+    const int loadedBefore = m_model.EditDiscNo;
+    Load_Disc_Text();
+    if (m_model.isLoaded(disc))
+        return;
+    if (m_model.EditDiscNo == loadedBefore && m_model.loaded()) {
+        // The load did not start (Cancel to the save question, a number the box refused).
+        box->setEditText(before);
+        if (m_model.TextChanged)
+            return;
+    }
+    cannotLoad(n);
+}
+
+bool EditTabLoad::slotStillHolds(const DiscIdRecord& disc) const
+{
+    const Shared& s = m_window.shared();
+    const QString data = discDataPath(s.DataDir);
+    if (!QFileInfo::exists(data))
+        return disc.value(1) == s.status.CurDiscNo; // the load reads its id from the changer
+    DiscIdRecord kept;
+    kept.value(1) = disc.value(1);
+    TocTable toc;
+    int16_t minTno = 1, maxTno = 1, kind = 0;
+    Get_DISCDATA_Record(data, kept, toc, minTno, maxTno, kind);
+    for (int i = 2; i <= 5; ++i) {
+        if (kept.value(i) != disc.value(i))
+            return false;
+    }
+    return kept.value(1) != 0;
+}
+
+void EditTabLoad::cannotLoad(int n)
+{
+    m_window.ui().Show_Info_Dialog(
+        QStringLiteral("Disc %1 can no longer be loaded on the Edit tab: its slot holds another disc or none.").arg(n),
+        messageText(393), 0);
+}
+
+} // namespace tarvex

@@ -1,0 +1,111 @@
+// The Edit tab's loaded disc without widgets: its start and end, the change mark, what a
+// save may send to the changer, the changer side taken from the changer-text file, and which
+// road Submit Changes takes.
+
+#include "titles/EditTabModel.h"
+
+#include "link/ChangerTextFile.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvex;
+
+namespace {
+
+DiscIdRecord disc(int n, int16_t a, int16_t b = 0x22, int16_t c = 0x33, int16_t d = 0x44)
+{
+    DiscIdRecord id;
+    id.values = {int16_t(n), a, b, c, d};
+    return id;
+}
+
+EditTabModel loadedDisc(int n, const DiscIdRecord& id)
+{
+    EditTabModel m;
+    m.startLoad(n);
+    m.EditDiscId = id;
+    m.EditMaxTno = 9;
+    m.finishLoad();
+    return m;
+}
+
+TEST(EditTabModel, ALoadStartsAfreshAndOnlyALoadedDiscTakesEdits)
+{
+    EditTabModel m = loadedDisc(12, disc(12, 0x11));
+    std::vector<bool> marks;
+    m.onChangedMark = [&](bool on) { marks.push_back(on); };
+    m.changerSideRead = true;
+    m.changerSideEdited();
+    EXPECT_TRUE(m.TextChanged);
+    EXPECT_TRUE(m.changerSideFilled);
+    m.clearChanged();
+
+    m.startLoad(13);
+    EXPECT_EQ(m.EditDiscNo, 13);
+    EXPECT_EQ(m.EditDiscId, DiscIdRecord{});
+    EXPECT_EQ(m.EditMaxTno, 1);
+    EXPECT_FALSE(m.changerSideRead);
+    EXPECT_FALSE(m.changerSideFilled);
+    // The load's own writes of the fields mark nothing.
+    EXPECT_FALSE(m.markChanged());
+    m.changerSideEdited();
+    EXPECT_FALSE(m.TextChanged);
+    EXPECT_FALSE(m.changerSideFilled);
+    EXPECT_EQ(marks, (std::vector<bool>{true, false}));
+}
+
+TEST(EditTabModel, ASaveSendsTheChangerSideOnlyWhenItWasReadOrFilled)
+{
+    struct Case {
+        bool read;
+        bool pcEdit;
+        bool changerEdit;
+        bool uploads;
+    } cases[] = {
+        {true, true, false, true},
+        {false, true, false, false}, // the empty side of a failed read would erase the changer's titles
+        {false, false, true, true},  // typed or copied by the user
+        {false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        EditTabModel m = loadedDisc(12, disc(12, 0x11));
+        m.changerSideRead = c.read;
+        if (c.pcEdit)
+            m.markChanged();
+        if (c.changerEdit)
+            m.changerSideEdited();
+        EXPECT_EQ(m.uploadsChangerSide(), c.uploads) << c.read << c.pcEdit << c.changerEdit;
+    }
+}
+
+TEST(EditTabModel, TheChangerSideIsThisDiscsCutToWhatTheMemoryHolds)
+{
+    ChangerText text;
+    const QByteArray longTitle = "A disc title longer than twenty";
+    text.records = {{ChangerText::Kind::DiscTitle, 5, longTitle},
+                    {ChangerText::Kind::Artist, 6, "Another disc"},
+                    {ChangerText::Kind::Track, 1, "One of twenty-five chars."},
+                    {ChangerText::Kind::Track, 3, "Out of turn"},
+                    {ChangerText::Kind::Track, 2, "Two"}};
+    const EditTabModel::ChangerSide side = EditTabModel::changerSide(text, 5);
+    EXPECT_EQ(side.discTitle, longTitle.left(20));
+    EXPECT_EQ(side.artist, std::nullopt);
+    using Track = std::pair<int, QByteArray>;
+    EXPECT_EQ(side.tracks, (std::vector<Track>{{1, "One of twenty-five c"}, {2, "Two"}}));
+}
+
+TEST(EditTabModel, SubmitChangesShowsOnlyTheLoadedDiscAndLoadsAnyOther)
+{
+    const EditTabModel m = loadedDisc(12, disc(12, 0x11));
+    EXPECT_EQ(m.submitRoad(disc(12, 0x11)), EditTabModel::SubmitRoad::ShowLoaded);
+    // Another slot, or the slot holding another disc now.
+    EXPECT_EQ(m.submitRoad(disc(21, 0x11)), EditTabModel::SubmitRoad::LoadOther);
+    EXPECT_EQ(m.submitRoad(disc(12, 0x12)), EditTabModel::SubmitRoad::LoadOther);
+    // Nothing loaded yet, or a load still running.
+    EditTabModel running;
+    running.startLoad(12);
+    running.EditDiscId = disc(12, 0x11);
+    EXPECT_EQ(running.submitRoad(disc(12, 0x11)), EditTabModel::SubmitRoad::LoadOther);
+}
+
+} // namespace
