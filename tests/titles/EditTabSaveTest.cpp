@@ -202,7 +202,7 @@ TEST_F(EditTabSaveTest, AFileThatCannotBeWrittenStopsTheSaveBeforeTheChanger)
 
 TEST_F(EditTabSaveTest, ASaveWhoseTitleFileCannotBeWrittenLeavesTheDiscListAsItWas)
 {
-    type(rig.tab().TxtDTitle1(), "Typed");
+    rig.type(rig.tab().TxtDTitle1(), "Typed");
     const QByteArray list = rig.read("tempdisc.txt");
     const QByteArray data = rig.read("discdata.txt");
     ASSERT_TRUE(list.contains("[ 12] ")) << list.constData();
@@ -214,7 +214,7 @@ TEST_F(EditTabSaveTest, ASaveWhoseTitleFileCannotBeWrittenLeavesTheDiscListAsItW
     EXPECT_EQ(save("YES"), 2);
     EXPECT_EQ(rig.read("tempdisc.txt"), list);
     EXPECT_EQ(rig.read("discdata.txt"), data);
-    EXPECT_TRUE(rig.shared.TextChanged);
+    EXPECT_TRUE(rig.tab().model().TextChanged);
     EXPECT_EQ(permissionRequests(), 0);
     ASSERT_EQ(rig.boxes.size(), 2);
     EXPECT_TRUE(rig.boxes[1].contains("DISC12.txt")) << rig.boxes[1].toStdString();
