@@ -6,6 +6,8 @@
 // the platform QT_QPA_PLATFORM names (offscreen by default), start-up also under Xvfb when it
 // is installed. A run that failed is named, left out of the figures and counted; the exit
 // status is 1 when a figure could not be measured.
+#include "bench/LineLog.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,15 +28,15 @@
 #include <string_view>
 #include <vector>
 
+using namespace tarvex::bench;
+
 namespace {
 
-constexpr double ByteSeconds = 11.0 / 9600.0; // start, 8 data and 2 stop bits
 constexpr qint64 SplashMs = 3000;             // the splash the program must show
 constexpr int IdleSeconds = 20;
 constexpr int Runs = 3;         // of each line run; the line figures pool them
 constexpr int StartupRuns = 7;  // of each start-up, the program's line runs among them
 constexpr int XStartupRuns = 5; // of each start-up under Xvfb
-constexpr int Slots = 400;      // the simulator's slots: a title frame for each
 
 qint64 monotonicNs()
 {
@@ -63,8 +65,10 @@ void sleepMs(int ms)
     waitFor([] { return false; }, ms);
 }
 
-// The CPU time of every thread of a running process in nanoseconds; -1 when it is gone.
-qint64 cpuNs(qint64 pid)
+// Field `field` of the scheduler's figures summed over every thread of a running process:
+// 0 the CPU time in nanoseconds, 2 the times a thread was put on a CPU (its wake-ups, about);
+// -1 when it is gone.
+qint64 schedstat(qint64 pid, int field)
 {
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     if (!tasks.exists())
@@ -73,9 +77,14 @@ qint64 cpuNs(qint64 pid)
     for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile f(tasks.filePath(task) + QStringLiteral("/schedstat"));
         if (f.open(QIODevice::ReadOnly))
-            sum += f.readAll().split(' ').value(0).toLongLong();
+            sum += f.readAll().trimmed().split(' ').value(field).toLongLong();
     }
     return sum;
+}
+
+qint64 cpuNs(qint64 pid)
+{
+    return schedstat(pid, 0);
 }
 
 qint64 rssKb(qint64 pid)
@@ -120,147 +129,6 @@ struct Series {
     double min() const { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
     double max() const { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 };
-
-// ---- The simulator's timing log ------------------------------------------------------
-
-struct LineEvent {
-    bool fromPc;   // "I": bytes of the PC read; "O": a unit of the changer has left the line
-    qint64 ns;
-    QByteArray bytes;
-};
-
-std::vector<LineEvent> readTiming(const QString& path)
-{
-    std::vector<LineEvent> events;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return events;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() == 3 && (parts[0] == "I" || parts[0] == "O"))
-            events.push_back({parts[0] == "I", parts[1].toLongLong(), QByteArray::fromHex(parts[2])});
-    }
-    return events;
-}
-
-uint8_t byteAt(const QByteArray& unit, int n) // counted from 1
-{
-    return n >= 1 && n <= unit.size() ? uint8_t(unit.at(n - 1)) : 0;
-}
-
-// A unit on the line: the changer's as logged, the PC's cut out of its reads.
-struct LineUnit {
-    bool fromPc;
-    size_t event; // the event holding its last byte
-    QByteArray bytes;
-};
-
-// The PC's units from its byte `from` on, each with the event that completed it; a frame
-// not yet complete ends the list.
-std::vector<LineUnit> pcUnits(const QByteArray& stream, const std::vector<size_t>& owner, qsizetype from)
-{
-    std::vector<LineUnit> out;
-    for (qsizetype at = from; at < stream.size();) {
-        const auto first = uint8_t(stream.at(at));
-        qsizetype len = 1;
-        if (first == 0x02) {
-            if (at + 4 > stream.size())
-                break;
-            len = byteAt(stream, int(at) + 3) + 256 * byteAt(stream, int(at) + 4) + 5;
-            if (at + len > stream.size())
-                break;
-        }
-        out.push_back({true, owner[size_t(at + len - 1)], stream.mid(at, len)});
-        at += len;
-    }
-    return out;
-}
-
-// The read of every slot's disc title: from the PC's ENQ that opens it to the PC's ACK of
-// the changer's closing EOT, which ends when that byte has crossed the wire. It failed when
-// the PC ended it with EOT, when the changer's EOT went unacknowledged, or when it did not
-// carry the title frame of every slot.
-struct TitleRead {
-    enum State { NotStarted, Running, Complete, Failed } state = NotStarted;
-    QString why;
-    int frames = 0;
-    double seconds = 0;
-    qint64 bytes = 0;
-    double wireRatio() const { return seconds > 0 ? bytes * ByteSeconds / seconds : 0; }
-    bool ended() const { return state == Complete || state == Failed; }
-};
-
-TitleRead titleRead(const std::vector<LineEvent>& ev)
-{
-    TitleRead r;
-    QByteArray stream;
-    std::vector<size_t> owner;
-    for (size_t i = 0; i < ev.size(); ++i) {
-        if (!ev[i].fromPc)
-            continue;
-        stream += ev[i].bytes;
-        owner.insert(owner.end(), size_t(ev[i].bytes.size()), i);
-    }
-    // The command frame asking for every disc title: command 00 01, data kind 1.
-    const qsizetype at = stream.indexOf(QByteArray::fromHex("02030a00000101"));
-    if (at < 0)
-        return r;
-    r.state = TitleRead::Running;
-    // The ENQ that opened the exchange may share its read with the ACK that ended the one before.
-    size_t first = owner[size_t(at)];
-    while (first > 0 && !(ev[first].fromPc && ev[first].bytes.endsWith('\x05')))
-        --first;
-
-    // The units after the command frame, in line order.
-    std::vector<LineUnit> units = pcUnits(stream, owner, at);
-    const size_t commandEnd = units.empty() ? ev.size() : units.front().event;
-    if (!units.empty())
-        units.erase(units.begin());
-    for (size_t i = commandEnd + 1; i < ev.size(); ++i)
-        if (!ev[i].fromPc)
-            units.push_back({false, i, ev[i].bytes});
-    std::stable_sort(units.begin(), units.end(),
-                     [](const LineUnit& a, const LineUnit& b) { return a.event < b.event; });
-
-    std::set<int> titles;
-    std::optional<size_t> changerEot;
-    for (const LineUnit& u : units) {
-        if (!u.fromPc) {
-            if (u.bytes == QByteArray(1, '\x04'))
-                changerEot = u.event;
-            else if (byteAt(u.bytes, 1) == 0x02 && byteAt(u.bytes, 2) == 0xFE && byteAt(u.bytes, 6) == 1)
-                titles.insert(byteAt(u.bytes, 7) + 256 * byteAt(u.bytes, 8));
-            continue;
-        }
-        r.frames = int(titles.size());
-        if (u.bytes == QByteArray(1, '\x04') && !changerEot) {
-            r.state = TitleRead::Failed;
-            r.why = QStringLiteral("the PC ended it with EOT after %1 of %2 title frames").arg(r.frames).arg(Slots);
-            return r;
-        }
-        if (!changerEot)
-            continue;
-        if (u.bytes != QByteArray(1, '\x06')) {
-            r.state = TitleRead::Failed;
-            r.why = QStringLiteral("the PC did not acknowledge the changer's EOT");
-            return r;
-        }
-        if (r.frames != Slots) {
-            r.state = TitleRead::Failed;
-            r.why = QStringLiteral("it carried %1 of %2 title frames").arg(r.frames).arg(Slots);
-            return r;
-        }
-        r.bytes = 1 + 1; // the ENQ and the closing ACK
-        for (size_t k = first + 1; k <= *changerEot; ++k)
-            r.bytes += ev[k].bytes.size();
-        const double endNs = double(ev[u.event].ns) + ByteSeconds * 1e9;
-        r.seconds = (endNs - double(ev[first].ns)) / 1e9;
-        r.state = TitleRead::Complete;
-        return r;
-    }
-    r.frames = int(titles.size());
-    return r;
-}
 
 // From the last byte of each unit of the changer to the first byte of the PC's answer.
 // The changer's ACK of the PC's closing EOT calls for no answer. With `slowest` the five
@@ -713,6 +581,7 @@ int main(int argc, char** argv)
 
     // ---- The line, start-up and idle: the program's runs and the references' interleaved ----
     Series startups, bareStartups, idleProgram, idleBareTimers, idleBareWindow;
+    Series wakesProgram, wakesBareTimers, wakesBareWindow;
     qint64 rssStarted = -1, rssRead = -1, rssBare = -1;
     LineRuns program("the program"), ideal("the ideal PC");
     const auto idle = [&](qint64 pid) {
@@ -730,18 +599,26 @@ int main(int argc, char** argv)
         window.waitForStarted();
         sleepMs(3000);
         const qint64 pids[] = {pid, timers.processId(), window.processId()};
-        qint64 before[3], after[3];
-        for (int i = 0; i < 3; ++i)
+        qint64 before[3], after[3], wakesBefore[3], wakesAfter[3];
+        for (int i = 0; i < 3; ++i) {
             before[i] = cpuNs(pids[i]);
+            wakesBefore[i] = schedstat(pids[i], 2);
+        }
         const qint64 t0 = monotonicNs();
         sleepMs(IdleSeconds * 1000);
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             after[i] = cpuNs(pids[i]);
+            wakesAfter[i] = schedstat(pids[i], 2);
+        }
         const double ns = double(monotonicNs() - t0);
         Series* out[] = {&idleProgram, &idleBareTimers, &idleBareWindow};
-        for (int i = 0; i < 3; ++i)
+        Series* wakes[] = {&wakesProgram, &wakesBareTimers, &wakesBareWindow};
+        for (int i = 0; i < 3; ++i) {
             if (before[i] >= 0 && after[i] >= 0)
                 out[i]->add(100.0 * double(after[i] - before[i]) / ns);
+            if (wakesBefore[i] >= 0 && wakesAfter[i] >= 0)
+                wakes[i]->add(double(wakesAfter[i] - wakesBefore[i]) / (ns / 1e9));
+        }
         stop(timers);
         stop(window);
     };
@@ -838,6 +715,8 @@ int main(int argc, char** argv)
         idleProgram, idleBareTimers, 3, "ratio <= 1.2");
     row(QStringLiteral("idle CPU over %1 s (% of a core), bare window without timers").arg(IdleSeconds), idleProgram,
         idleBareWindow, 3, "");
+    row(QStringLiteral("idle wake-ups a second over %1 s, bare window without timers").arg(IdleSeconds), wakesProgram,
+        wakesBareWindow, 1, "");
     row(QStringLiteral("start-up to main window painted, less the %1 ms splash (ms), %2").arg(SplashMs).arg(
             windowEnv(base, "").value(QStringLiteral("QT_QPA_PLATFORM"))),
         startups, bareStartups, 1, "ratio <= 1.5");
