@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -294,6 +295,15 @@ LineRun followRead(const QString& timing, qint64 pid, int timeoutMs, const std::
     return run;
 }
 
+// A failed read's line log is kept past the run, for a look at what went wrong.
+void keepLog(const QString& timing)
+{
+    const QString kept = QDir::tempPath() + QStringLiteral("/tarvex-bench-failed-") + QFileInfo(timing).fileName();
+    QFile::remove(kept);
+    if (QFile::copy(timing, kept))
+        note(QStringLiteral("its line log is kept in %1").arg(kept));
+}
+
 LineRun failedRun(const QString& why)
 {
     LineRun run;
@@ -510,6 +520,8 @@ struct Bench {
             return true;
         });
         line->add(run, readTiming(timing));
+        if (run.read.state == TitleRead::Failed)
+            keepLog(timing);
         if (run.read.state == TitleRead::Complete && whileLinked)
             whileLinked(launched.process.processId());
         if (!launched.paintedNs) {
@@ -551,6 +563,8 @@ struct Bench {
             note(QStringLiteral("the ideal PC ended with status %1").arg(pc.exitCode()));
         stop(pc);
         ideal.add(run, readTiming(timing));
+        if (run.read.state == TitleRead::Failed)
+            keepLog(timing);
     }
 };
 
