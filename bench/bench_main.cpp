@@ -771,7 +771,7 @@ int main(int argc, char** argv)
             allRead[QStringLiteral("allread-changer-cpu-per-disc-ms-400")],
             allRead[QStringLiteral("allread-changer-cpu-per-disc-ms-100")], 3, "");
     }
-    textRow(QStringLiteral("Edit tab runs failed"), QString::number(edit.failures.size()), QStringLiteral("-"),
+    textRow(QStringLiteral("Edit tab figures of failed runs (left out)"), QString::number(edit.failures.size()), QStringLiteral("-"),
             QStringLiteral("0"));
     for (const char* op : {"load", "save"}) {
         for (int n : {100, 400}) {
