@@ -351,11 +351,6 @@ struct LineRuns {
 struct Figures {
     std::map<QString, Series> series;
     QStringList failures;
-    int runs(const QString& name) const
-    {
-        const auto it = series.find(name);
-        return (it == series.end() ? 0 : int(it->second.v.size())) + int(failures.filter(name + QLatin1Char(' ')).size());
-    }
     const Series& operator[](const QString& name) const
     {
         static const Series none;
@@ -424,6 +419,14 @@ QString cell(const Series& s, int decimals)
     if (s.v.size() == 1)
         return num(s.median(), decimals);
     return QStringLiteral("%1 (%2..%3)").arg(num(s.median(), decimals), num(s.min(), decimals), num(s.max(), decimals));
+}
+
+Series scaled(const Series& s, double factor)
+{
+    Series out;
+    for (double x : s.v)
+        out.add(x * factor);
+    return out;
 }
 
 Series one(double v)
@@ -744,18 +747,7 @@ int main(int argc, char** argv)
         for (int n : {100, 400}) {
             const QString name = QStringLiteral("%1-%2").arg(QLatin1String(step)).arg(n);
             row(QStringLiteral("Control tab lists, %1 discs: %2 (ms)").arg(n).arg(QLatin1String(step)),
-                lists[name].v.empty() ? Series{} : [&] {
-                    Series s;
-                    for (double us : lists[name].v)
-                        s.add(us / 1000);
-                    return s;
-                }(),
-                [&] {
-                    Series s;
-                    for (double us : lists[QStringLiteral("bare-") + name].v)
-                        s.add(us / 1000);
-                    return s;
-                }(),
+                scaled(lists[name], 1e-3), scaled(lists[QStringLiteral("bare-") + name], 1e-3),
                 3, "ratio <= 2");
         }
     }
