@@ -1,13 +1,20 @@
-// tarvex-bench: runs every benchmark of the program with its reference in the same run and
-// prints one table. The line figures come from the changer simulator on a pseudo-terminal,
-// paced at 9600 baud both ways, which logs when each of its units has left the line and
-// when the PC's bytes arrive; the reference PC is bench-ideal-pc, which answers every unit
-// at once. Windows are drawn on the platform QT_QPA_PLATFORM names (offscreen by default).
+// tarvex-bench: runs every benchmark of the program with its reference in the same run,
+// the runs of the two interleaved, and prints one table of medians with their spreads. The
+// line figures come from the changer simulator on a pseudo-terminal, paced at 9600 baud both
+// ways, which logs when each of its units has left the line and when the PC's bytes arrive;
+// the reference PC is bench-ideal-pc, which answers every unit at once. Windows are drawn on
+// the platform QT_QPA_PLATFORM names (offscreen by default), start-up also under Xvfb when it
+// is installed. A run that failed is named, left out of the figures and counted; the exit
+// status is 1 when a figure could not be measured.
+#include "bench/LineLog.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
@@ -16,17 +23,21 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <optional>
-#include <unistd.h>
+#include <set>
+#include <string_view>
 #include <vector>
+
+using namespace tarvex::bench;
 
 namespace {
 
-constexpr double ByteSeconds = 11.0 / 9600.0; // start, 8 data and 2 stop bits
 constexpr qint64 SplashMs = 3000;             // the splash the program must show
 constexpr int IdleSeconds = 20;
 constexpr int Runs = 3;         // of each line run; the line figures pool them
 constexpr int StartupRuns = 7;  // of each start-up, the program's line runs among them
+constexpr int XStartupRuns = 5; // of each start-up under Xvfb
 
 qint64 monotonicNs()
 {
@@ -43,8 +54,8 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs)
     while (!done()) {
         if (t.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
     }
     return true;
 }
@@ -55,15 +66,26 @@ void sleepMs(int ms)
     waitFor([] { return false; }, ms);
 }
 
-// utime + stime in clock ticks, and the resident set in kB, of a running process.
-qint64 cpuTicks(qint64 pid)
+// Field `field` of the scheduler's figures summed over every thread of a running process:
+// 0 the CPU time in nanoseconds, 2 the times a thread was put on a CPU (its wake-ups, about);
+// -1 when it is gone.
+qint64 schedstat(qint64 pid, int field)
 {
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    if (!tasks.exists())
         return -1;
-    const QByteArray s = f.readAll();
-    const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+    qint64 sum = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(task) + QStringLiteral("/schedstat"));
+        if (f.open(QIODevice::ReadOnly))
+            sum += f.readAll().trimmed().split(' ').value(field).toLongLong();
+    }
+    return sum;
+}
+
+qint64 cpuNs(qint64 pid)
+{
+    return schedstat(pid, 0);
 }
 
 qint64 rssKb(qint64 pid)
@@ -88,77 +110,26 @@ void stop(QProcess& p)
     }
 }
 
-// ---- The simulator's timing log ------------------------------------------------------
+void note(const QString& text)
+{
+    std::fprintf(stderr, "bench: %s\n", qPrintable(text));
+}
 
-struct LineEvent {
-    bool fromPc;   // "I": bytes of the PC read; "O": a unit of the changer has left the line
-    qint64 ns;
-    QByteArray bytes;
+// ---- Series of runs ---------------------------------------------------------------------
+
+struct Series {
+    std::vector<double> v;
+    void add(double x) { v.push_back(x); }
+    bool empty() const { return v.empty(); }
+    double median() const
+    {
+        std::vector<double> s = v;
+        std::sort(s.begin(), s.end());
+        return s.empty() ? 0 : s.size() % 2 ? s[s.size() / 2] : (s[s.size() / 2 - 1] + s[s.size() / 2]) / 2;
+    }
+    double min() const { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+    double max() const { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 };
-
-std::vector<LineEvent> readTiming(const QString& path)
-{
-    std::vector<LineEvent> events;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return events;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() == 3 && (parts[0] == "I" || parts[0] == "O"))
-            events.push_back({parts[0] == "I", parts[1].toLongLong(), QByteArray::fromHex(parts[2])});
-    }
-    return events;
-}
-
-// The read of every slot's disc title: from the PC's ENQ that opens it to the PC's ACK of
-// the changer's closing EOT, which ends when that byte has crossed the wire.
-struct TitleRead {
-    bool complete = false;
-    double seconds = 0;
-    qint64 bytes = 0;
-    double wireRatio() const { return seconds > 0 ? bytes * ByteSeconds / seconds : 0; }
-};
-
-// The read holding the first byte of `wanted` in the PC's bytes from `from` on, taken
-// across reads (a frame can reach the changer in two); ev.size() when it is not there.
-size_t findPcBytes(const std::vector<LineEvent>& ev, const QByteArray& wanted, size_t from = 0)
-{
-    QByteArray stream;
-    std::vector<size_t> owner;
-    for (size_t i = from; i < ev.size(); ++i) {
-        if (!ev[i].fromPc)
-            continue;
-        stream += ev[i].bytes;
-        owner.insert(owner.end(), size_t(ev[i].bytes.size()), i);
-    }
-    const qsizetype at = stream.indexOf(wanted);
-    return at < 0 ? ev.size() : owner[size_t(at)];
-}
-
-TitleRead titleRead(const std::vector<LineEvent>& ev)
-{
-    TitleRead r;
-    // The command frame asking for every disc title: command 00 01, data kind 1.
-    const size_t at = findPcBytes(ev, QByteArray::fromHex("02030a00000101"));
-    if (at == ev.size())
-        return r;
-    // The ENQ may share its read with the ACK that ended the exchange before.
-    size_t first = at;
-    while (first > 0 && !(ev[first].fromPc && ev[first].bytes.endsWith('\x05')))
-        --first;
-    for (size_t i = at + 1; i + 1 < ev.size(); ++i) {
-        if (!ev[i].fromPc && ev[i].bytes == QByteArray(1, '\x04') && ev[i + 1].fromPc && ev[i + 1].bytes.startsWith('\x06')) {
-            r.bytes = 1 + 1; // the ENQ and the closing ACK
-            for (size_t k = first + 1; k <= i; ++k)
-                r.bytes += ev[k].bytes.size();
-            const double endNs = double(ev[i + 1].ns) + ByteSeconds * 1e9;
-            r.seconds = (endNs - double(ev[first].ns)) / 1e9;
-            r.complete = true;
-            return r;
-        }
-    }
-    return r;
-}
 
 // From the last byte of each unit of the changer to the first byte of the PC's answer.
 // The changer's ACK of the PC's closing EOT calls for no answer. With `slowest` the five
@@ -194,12 +165,6 @@ double percentile(const std::vector<double>& sorted, double p)
     return sorted[i];
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return percentile(v, 0.5);
-}
-
 // ---- The processes --------------------------------------------------------------------
 
 struct Paths {
@@ -209,6 +174,7 @@ struct Paths {
     QString bareTimers = QStringLiteral(TARVEX_BENCH_BARE_TIMERS);
     QString bareWindow = QStringLiteral(TARVEX_BENCH_BARE_WINDOW);
     QString lists = QStringLiteral(TARVEX_BENCH_LISTS);
+    QString inprocess = QStringLiteral(TARVEX_BENCH_INPROCESS);
 };
 
 // The changer simulator, paced, logging its line times; the device on its first line.
@@ -259,33 +225,178 @@ struct Launched {
         launchedNs = monotonicNs();
         process.start();
     }
+    // Takes in the report; true once the window was painted.
+    bool painted()
+    {
+        while (process.canReadLine()) {
+            const QByteArray line = process.readLine().trimmed();
+            if (line.startsWith("painted "))
+                paintedNs = line.mid(8).toLongLong();
+        }
+        return paintedNs.has_value();
+    }
     bool waitForPaint(int timeoutMs)
     {
-        return waitFor(
-            [this] {
-                while (process.canReadLine() || process.bytesAvailable() > 0) {
-                    const QByteArray line = process.readLine().trimmed();
-                    if (line.startsWith("painted "))
-                        paintedNs = line.mid(8).toLongLong();
-                    if (line.isEmpty())
-                        break;
-                }
-                return paintedNs.has_value() || process.state() == QProcess::NotRunning;
-            },
-            timeoutMs) &&
+        return waitFor([this] { return painted() || process.state() == QProcess::NotRunning; }, timeoutMs) &&
                paintedNs.has_value();
     }
     double startupMs() const { return paintedNs ? double(*paintedNs - launchedNs) / 1e6 : -1; }
     ~Launched() { stop(process); }
 };
 
-QProcessEnvironment windowEnv(const char* paintClass)
+QProcessEnvironment windowEnv(const QProcessEnvironment& base, const char* paintClass)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = base;
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TARVEXPLUS_REPORT_FIRST_PAINT"), QString::fromLatin1(paintClass));
+    if (*paintClass)
+        env.insert(QStringLiteral("TARVEXPLUS_REPORT_FIRST_PAINT"), QString::fromLatin1(paintClass));
     return env;
+}
+
+// What one PC's title read gave: the read, its answer times, the PC's CPU over the read.
+struct LineRun {
+    TitleRead read;
+    std::vector<double> turns;
+    std::optional<double> cpuMs;
+};
+
+// Follows the timing log until the title read has ended: the CPU time of pid is taken when
+// the read is first seen running and when it is seen ended. `alsoDone` must hold too.
+LineRun followRead(const QString& timing, qint64 pid, int timeoutMs, const std::function<bool()>& alsoDone = {})
+{
+    LineRun run;
+    std::optional<qint64> cpuAtStart;
+    QElapsedTimer sinceParse;
+    waitFor(
+        [&] {
+            // The log is read at most every 50 ms, so that the bench takes little CPU from the PC.
+            if (!run.read.ended() && (!sinceParse.isValid() || sinceParse.elapsed() >= 50)) {
+                sinceParse.start();
+                run.read = titleRead(readTiming(timing));
+                if (run.read.state == TitleRead::Running && !cpuAtStart)
+                    cpuAtStart = cpuNs(pid);
+                if (run.read.ended() && cpuAtStart && *cpuAtStart >= 0) {
+                    const qint64 end = cpuNs(pid);
+                    if (end >= 0)
+                        run.cpuMs = double(end - *cpuAtStart) / 1e6;
+                }
+            }
+            return run.read.ended() && (!alsoDone || alsoDone());
+        },
+        timeoutMs);
+    if (!run.read.ended()) {
+        run.read.state = TitleRead::Failed;
+        run.read.why = QStringLiteral("it did not end within %1 s (%2 of %3 title frames)")
+                           .arg(timeoutMs / 1000)
+                           .arg(run.read.frames)
+                           .arg(Slots);
+    }
+    return run;
+}
+
+// A failed read's line log is kept past the run, for a look at what went wrong.
+void keepLog(const QString& timing)
+{
+    const QString kept = QDir::tempPath() + QStringLiteral("/tarvex-bench-failed-") + QFileInfo(timing).fileName();
+    QFile::remove(kept);
+    if (QFile::copy(timing, kept))
+        note(QStringLiteral("its line log is kept in %1").arg(kept));
+}
+
+LineRun failedRun(const QString& why)
+{
+    LineRun run;
+    run.read.state = TitleRead::Failed;
+    run.read.why = why;
+    return run;
+}
+
+// The runs of one PC on the line: only complete reads count in the figures.
+struct LineRuns {
+    explicit LineRuns(const char* name) : who(name) {}
+    const char* who;
+    std::vector<LineRun> complete;
+    int attempted = 0;
+    std::vector<double> turns; // sorted, pooled over the complete runs
+    Series cpuMs, wireRatio;
+    void add(const LineRun& run, const std::vector<LineEvent>& ev)
+    {
+        ++attempted;
+        if (run.read.state != TitleRead::Complete) {
+            note(QStringLiteral("%1: a failed title read, left out: %2").arg(QLatin1String(who), run.read.why));
+            return;
+        }
+        complete.push_back(run);
+        wireRatio.add(run.read.wireRatio());
+        if (run.cpuMs)
+            cpuMs.add(*run.cpuMs);
+        const std::vector<double> t = turnaroundsMs(ev, who);
+        turns.insert(turns.end(), t.begin(), t.end());
+        std::sort(turns.begin(), turns.end());
+    }
+    int failed() const { return attempted - int(complete.size()); }
+    // The run of the median wire ratio.
+    std::optional<TitleRead> medianRead() const
+    {
+        std::vector<TitleRead> r;
+        for (const LineRun& c : complete)
+            r.push_back(c.read);
+        std::sort(r.begin(), r.end(), [](const TitleRead& a, const TitleRead& b) { return a.wireRatio() < b.wireRatio(); });
+        return r.empty() ? std::nullopt : std::optional<TitleRead>(r[r.size() / 2]);
+    }
+};
+
+// Lines "<figure> <value>" of a helper's standard output, and its failed runs.
+struct Figures {
+    std::map<QString, Series> series;
+    QStringList failures;
+    const Series& operator[](const QString& name) const
+    {
+        static const Series none;
+        const auto it = series.find(name);
+        return it == series.end() ? none : it->second;
+    }
+};
+
+Figures runHelper(const QString& program, const QStringList& args, const QProcessEnvironment& env, int timeoutMs)
+{
+    Figures out;
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(args);
+    p.setProcessEnvironment(env);
+    p.start();
+    QByteArray text, errors;
+    const bool ended = waitFor(
+        [&] {
+            text += p.readAllStandardOutput();
+            errors += p.readAllStandardError();
+            return p.state() == QProcess::NotRunning;
+        },
+        timeoutMs);
+    text += p.readAllStandardOutput();
+    errors += p.readAllStandardError();
+    // Its own notes; not Qt's about the offscreen platform.
+    for (const QByteArray& line : errors.split('\n'))
+        if (line.startsWith("bench"))
+            std::fprintf(stderr, "%s\n", line.constData());
+    if (!ended) {
+        note(QStringLiteral("%1 did not end within %2 s").arg(program).arg(timeoutMs / 1000));
+        stop(p);
+    } else if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        note(QStringLiteral("%1 %2 ended with status %3").arg(program, args.join(QLatin1Char(' '))).arg(p.exitCode()));
+    }
+    for (const QByteArray& line : text.split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() >= 3 && parts[0] == "failed") {
+            out.failures << QString::fromUtf8(line.mid(7));
+            note(QStringLiteral("a failed run, left out: %1").arg(QString::fromUtf8(line.mid(7))));
+        } else if (parts.size() == 2) {
+            out.series[QString::fromLatin1(parts[0])].add(parts[1].toDouble());
+        }
+    }
+    return out;
 }
 
 // ---- The table --------------------------------------------------------------------------
@@ -294,16 +405,52 @@ struct Row {
     QString figure, value, reference, ratio, target;
 };
 std::vector<Row> rows;
+QStringList unmeasured;
 
 QString num(double v, int decimals)
 {
     return QString::number(v, 'f', decimals);
 }
 
-void row(const QString& figure, double value, double reference, int decimals, const QString& target)
+QString cell(const Series& s, int decimals)
 {
-    rows.push_back({figure, num(value, decimals), reference >= 0 ? num(reference, decimals) : QStringLiteral("-"),
-                    reference > 0 ? num(value / reference, 3) : QStringLiteral("-"), target});
+    if (s.empty())
+        return QStringLiteral("-");
+    if (s.v.size() == 1)
+        return num(s.median(), decimals);
+    return QStringLiteral("%1 (%2..%3)").arg(num(s.median(), decimals), num(s.min(), decimals), num(s.max(), decimals));
+}
+
+Series scaled(const Series& s, double factor)
+{
+    Series out;
+    for (double x : s.v)
+        out.add(x * factor);
+    return out;
+}
+
+Series one(double v)
+{
+    Series s;
+    s.add(v);
+    return s;
+}
+
+// A figure and its reference, medians with their spreads (min..max over the runs); a
+// missing one is told at the end and makes the exit status 1.
+void row(const QString& figure, const Series& value, const Series& reference, int decimals, const QString& target,
+         bool hasReference = true)
+{
+    if (value.empty() || (hasReference && reference.empty()))
+        unmeasured << figure;
+    const bool ratio = hasReference && !value.empty() && !reference.empty() && reference.median() > 0;
+    rows.push_back({figure, cell(value, decimals), hasReference ? cell(reference, decimals) : QStringLiteral("-"),
+                    ratio ? num(value.median() / reference.median(), 3) : QStringLiteral("-"), target});
+}
+
+void textRow(const QString& figure, const QString& value, const QString& reference, const QString& target)
+{
+    rows.push_back({figure, value, reference, QStringLiteral("-"), target});
 }
 
 void printTable()
@@ -331,195 +478,324 @@ void printTable()
     }
 }
 
-void note(const char* text)
+// ---- The runs ---------------------------------------------------------------------------
+
+struct Bench {
+    Paths paths;
+    QTemporaryDir work;
+    QString dir = work.path();
+    QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
+    int homes = 0;
+
+    // One start-up of the program against its own paced simulator; with `line` the title
+    // read that follows is followed too, and `whileLinked` runs once it has ended.
+    std::optional<double> programStartup(const QProcessEnvironment& env, LineRuns* line = nullptr,
+                                         const std::function<void(qint64 pid)>& whileLinked = {},
+                                         qint64* rssAtPaint = nullptr)
+    {
+        const QString home = dir + QStringLiteral("/home%1").arg(++homes);
+        const QString timing = home + QStringLiteral(".timing");
+        prepareHome(home);
+        Simulator sim;
+        if (!sim.start(paths, timing)) {
+            if (line)
+                line->add(failedRun(QStringLiteral("the simulator did not start")), {});
+            return std::nullopt;
+        }
+        QProcessEnvironment e = windowEnv(env, "tarvex::frmOrn");
+        e.insert(QStringLiteral("TARVEXPLUS_COM1"), sim.device);
+        Launched launched;
+        launched.start(paths.program, {QStringLiteral("--home"), home}, e);
+        if (!line) {
+            if (!launched.waitForPaint(60000)) {
+                note(QStringLiteral("the program's main window was never painted"));
+                return std::nullopt;
+            }
+            return launched.startupMs() - SplashMs;
+        }
+        // The title read may begin before the main window is painted.
+        const qint64 pid = launched.process.processId();
+        const LineRun run = followRead(timing, pid, 180000, [&] {
+            if (launched.paintedNs || !launched.painted())
+                return launched.paintedNs.has_value();
+            if (rssAtPaint)
+                *rssAtPaint = rssKb(pid);
+            return true;
+        });
+        line->add(run, readTiming(timing));
+        if (run.read.state == TitleRead::Failed)
+            keepLog(timing);
+        if (run.read.state == TitleRead::Complete && whileLinked)
+            whileLinked(launched.process.processId());
+        if (!launched.paintedNs) {
+            note(QStringLiteral("the program's main window was never painted"));
+            return std::nullopt;
+        }
+        return launched.startupMs() - SplashMs;
+    }
+
+    std::optional<double> bareStartup(const QProcessEnvironment& env, qint64* rss = nullptr)
+    {
+        Launched bare;
+        bare.start(paths.bareWindow, {}, windowEnv(env, "QMainWindow"));
+        if (!bare.waitForPaint(30000)) {
+            note(QStringLiteral("the bare window was never painted"));
+            return std::nullopt;
+        }
+        if (rss)
+            *rss = rssKb(bare.process.processId());
+        return bare.startupMs();
+    }
+
+    void idealRead(LineRuns& ideal)
+    {
+        const QString timing = dir + QStringLiteral("/ideal%1.timing").arg(ideal.attempted);
+        Simulator sim;
+        if (!sim.start(paths, timing)) {
+            ideal.add(failedRun(QStringLiteral("the simulator did not start")), {});
+            return;
+        }
+        QProcess pc;
+        pc.setProgram(paths.idealPc);
+        pc.setArguments({sim.device, QStringLiteral("--hold")});
+        pc.start();
+        pc.waitForStarted();
+        const LineRun run = followRead(timing, pc.processId(), 180000);
+        pc.closeWriteChannel();
+        if (!pc.waitForFinished(10000) || pc.exitCode() != 0)
+            note(QStringLiteral("the ideal PC ended with status %1").arg(pc.exitCode()));
+        stop(pc);
+        ideal.add(run, readTiming(timing));
+        if (run.read.state == TitleRead::Failed)
+            keepLog(timing);
+    }
+};
+
+// Starts Xvfb on a free display; nullopt when it is not installed or did not start.
+std::optional<QString> startXvfb(QProcess& x)
 {
-    std::fprintf(stderr, "bench: %s\n", text);
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        return std::nullopt;
+    x.setProgram(xvfb);
+    x.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                    QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24")});
+    x.setStandardErrorFile(QProcess::nullDevice());
+    x.start();
+    if (!x.waitForStarted(5000) || !waitFor([&] { return x.canReadLine(); }, 10000))
+        return std::nullopt;
+    const QString display = QString::fromLatin1(x.readLine()).trimmed();
+    return display.isEmpty() ? std::nullopt : std::optional<QString>(QLatin1Char(':') + display);
 }
 
 } // namespace
 
-// What the runs of one PC on the line gave: each run's title read and every turnaround.
-struct LineRuns {
-    std::vector<TitleRead> reads;
-    std::vector<double> turns; // sorted
-    void add(const std::vector<LineEvent>& ev, const char* who)
-    {
-        reads.push_back(titleRead(ev));
-        const std::vector<double> t = turnaroundsMs(ev, who);
-        turns.insert(turns.end(), t.begin(), t.end());
-        std::sort(turns.begin(), turns.end());
-    }
-    // The run of the median wire ratio.
-    TitleRead medianRead() const
-    {
-        std::vector<TitleRead> r = reads;
-        std::sort(r.begin(), r.end(), [](const TitleRead& a, const TitleRead& b) { return a.wireRatio() < b.wireRatio(); });
-        return r.empty() ? TitleRead{} : r[r.size() / 2];
-    }
-    bool complete() const
-    {
-        return !reads.empty() && std::all_of(reads.begin(), reads.end(), [](const TitleRead& r) { return r.complete; });
-    }
-};
-
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const Paths paths;
-    QTemporaryDir work;
-    const QString dir = work.path();
+    Bench b;
+    const QProcessEnvironment& base = b.base;
 
-    // ---- The program: start-up, the 400-title read; after the first, RSS and idle CPU ----
-    std::vector<double> startups;
-    qint64 rssStarted = -1, rssRead = -1;
-    double idleProgram = -1, idleBare = -1;
-    LineRuns program;
-    QProcessEnvironment env = windowEnv("tarvex::frmOrn");
-    for (int run = 0; run < Runs; ++run) {
-        note("the program against the paced simulator");
-        const QString home = dir + QStringLiteral("/home%1").arg(run);
-        const QString timing = dir + QStringLiteral("/program%1.timing").arg(run);
-        prepareHome(home);
-        Simulator sim;
-        if (!sim.start(paths, timing)) {
-            note("the simulator did not start");
-            return 1;
+    // ---- The line, start-up and idle: the program's runs and the references' interleaved ----
+    Series startups, bareStartups, idleProgram, idleBareTimers, idleBareWindow;
+    Series wakesProgram, wakesBareTimers, wakesBareWindow;
+    qint64 rssStarted = -1, rssRead = -1, rssBare = -1;
+    LineRuns program("the program"), ideal("the ideal PC");
+    const auto idle = [&](qint64 pid) {
+        rssRead = rssKb(pid);
+        // The references start now and have settled as the program has; the three are
+        // measured over the same seconds.
+        QProcess timers, window;
+        timers.setProgram(b.paths.bareTimers);
+        timers.setProcessEnvironment(windowEnv(base, ""));
+        window.setProgram(b.paths.bareWindow);
+        window.setProcessEnvironment(windowEnv(base, ""));
+        timers.start();
+        window.start();
+        timers.waitForStarted();
+        window.waitForStarted();
+        sleepMs(3000);
+        const qint64 pids[] = {pid, timers.processId(), window.processId()};
+        qint64 before[3], after[3], wakesBefore[3], wakesAfter[3];
+        for (int i = 0; i < 3; ++i) {
+            before[i] = cpuNs(pids[i]);
+            wakesBefore[i] = schedstat(pids[i], 2);
         }
-        env.insert(QStringLiteral("TARVEXPLUS_COM1"), sim.device);
-        Launched launched;
-        launched.start(paths.program, {QStringLiteral("--home"), home}, env);
-        if (!launched.waitForPaint(60000)) {
-            note("the program's main window was never painted");
-            return 1;
+        const qint64 t0 = monotonicNs();
+        sleepMs(IdleSeconds * 1000);
+        for (int i = 0; i < 3; ++i) {
+            after[i] = cpuNs(pids[i]);
+            wakesAfter[i] = schedstat(pids[i], 2);
         }
-        startups.push_back(launched.startupMs() - SplashMs);
-        const qint64 pid = launched.process.processId();
-        if (run == 0)
-            rssStarted = rssKb(pid);
-        if (!waitFor([&] { return titleRead(readTiming(timing)).complete; }, 180000)) {
-            note("the program's title read did not end");
-            return 1;
+        const double ns = double(monotonicNs() - t0);
+        Series* out[] = {&idleProgram, &idleBareTimers, &idleBareWindow};
+        Series* wakes[] = {&wakesProgram, &wakesBareTimers, &wakesBareWindow};
+        for (int i = 0; i < 3; ++i) {
+            if (before[i] >= 0 && after[i] >= 0)
+                out[i]->add(100.0 * double(after[i] - before[i]) / ns);
+            if (wakesBefore[i] >= 0 && wakesAfter[i] >= 0)
+                wakes[i]->add(double(wakesAfter[i] - wakesBefore[i]) / (ns / 1e9));
         }
-        if (run == 0) {
-            rssRead = rssKb(pid);
-            // The reference loop starts now and has settled as the program has.
-            QProcess bare;
-            bare.setProgram(paths.bareTimers);
-            bare.setProcessEnvironment(windowEnv(""));
-            bare.start();
-            bare.waitForStarted();
-            sleepMs(3000);
-            const qint64 p0 = cpuTicks(pid);
-            const qint64 b0 = cpuTicks(bare.processId());
-            const qint64 t0 = monotonicNs();
-            sleepMs(IdleSeconds * 1000);
-            const qint64 p1 = cpuTicks(pid);
-            const qint64 b1 = cpuTicks(bare.processId());
-            const double seconds = double(monotonicNs() - t0) / 1e9;
-            const double tick = double(sysconf(_SC_CLK_TCK));
-            idleProgram = 100.0 * double(p1 - p0) / tick / seconds;
-            idleBare = 100.0 * double(b1 - b0) / tick / seconds;
-            stop(bare);
+        stop(timers);
+        stop(window);
+    };
+    // The line runs go on until each PC has read Runs times in full, or has had twice as many tries.
+    bool idleTaken = false;
+    for (int run = 0; run < StartupRuns || int(program.complete.size()) < Runs || int(ideal.complete.size()) < Runs;
+         ++run) {
+        const bool programLine = int(program.complete.size()) < Runs && program.attempted < 2 * Runs;
+        const bool idealLine = int(ideal.complete.size()) < Runs && ideal.attempted < 2 * Runs;
+        if (run >= StartupRuns && !programLine && !idealLine)
+            break;
+        if (programLine || run < StartupRuns) {
+            note(programLine ? QStringLiteral("start-up and 400-title read of the program (try %1)").arg(program.attempted + 1)
+                             : QStringLiteral("start-up of the program (%1 of %2)").arg(run + 1).arg(StartupRuns));
+            // Idle CPU and RSS after the first read that completed.
+            const auto afterRead = [&](qint64 pid) {
+                if (!idleTaken)
+                    idle(pid);
+                idleTaken = true;
+            };
+            const std::optional<double> s = b.programStartup(base, programLine ? &program : nullptr, afterRead,
+                                                             run == 0 ? &rssStarted : nullptr);
+            if (s && run < StartupRuns)
+                startups.add(*s);
         }
-        program.add(readTiming(timing), "the program");
-    }
-
-    // ---- The ideal PC on the same simulator --------------------------------------------
-    LineRuns ideal;
-    for (int run = 0; run < Runs; ++run) {
-        note("the ideal PC against the paced simulator");
-        const QString timing = dir + QStringLiteral("/ideal%1.timing").arg(run);
-        Simulator sim;
-        if (!sim.start(paths, timing)) {
-            note("the simulator did not start");
-            return 1;
+        if (run < StartupRuns) {
+            note(QStringLiteral("start-up of a bare window"));
+            if (const std::optional<double> s = b.bareStartup(base, &rssBare))
+                bareStartups.add(*s);
         }
-        QProcess pc;
-        pc.setProgram(paths.idealPc);
-        pc.setArguments({sim.device});
-        pc.start();
-        if (!pc.waitForFinished(180000) || pc.exitCode() != 0) {
-            note("the ideal PC did not finish its read");
-            return 1;
-        }
-        // Its last ACK is read by the simulator a moment after the PC has ended.
-        waitFor([&] { return titleRead(readTiming(timing)).complete; }, 5000);
-        ideal.add(readTiming(timing), "the ideal PC");
-    }
-    // More start-ups of the program alone: a start-up figure is tens of milliseconds.
-    for (int run = Runs; run < StartupRuns; ++run) {
-        note("start-up of the program");
-        const QString home = dir + QStringLiteral("/home%1").arg(run);
-        prepareHome(home);
-        Simulator sim;
-        if (!sim.start(paths, dir + QStringLiteral("/startup%1.timing").arg(run)))
-            continue;
-        env.insert(QStringLiteral("TARVEXPLUS_COM1"), sim.device);
-        Launched launched;
-        launched.start(paths.program, {QStringLiteral("--home"), home}, env);
-        if (launched.waitForPaint(60000))
-            startups.push_back(launched.startupMs() - SplashMs);
-    }
-    if (!program.complete() || !ideal.complete())
-        note("a title read was not found in a timing log: its figures are left out");
-
-    // ---- Start-up against a bare window ---------------------------------------------
-    note("start-up of a bare window");
-    std::vector<double> bareStartups;
-    qint64 rssBare = -1;
-    for (int i = 0; i < StartupRuns; ++i) {
-        Launched bare;
-        bare.start(paths.bareWindow, {}, windowEnv("QMainWindow"));
-        if (bare.waitForPaint(30000)) {
-            bareStartups.push_back(bare.startupMs());
-            rssBare = rssKb(bare.process.processId());
+        if (idealLine) {
+            note(QStringLiteral("the ideal PC's 400-title read (try %1)").arg(ideal.attempted + 1));
+            b.idealRead(ideal);
         }
     }
 
-    // ---- The Control tab's lists ------------------------------------------------------
-    note("the Control tab's lists");
-    QProcess lists;
-    lists.setProgram(paths.lists);
-    lists.setProcessEnvironment(windowEnv(""));
-    lists.start();
-    lists.waitForFinished(120000);
-    const QList<QByteArray> listLines = lists.readAllStandardOutput().split('\n');
+    // ---- Start-up under a real X server ------------------------------------------------
+    Series xStartups, xBareStartups;
+    QProcess xvfb;
+    const std::optional<QString> display = startXvfb(xvfb);
+    if (display) {
+        QProcessEnvironment x = base;
+        x.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        x.insert(QStringLiteral("DISPLAY"), *display);
+        x.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        for (int run = 0; run < XStartupRuns; ++run) {
+            note(QStringLiteral("start-up under Xvfb (%1 of %2)").arg(run + 1).arg(XStartupRuns));
+            if (const auto s = b.programStartup(x))
+                xStartups.add(*s);
+            if (const auto s = b.bareStartup(x))
+                xBareStartups.add(*s);
+        }
+        stop(xvfb);
+    } else {
+        note(QStringLiteral("Xvfb is not installed or did not start: no start-up under X"));
+    }
+
+    // ---- The Control tab's lists, Read ALL DISCS, the Edit tab ---------------------------
+    note(QStringLiteral("the Control tab's lists against a bare combo box"));
+    const Figures lists = runHelper(b.paths.lists, {}, windowEnv(base, ""), 180000);
+    note(QStringLiteral("Read ALL DISCS over 100 and 400 discs on simulated time"));
+    const Figures allRead = runHelper(b.paths.inprocess, {QStringLiteral("allread"), QString::number(Runs)},
+                                      windowEnv(base, ""), 600000);
+    note(QStringLiteral("the Edit tab's load and save against a plain read and atomic rewrite"));
+    const Figures edit = runHelper(b.paths.inprocess, {QStringLiteral("edit"), QStringLiteral("7")},
+                                   windowEnv(base, ""), 300000);
 
     // ---- The table ---------------------------------------------------------------------
-    const TitleRead programRead = program.medianRead();
-    const TitleRead idealRead = ideal.medianRead();
-    const std::vector<double>& programTurns = program.turns;
-    const std::vector<double>& idealTurns = ideal.turns;
-    row(QStringLiteral("400-title read: wire-limited time / elapsed (median of %1)").arg(Runs), programRead.wireRatio(),
-        idealRead.wireRatio(), 4, "ratio >= 0.99");
-    row("400-title read: elapsed (s), that run", programRead.seconds, idealRead.seconds, 3, "");
-    row("400-title read: bytes both ways, that run", double(programRead.bytes), double(idealRead.bytes), 0, "");
-    row("turnaround median (ms)", percentile(programTurns, 0.5), percentile(idealTurns, 0.5), 3, "<= 0.3 ms");
-    row("turnaround p99 (ms)", percentile(programTurns, 0.99), percentile(idealTurns, 0.99), 3, "ratio <= 1.2");
-    row("turnaround max (ms)", programTurns.empty() ? 0 : programTurns.back(),
-        idealTurns.empty() ? 0 : idealTurns.back(), 3, "<= 3 ms");
-    row(QStringLiteral("turnarounds measured (%1 runs pooled)").arg(Runs), double(programTurns.size()),
-        double(idealTurns.size()), 0, "");
-    row(QStringLiteral("idle CPU over %1 s (% of a core)").arg(IdleSeconds), idleProgram, idleBare, 3,
-        "ratio <= 1.2");
-    row(QStringLiteral("start-up to main window painted, less the %1 ms splash (ms, median of %2)")
-            .arg(SplashMs)
-            .arg(startups.size()),
-        median(startups), median(bareStartups), 1, "ratio <= 1.5");
-    for (const QByteArray& l : listLines) {
-        const QList<QByteArray> p = l.split(' ');
-        if (p.size() == 3)
-            row(QStringLiteral("Control tab lists, 400 discs: %1 (ms, median; max %2)")
-                    .arg(QString::fromLatin1(p[0]))
-                    .arg(num(p[2].toDouble() / 1000, 3)),
-                p[1].toDouble() / 1000, -1, 3, "<= 5 ms");
+    const std::optional<TitleRead> programRead = program.medianRead();
+    const std::optional<TitleRead> idealRead = ideal.medianRead();
+    const auto readFigure = [](const std::optional<TitleRead>& r, const std::function<double(const TitleRead&)>& f) {
+        return r ? one(f(*r)) : Series{};
+    };
+    textRow(QStringLiteral("400-title reads failed (left out of every line figure)"),
+            QStringLiteral("%1 of %2").arg(program.failed()).arg(program.attempted),
+            QStringLiteral("%1 of %2").arg(ideal.failed()).arg(ideal.attempted), QStringLiteral("0"));
+    row(QStringLiteral("400-title read: wire-limited time / elapsed"), program.wireRatio, ideal.wireRatio, 4,
+        "ratio >= 0.99");
+    row("400-title read: elapsed (s), the median run", readFigure(programRead, [](const TitleRead& r) { return r.seconds; }),
+        readFigure(idealRead, [](const TitleRead& r) { return r.seconds; }), 3, "");
+    row("400-title read: bytes both ways, the median run",
+        readFigure(programRead, [](const TitleRead& r) { return double(r.bytes); }),
+        readFigure(idealRead, [](const TitleRead& r) { return double(r.bytes); }), 0, "");
+    row("400-title read: CPU of the PC (ms)", program.cpuMs, ideal.cpuMs, 1, "");
+    const auto turns = [](const LineRuns& l, double p) {
+        return l.turns.empty() ? Series{} : one(percentile(l.turns, p));
+    };
+    row("turnaround median (ms)", turns(program, 0.5), turns(ideal, 0.5), 3, "<= 0.3 ms");
+    row("turnaround p99 (ms)", turns(program, 0.99), turns(ideal, 0.99), 3, "ratio <= 1.2");
+    row("turnaround max (ms)", turns(program, 1.0), turns(ideal, 1.0), 3, "<= 3 ms");
+    row(QStringLiteral("turnarounds measured (complete runs pooled)"), one(double(program.turns.size())),
+        one(double(ideal.turns.size())), 0, "");
+    row(QStringLiteral("idle CPU over %1 s (% of a core), bare window with two 2 ms timers").arg(IdleSeconds),
+        idleProgram, idleBareTimers, 3, "ratio <= 1.2");
+    row(QStringLiteral("idle CPU over %1 s (% of a core), bare window without timers").arg(IdleSeconds), idleProgram,
+        idleBareWindow, 3, "");
+    row(QStringLiteral("idle wake-ups a second over %1 s, bare window without timers").arg(IdleSeconds), wakesProgram,
+        wakesBareWindow, 1, "");
+    row(QStringLiteral("start-up to main window painted, less the %1 ms splash (ms), %2").arg(SplashMs).arg(
+            windowEnv(base, "").value(QStringLiteral("QT_QPA_PLATFORM"))),
+        startups, bareStartups, 1, "ratio <= 1.5");
+    if (display)
+        row(QStringLiteral("start-up to main window painted, less the %1 ms splash (ms), Xvfb").arg(SplashMs), xStartups,
+            xBareStartups, 1, "ratio <= 1.5");
+    else
+        textRow(QStringLiteral("start-up under Xvfb"), QStringLiteral("not installed"), QStringLiteral("-"),
+                QStringLiteral("ratio <= 1.5"));
+    for (const char* step : {"fill", "by-name", "by-number", "no-dvd", "no-cd", "all-kinds"}) {
+        for (int n : {100, 400}) {
+            const QString name = QStringLiteral("%1-%2").arg(QLatin1String(step)).arg(n);
+            row(QStringLiteral("Control tab lists, %1 discs: %2 (ms)").arg(n).arg(QLatin1String(step)),
+                scaled(lists[name], 1e-3), scaled(lists[QStringLiteral("bare-") + name], 1e-3),
+                3, "ratio <= 2");
+        }
     }
-    row("RSS after start-up (MB)", double(rssStarted) / 1024, double(rssBare) / 1024, 1, "");
-    row("RSS after the 400-title read (MB)", double(rssRead) / 1024, double(rssBare) / 1024, 1, "");
+    {
+        const Series& at100 = allRead[QStringLiteral("allread-cpu-per-disc-ms-100")];
+        const Series& at400 = allRead[QStringLiteral("allread-cpu-per-disc-ms-400")];
+        textRow(QStringLiteral("Read ALL DISCS runs failed"),
+                QStringLiteral("%1 of %2").arg(allRead.failures.size()).arg(2 * Runs), QStringLiteral("-"),
+                QStringLiteral("0"));
+        row(QStringLiteral("Read ALL DISCS, program CPU per disc (ms): 400 discs against 100"), at400, at100, 3,
+            "ratio <= 1.2");
+        row(QStringLiteral("Read ALL DISCS, in-process changer's CPU per disc (ms, taken out): 400 / 100"),
+            allRead[QStringLiteral("allread-changer-cpu-per-disc-ms-400")],
+            allRead[QStringLiteral("allread-changer-cpu-per-disc-ms-100")], 3, "");
+    }
+    textRow(QStringLiteral("Edit tab figures of failed runs (left out)"), QString::number(edit.failures.size()), QStringLiteral("-"),
+            QStringLiteral("0"));
+    for (const char* op : {"load", "save"}) {
+        for (int n : {100, 400}) {
+            for (const char* what : {"wall", "cpu"}) {
+                const QString name = QStringLiteral("edit-%1-%2-ms-%3").arg(QLatin1String(op), QLatin1String(what)).arg(n);
+                const QString ref = QStringLiteral("%1-%2-ms-%3")
+                                        .arg(QLatin1String(std::string_view(op) == "load" ? "plain-read" : "atomic-rewrite"),
+                                             QLatin1String(what))
+                                        .arg(n);
+                row(QStringLiteral("Edit tab %1, %2 blocks: %3 time (ms)")
+                        .arg(QLatin1String(op))
+                        .arg(n)
+                        .arg(QLatin1String(std::string_view(what) == "wall" ? "wall" : "CPU")),
+                    edit[name], edit[ref], 3, "");
+            }
+        }
+    }
+    row("RSS after start-up (MB)", rssStarted >= 0 ? one(double(rssStarted) / 1024) : Series{},
+        rssBare >= 0 ? one(double(rssBare) / 1024) : Series{}, 1, "");
+    row("RSS after the 400-title read (MB)", rssRead >= 0 ? one(double(rssRead) / 1024) : Series{},
+        rssBare >= 0 ? one(double(rssBare) / 1024) : Series{}, 1, "");
     printTable();
-    std::printf("\nReferences: the ideal PC (bench-ideal-pc) on the same simulator for the line figures; a bare Qt\n"
-                "Widgets program with two 2 ms timers for idle CPU; a bare Qt main window for start-up and RSS.\n"
+    std::printf("\nValues are medians, with (min..max) over the runs; the ratio is of the medians.\n"
+                "References: the ideal PC (bench-ideal-pc) on the same simulator for the line figures; a bare Qt\n"
+                "Widgets window, with two 2 ms timers and without, for idle CPU; a bare Qt main window for start-up\n"
+                "and RSS; a bare QComboBox filled with the same items for the lists; Read ALL DISCS at 100 discs for\n"
+                "400; a plain read, and a read and atomic rewrite (QSaveFile), of the files an Edit tab save wrote.\n"
                 "Wire-limited time: 11 bits a byte at 9600 baud, both ways. Windows on QT_QPA_PLATFORM=%s.\n",
-                qPrintable(env.value(QStringLiteral("QT_QPA_PLATFORM"))));
+                qPrintable(windowEnv(base, "").value(QStringLiteral("QT_QPA_PLATFORM"))));
+    if (!unmeasured.isEmpty()) {
+        std::printf("\nNot measured: %s\n", qPrintable(unmeasured.join(QStringLiteral("; "))));
+        return 1;
+    }
     return 0;
 }

@@ -1,13 +1,15 @@
-// bench-ideal-pc DEVICE: the reference PC of the line benchmarks. It links up with the
-// changer on DEVICE, takes the reports that follow, reads every slot's disc title as the
-// program's start-up pass does, and ends. Every unit of the changer is answered the moment
-// it is complete: a blocking poll on the line and nothing else to do.
+// bench-ideal-pc DEVICE [--hold]: the reference PC of the line benchmarks. It links up with
+// the changer on DEVICE, takes the reports that follow, reads every slot's disc title as the
+// program's start-up pass does, and ends; with --hold only once its standard input has
+// closed, so that its CPU time can still be read after the read. Every unit of the changer
+// is answered the moment it is complete: a blocking poll on the line and nothing else to do.
 #include "link/ChangerIds.h"
 #include "link/FrameCodec.h"
 #include "link/Shared.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <cstdio>
 #include <fcntl.h>
@@ -101,8 +103,9 @@ void takeTransfer(const std::function<void(const QByteArray&)>& onFrame = {})
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s DEVICE\n", argv[0]);
+    const bool hold = argc == 3 && std::strcmp(argv[2], "--hold") == 0;
+    if (argc != 2 && !hold) {
+        std::fprintf(stderr, "usage: %s DEVICE [--hold]\n", argv[0]);
         return 2;
     }
     line = ::open(argv[1], O_RDWR | O_NOCTTY);
@@ -138,5 +141,9 @@ int main(int argc, char** argv)
     int frames = 0;
     takeTransfer([&frames](const QByteArray&) { ++frames; });
     std::printf("%d title frames\n", frames);
+    std::fflush(stdout);
+    char c;
+    while (hold && ::read(0, &c, 1) > 0) {
+    }
     return frames > 0 ? 0 : 6;
 }

@@ -2,9 +2,13 @@
 PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libcddb2-dev \
 libgtest-dev qtkeychain-qt6-dev fonts-dejavu-core libgl-dev"
 
+# What scripts/bench needs besides: an X server without a screen, for start-up under X.
+BENCH_PACKAGES="xvfb"
+
+# install_missing_packages [PKG...]: the packages named, else PACKAGES.
 install_missing_packages() {
     local missing=()
-    for p in $PACKAGES; do
+    for p in ${*:-$PACKAGES}; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
