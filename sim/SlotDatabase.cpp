@@ -3,8 +3,12 @@
 #include "sim/ChangerPeer.h"
 #include "sim/SimFrames.h"
 
+#include <QList>
+
 #include <algorithm>
+#include <cctype>
 #include <limits>
+#include <optional>
 
 namespace tarvex::sim {
 
@@ -427,6 +431,113 @@ void SlotDatabase::storeUpload(const QByteArray& frame)
         s.artist = text;
     else if (kind == kTrackTitle)
         s.trackTitles[item] = text;
+}
+
+namespace {
+
+constexpr char kMemoryHeader[] = "tarvexplus changer simulator title memory 1";
+
+// A text as hex digits, "-" when empty, so that any byte fits on a line.
+QByteArray field(const QByteArray& text)
+{
+    return text.isEmpty() ? QByteArray("-") : text.toHex();
+}
+
+std::optional<QByteArray> unfield(const QByteArray& f)
+{
+    if (f == "-")
+        return QByteArray();
+    if (f.isEmpty() || f.size() % 2 != 0)
+        return std::nullopt;
+    for (const char c : f) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+    }
+    return QByteArray::fromHex(f);
+}
+
+std::optional<int> number(const QByteArray& f, int low, int high)
+{
+    bool ok = false;
+    const int v = f.toInt(&ok);
+    return ok && v >= low && v <= high ? std::optional<int>(v) : std::nullopt;
+}
+
+} // namespace
+
+QByteArray SlotDatabase::titleMemoryText() const
+{
+    QByteArray out = QByteArray(kMemoryHeader) + '\n';
+    for (int i = 0; i < UserFileCount; ++i)
+        out += "U " + QByteArray::number(i + 1) + ' ' + field(userFileNames[size_t(i)]) + '\n';
+    for (int n = 1; n <= SlotCount; ++n) {
+        const Slot& s = slot(n);
+        out += "D " + QByteArray::number(n) + ' ' + QByteArray::number(s.userFile) + ' '
+               + QByteArray::number(s.musicType) + ' ' + field(s.title) + ' ' + field(s.artist) + '\n';
+        for (const auto& [track, text] : s.trackTitles)
+            out += "T " + QByteArray::number(n) + ' ' + QByteArray::number(track) + ' ' + field(text) + '\n';
+    }
+    return out;
+}
+
+bool SlotDatabase::loadTitleMemory(const QByteArray& text, QString* why)
+{
+    SlotDatabase read = *this;
+    read.clearTitleMemory();
+    const QList<QByteArray> lines = text.split('\n');
+    if (lines.isEmpty() || lines.first() != kMemoryHeader) {
+        *why = QStringLiteral("it is not a title memory file of this simulator");
+        return false;
+    }
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines.at(i);
+        if (line.isEmpty() && i == lines.size() - 1)
+            break;
+        const QList<QByteArray> f = line.split(' ');
+        bool ok = false;
+        if (f.size() == 3 && f[0] == "U") {
+            const auto index = number(f[1], 1, UserFileCount);
+            const auto name = unfield(f[2]);
+            if ((ok = index && name))
+                read.userFileNames[size_t(*index - 1)] = *name;
+        } else if (f.size() == 6 && f[0] == "D") {
+            const auto n = number(f[1], 1, SlotCount);
+            const auto userFile = number(f[2], 0, 255);
+            const auto musicType = number(f[3], 0, 255);
+            const auto title = unfield(f[4]);
+            const auto artist = unfield(f[5]);
+            if ((ok = n && userFile && musicType && title && artist)) {
+                Slot& s = read.slot(*n);
+                s.userFile = uint8_t(*userFile);
+                s.musicType = uint8_t(*musicType);
+                s.title = *title;
+                s.artist = *artist;
+            }
+        } else if (f.size() == 4 && f[0] == "T") {
+            const auto n = number(f[1], 1, SlotCount);
+            const auto track = number(f[2], 1, 65535);
+            const auto title = unfield(f[3]);
+            if ((ok = n && track && title))
+                read.slot(*n).trackTitles[*track] = *title;
+        }
+        if (!ok) {
+            *why = QStringLiteral("line %1 is damaged").arg(i + 1);
+            return false;
+        }
+    }
+    *this = std::move(read);
+    return true;
+}
+
+void SlotDatabase::clearTitleMemory()
+{
+    for (Slot& s : slots_) {
+        s.title.clear();
+        s.artist.clear();
+        s.trackTitles.clear();
+    }
+    for (QByteArray& name : userFileNames)
+        name.clear();
 }
 
 void serveSlotDatabase(ChangerPeer& peer, const SlotDatabase& db)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <array>
 #include <cstdint>
@@ -115,6 +116,14 @@ public:
     // the disc's user-file byte and music type come with every disc, track and artist
     // frame. The one-byte text 01h is the empty title.
     void storeUpload(const QByteArray& frame);
+
+    // The title memory (every slot's titles, artist, user-file byte and music type, and the
+    // user-file names) as the text of a file, and back. A text that is not such a file
+    // changes nothing and gives false with the reason in *why.
+    QByteArray titleMemoryText() const;
+    bool loadTitleMemory(const QByteArray& text, QString* why);
+    // Forgets every title, artist and user-file name.
+    void clearTitleMemory();
 
 private:
     const Slot* loadedSlot(int n) const;

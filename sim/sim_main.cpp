@@ -8,22 +8,111 @@
 // line's times go to FILE, a line each: "O <ns> <hex>" when the last byte of a unit of
 // the changer has gone out, "I <ns> <hex>" when bytes of the PC are read (monotonic
 // nanoseconds of the simulator).
+// With --memory-in-home the title memory is kept in "changer-sim-memory.txt" in the
+// program's home, found from the program's arguments given after "--" as the program finds
+// it, so titles saved into the changer are there at the next start.
 
 #include "sim/ChangerModel.h"
 #include "sim/ChangerPeer.h"
 #include "sim/PtyChannel.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Platform.h"
+#include "platform/ProgramFolder.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QStringList>
+#include <QTimer>
+
+#include <csignal>
+#include <memory>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
+}
+
+// The title memory file: read at start, written a moment after the PC's last title frame
+// and when the simulator is told to stop.
+class MemoryFile
+{
+public:
+    MemoryFile(QString path, tarvex::sim::SlotDatabase& db) : m_path(std::move(path)), m_db(db)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(500);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { save(); });
+    }
+
+    void load()
+    {
+        QFile file(m_path);
+        if (!file.exists())
+            return;
+        QString why;
+        if (!file.open(QIODevice::ReadOnly))
+            why = file.errorString();
+        else if (m_db.loadTitleMemory(file.readAll(), &why))
+            return;
+        std::fprintf(stderr,
+                     "The title memory file %s cannot be used (%s): the simulator starts with an empty title "
+                     "memory, and the file is replaced when titles are next saved.\n",
+                     qPrintable(m_path), qPrintable(why));
+        m_db.clearTitleMemory();
+    }
+
+    void changed()
+    {
+        m_changed = true;
+        m_timer.start();
+    }
+
+    // Writes the memory when the PC changed it since the last write.
+    void save()
+    {
+        m_timer.stop();
+        if (!m_changed)
+            return;
+        QString error;
+        if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
+            error = QStringLiteral("cannot make the folder of ") + m_path;
+        else if (tarvex::writeFileAtomic(m_path, m_db.titleMemoryText(), &error))
+            m_changed = false;
+        if (m_changed)
+            std::fprintf(stderr, "The title memory was not saved: %s\n", qPrintable(error));
+    }
+
+private:
+    QString m_path;
+    tarvex::sim::SlotDatabase& m_db;
+    QTimer m_timer;
+    bool m_changed = false;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    // The simulator's own options stand before "--"; the program's arguments after it.
+    QStringList args = app.arguments();
+    QStringList programArgs{args.value(0)};
+    if (const qsizetype cut = args.indexOf(QStringLiteral("--")); cut >= 0) {
+        programArgs += args.mid(cut + 1);
+        args = args.mid(0, cut);
+    }
     const bool paced = args.contains(QStringLiteral("--paced"));
     // The number after an option, or fallback when the option is not given; -1 when it is
     // given without a number in [low, high].
@@ -38,7 +127,10 @@ int main(int argc, char** argv)
     const int mode = option("--mode", 1, 1, 2);
     const int disc = option("--disc", 1, 1, tarvex::sim::SlotDatabase::SlotCount);
     if (mode < 0 || disc < 0) {
-        std::fprintf(stderr, "usage: %s [--paced] [--mode 1|2] [--disc 1..%d] [--timing FILE]\n", argv[0],
+        std::fprintf(stderr,
+                     "usage: %s [--paced] [--mode 1|2] [--disc 1..%d] [--timing FILE] [--memory-in-home [-- "
+                     "PROGRAM ARGUMENTS]]\n",
+                     argv[0],
                      tarvex::sim::SlotDatabase::SlotCount);
         return 2;
     }
@@ -64,9 +156,6 @@ int main(int argc, char** argv)
         channel.onUnitOut = log('O');
         channel.onBytesIn = log('I');
     }
-    std::printf("%s\n", qPrintable(channel.slavePath()));
-    std::fflush(stdout);
-
     auto platform = tarvex::makeRealPlatform();
     tarvex::sim::ChangerModel model;
     model.database = tarvex::sim::SlotDatabase::sampleWithDiscText();
@@ -77,5 +166,27 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s %s\n", e.fromPc ? "PC" : "CH", qPrintable(tarvex::sim::hexOf(e.unit)));
         std::fflush(stderr);
     };
-    return app.exec();
+
+    std::unique_ptr<MemoryFile> memory;
+    std::unique_ptr<QSocketNotifier> stopNotifier;
+    if (args.contains(QStringLiteral("--memory-in-home"))) {
+        const QString home = tarvex::resolveProgramHome(programArgs).folder;
+        memory = std::make_unique<MemoryFile>(home + QStringLiteral("/changer-sim-memory.txt"), model.database);
+        memory->load();
+        peer.onPcDataFrame = [&memory](const QByteArray&) { memory->changed(); };
+        // Told to stop, the simulator saves what it holds first.
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
+            stopNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+            QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+            std::signal(SIGTERM, onSignal);
+            std::signal(SIGINT, onSignal);
+        }
+    }
+    // Printed once the memory is read, so that its message stands before the path.
+    std::printf("%s\n", qPrintable(channel.slavePath()));
+    std::fflush(stdout);
+    const int result = app.exec();
+    if (memory)
+        memory->save();
+    return result;
 }

@@ -58,6 +58,8 @@ void ProgramUi::prepareMainWindow()
     if (system_ || !startup_)
         return;
     system_ = std::make_unique<MainWindowSystem>(platform_, startup_->config());
+    // Styles and fonts are resolved while the splash shows, not when the window opens.
+    system_->window.ensurePolished();
 }
 
 void ProgramUi::showMainWindow()

@@ -21,11 +21,13 @@ namespace tarvex {
 
 namespace {
 
-bool alphabeticalLess(const QByteArray& a, const QByteArray& b)
+// Alphabetical without regard to case; items equal so keep the order of their bytes.
+bool decodedLess(const QString& a, const QByteArray& aBytes, const QString& b, const QByteArray& bBytes)
 {
-    const int c = fromCp1252(a).compare(fromCp1252(b), Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a < b;
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : aBytes < bBytes;
 }
+
 
 // Keeps a read-only box over the text field of its combo box, leaving the arrow free.
 class Overlay : public QObject
@@ -132,8 +134,36 @@ int HiddenList::add(const QByteArray& text)
 {
     auto at = m_items.end();
     if (m_sorted)
-        at = std::upper_bound(m_items.begin(), m_items.end(), text, alphabeticalLess);
-    return int(m_items.insert(at, text) - m_items.begin());
+        at = std::upper_bound(m_items.begin(), m_items.end(), text,
+                              [decoded = fromCp1252(text)](const QByteArray& t, const QByteArray& item) {
+                                  return decodedLess(decoded, t, fromCp1252(item), item);
+                              });
+    // The position is taken before the insert, which may move the items.
+    const auto index = at - m_items.begin();
+    m_items.insert(at, text);
+    return int(index);
+}
+
+void HiddenList::assign(std::vector<QByteArray> items)
+{
+    if (m_sorted) {
+        // Each item decoded once; a stable sort keeps equal items in the order they came,
+        // as inserting each after its equals does.
+        struct Keyed {
+            QString text;
+            QByteArray bytes;
+        };
+        std::vector<Keyed> keyed;
+        keyed.reserve(items.size());
+        for (QByteArray& item : items)
+            keyed.push_back({fromCp1252(item), std::move(item)});
+        std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+            return decodedLess(a.text, a.bytes, b.text, b.bytes);
+        });
+        for (size_t i = 0; i < keyed.size(); ++i)
+            items[i] = std::move(keyed[i].bytes);
+    }
+    m_items = std::move(items);
 }
 
 int HiddenList::setItem(int index, const QByteArray& text)

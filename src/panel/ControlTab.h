@@ -29,6 +29,9 @@ public:
     const QByteArray& item(int index) const { return m_items.at(size_t(index)); }
     // Returns the position the item takes.
     int add(const QByteArray& text);
+    // Replaces every item at once; a sorted list sorts them once, in the order adding them
+    // one by one would give.
+    void assign(std::vector<QByteArray> items);
     // Returns the position the item stands at afterwards.
     int setItem(int index, const QByteArray& text);
     void clear() { m_items.clear(); }

@@ -109,17 +109,27 @@ bool DiscTrackLists::Open_TMPFile_DISC(const QString& dataDir, QString* error)
 
     const auto records = readDiscList(discListPath(dataDir), error);
     if (records) {
+        // Built first and put into each list in one step.
+        std::vector<QByteArray> shown;
+        std::vector<QByteArray> hidden;
+        std::vector<int> current;
+        shown.reserve(records->size());
+        hidden.reserve(records->size());
         for (const DiscListRecord& r : *records) {
-            m_tab.cmbDTTL->addItem(r.line1);
-            if (r.line1.startsWith(key)) {
-                m_state.CurDiscIndex = int16_t(m_tab.cmbDTTL->count() - 1);
-                selectQuietly(m_state.CurDiscIndex);
-            }
-            const QByteArray item = r.line1.mid(6) + kJoin + r.line1.left(5)
-                                    + QByteArray::number(kindGroup(parseNumber(r.mediaKind).value_or(0)));
-            m_tab.cmbDTNS.add(item);
-            m_tab.cmbDTS.add(item);
+            if (r.line1.startsWith(key))
+                current.push_back(int(shown.size()));
+            shown.push_back(r.line1);
+            hidden.push_back(r.line1.mid(6) + kJoin + r.line1.left(5)
+                             + QByteArray::number(kindGroup(parseNumber(r.mediaKind).value_or(0))));
         }
+        m_tab.cmbDTTL->addItems(shown);
+        // The disc in the player is selected as each of its items would be when added.
+        for (const int i : current) {
+            m_state.CurDiscIndex = int16_t(i);
+            selectQuietly(i);
+        }
+        m_tab.cmbDTS.assign(hidden);
+        m_tab.cmbDTNS.assign(std::move(hidden));
     }
 
     if (curDisc > m_shared.MaxDiscNo)
@@ -145,17 +155,19 @@ void DiscTrackLists::rebuildDiscList(int excludedGroup, bool byName)
 {
     ListCombo& list = *m_tab.cmbDTTL;
     list.clearItems();
+    std::vector<QByteArray> items;
     for (const QByteArray& item : (byName ? m_tab.cmbDTS : m_tab.cmbDTNS).items()) {
         const HiddenItem h = splitHidden(item);
         const int k = parseNumber(h.tail.mid(5)).value_or(0) & 0x30;
         if (k != excludedGroup)
-            list.addItem(h.tail.left(5) + ' ' + h.title);
+            items.push_back(h.tail.left(5) + ' ' + h.title);
     }
+    list.addItems(items);
 
     // The disc in the player, else the nearest listed one; the first wins a tie.
     int best = 255;
-    for (int i = 0; i < list.count(); ++i) {
-        const int n = parseNumber(slotColumns(list.item(i))).value_or(-1000);
+    for (int i = 0; i < int(items.size()); ++i) {
+        const int n = parseNumber(slotColumns(items[size_t(i)])).value_or(-1000);
         const int distance = std::abs(m_shared.status.CurDiscNo - n);
         if (distance < best) {
             best = distance;

@@ -40,6 +40,16 @@ bool replaceFile(const QString& path, const QByteArray& content, bool ownerOnly,
     const QFileInfo info(path);
     const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
     const QByteArray targetName = QFile::encodeName(target);
+    const QFileInfo existing(target);
+    if (existing.isDir()) {
+        setFileError(error, "Cannot write", path, fileFailureReason(EISDIR));
+        return false;
+    }
+    // A read-only file stays as it is, as its owner meant.
+    if (existing.exists() && !existing.isWritable()) {
+        setFileError(error, "Cannot write", path, fileFailureReason(EACCES));
+        return false;
+    }
 
     // The new file keeps the mode of the file it replaces; a new one gets the usual mode
     // less the umask. A secret is owner-only from its first byte.

@@ -11,33 +11,31 @@ namespace tarvex {
 std::vector<QByteArray> splitLines(const QByteArray& content)
 {
     std::vector<QByteArray> lines;
-    qsizetype start = 0;
-    while (start < content.size()) {
-        qsizetype end = content.indexOf('\n', start);
-        const qsizetype next = end < 0 ? content.size() : end + 1;
-        if (end < 0)
-            end = content.size();
-        if (end > start && content[end - 1] == '\r')
-            --end;
-        lines.push_back(content.mid(start, end - start));
-        start = next;
-    }
+    forEachLine(content, [&lines](QByteArrayView line) { lines.push_back(line.toByteArray()); });
     return lines;
 }
 
-std::optional<std::vector<QByteArray>> readLines(const QString& path, QString* error)
+std::optional<QByteArray> readContent(const QString& path, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         setFileError(error, "Cannot read", path, file.errorString());
         return std::nullopt;
     }
-    const QByteArray content = file.readAll();
+    QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         setFileError(error, "Cannot read", path, file.errorString());
         return std::nullopt;
     }
-    return splitLines(content);
+    return content;
+}
+
+std::optional<std::vector<QByteArray>> readLines(const QString& path, QString* error)
+{
+    const auto content = readContent(path, error);
+    if (!content)
+        return std::nullopt;
+    return splitLines(*content);
 }
 
 QByteArray printedNumber(int n)
@@ -73,15 +71,16 @@ std::optional<int> parseNumber(const QByteArray& text)
     return static_cast<int>(negative ? -value : value);
 }
 
-void LineWriter::line(const QByteArray& text)
+void LineWriter::line(QByteArrayView text)
 {
+    // Copied and cleaned in one pass; the buffer grows geometrically.
     const qsizetype start = m_content.size();
-    m_content += text;
-    for (qsizetype i = start; i < m_content.size(); ++i) {
-        if (static_cast<unsigned char>(m_content[i]) < 0x20)
-            m_content[i] = ' ';
-    }
-    m_content += "\r\n";
+    m_content.resize(start + text.size() + 2);
+    char* out = m_content.data() + start;
+    for (const char c : text)
+        *out++ = static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+    *out++ = '\r';
+    *out = '\n';
 }
 
 bool appendLines(const QString& path, const LineWriter& lines, QString* error)

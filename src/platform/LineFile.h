@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <cstring>
 
 #include <optional>
 #include <vector>
@@ -11,6 +14,27 @@ namespace tarvex {
 // Splits file content into lines: LF ends a line, a CR before it is dropped, a
 // last line without LF is kept, and empty content has no lines.
 std::vector<QByteArray> splitLines(const QByteArray& content);
+
+// The same split without a copy: calls f(QByteArrayView line) for each line in turn.
+template <typename F>
+void forEachLine(QByteArrayView content, F&& f)
+{
+    const char* at = content.data();
+    const char* const end = at + content.size();
+    while (at < end) {
+        const char* lf = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
+        const char* next = lf ? lf + 1 : end;
+        const char* stop = lf ? lf : end;
+        if (stop > at && stop[-1] == '\r')
+            --stop;
+        f(QByteArrayView(at, stop - at));
+        at = next;
+    }
+}
+
+// The whole file's content; nullopt (with the reason in *error) when it is missing or
+// cannot be read.
+std::optional<QByteArray> readContent(const QString& path, QString* error = nullptr);
 
 // Reads a CR LF or LF text file into lines; nullopt (with the reason in
 // *error) when the file is missing or cannot be read.
@@ -30,7 +54,8 @@ std::optional<int> parseNumber(const QByteArray& text);
 class LineWriter
 {
 public:
-    void line(const QByteArray& text);
+    void line(QByteArrayView text);
+    void reserve(qsizetype bytes) { m_content.reserve(bytes); }
     void number(int n) { line(printedNumber(n)); }
     void plain(int n) { line(plainNumber(n)); }
 

@@ -28,6 +28,19 @@ void ListCombo::insertItem(int index, const QByteArray& text)
         QComboBox::setCurrentIndex(-1);
 }
 
+void ListCombo::addItems(const std::vector<QByteArray>& texts)
+{
+    QStringList decoded;
+    decoded.reserve(qsizetype(texts.size()));
+    for (const QByteArray& text : texts)
+        decoded << fromCp1252(text);
+    const QSignalBlocker block(this);
+    const int selected = currentIndex();
+    QComboBox::insertItems(count(), decoded);
+    if (selected < 0 && currentIndex() >= 0)
+        QComboBox::setCurrentIndex(-1);
+}
+
 void ListCombo::removeItem(int index)
 {
     const QSignalBlocker block(this);

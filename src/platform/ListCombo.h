@@ -4,6 +4,7 @@
 #include <QComboBox>
 
 #include <functional>
+#include <vector>
 
 namespace tarvex {
 
@@ -21,6 +22,8 @@ public:
     std::function<void()> onClick;
 
     void addItem(const QByteArray& text);
+    // Adds the items at the end in one step.
+    void addItems(const std::vector<QByteArray>& texts);
     void insertItem(int index, const QByteArray& text);
     void removeItem(int index);
     QByteArray item(int index) const;

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -66,15 +67,29 @@ std::pair<size_t, size_t> blockRange(const Lines& lines, int k)
     return {size_t(first - lines.begin()), size_t(end - lines.begin())};
 }
 
-// The key lines of disc k's block.
-bool isKeyLineOf(const QByteArray& line, int k)
+// The key lines of disc k's block, built once per call: every line of the file is checked
+// against them.
+class DiscKeys
 {
-    for (const char* name : {"TOC_", "DISCID", "MINMAXTNO_", "INFO_", "UFILE_", "MTYPE_"}) {
-        if (line == key(name, k))
-            return true;
+public:
+    explicit DiscKeys(int k)
+        : start(key(kBlockStart, k))
+    {
+        const char* names[] = {"TOC_", "DISCID", "MINMAXTNO_", "INFO_", "UFILE_", "MTYPE_"};
+        for (size_t i = 0; i < m_keys.size(); ++i)
+            m_keys[i] = key(names[i], k);
     }
-    return false;
-}
+
+    bool isKeyLine(QByteArrayView line) const
+    {
+        return std::any_of(m_keys.begin(), m_keys.end(), [line](const QByteArray& k) { return line == k; });
+    }
+
+    const QByteArray start;
+
+private:
+    std::array<QByteArray, 6> m_keys;
+};
 
 // Reads the block as one pass would: each search for a key starts from the top of the block
 // again after a success, but once a search or a read has run off its end, every later one
@@ -108,6 +123,8 @@ private:
     bool m_atEnd = false;
 };
 
+void readRecord(Lines block, DiscIdRecord& id, TocTable& toc, int16_t& minTno, int16_t& maxTno, int16_t& mediaKind);
+
 } // namespace
 
 bool Write_DISCDATA(const QString& dataDir, const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno,
@@ -115,28 +132,31 @@ bool Write_DISCDATA(const QString& dataDir, const DiscIdRecord& id, const TocTab
 {
     const QString path = discDataPath(dataDir);
     const int k = id.value(1);
-    Lines old;
+    QByteArray old;
     if (QFileInfo::exists(path)) {
-        auto lines = readLines(path, error);
-        if (!lines)
+        auto content = readContent(path, error);
+        if (!content)
             return false;
-        old = std::move(*lines);
+        old = std::move(*content);
     }
 
-    // The old block of the disc runs from its start line to the next block's start line;
-    // key lines of the disc that stray outside it go too.
+    // One pass over the old file: the old block of the disc runs from its start line to the
+    // next block's start line; key lines of the disc that stray outside it go too.
+    const DiscKeys keys(k);
     LineWriter out;
-    const QByteArray start = key(kBlockStart, k);
+    // The kept lines, the new block's key and value lines, and the TRACK lines.
+    out.reserve(old.size() + 256 + 32 * qsizetype(toc.rowCount()));
     bool skipping = false;
-    for (const QByteArray& line : old) {
-        if (line == start)
+    forEachLine(old, [&](QByteArrayView line) {
+        if (line == keys.start)
             skipping = true;
         else if (skipping && line.startsWith(kBlockStart))
             skipping = false;
-        if (!skipping && !isKeyLineOf(line, k))
+        if (!skipping && !keys.isKeyLine(line))
             out.line(line);
-    }
+    });
 
+    const QByteArray& start = keys.start;
     out.line(start);
     out.line(key("TOC_", k));
     if (isAudioCd(mediaKind)) {
@@ -166,21 +186,47 @@ bool Write_DISCDATA(const QString& dataDir, const DiscIdRecord& id, const TocTab
 void Get_DISCDATA_Record(const QString& path, DiscIdRecord& id, TocTable& toc, int16_t& minTno, int16_t& maxTno,
                          int16_t& mediaKind)
 {
-    const auto lines = readLines(path);
-    if (!lines) {
+    const auto content = readContent(path);
+    if (!content) {
         id.value(1) = 0;
         return;
     }
-    Get_DISCDATA_Record(*lines, id, toc, minTno, maxTno, mediaKind);
+    // Only the disc's own block is copied out of the file, as blockRange finds it.
+    const QByteArray start = key(kBlockStart, id.value(1));
+    Lines block;
+    bool inside = false;
+    bool done = false;
+    forEachLine(*content, [&](QByteArrayView line) {
+        if (done)
+            return;
+        if (!inside) {
+            inside = line == start;
+        } else if (line.startsWith(kBlockStart)) {
+            done = true;
+            return;
+        }
+        if (inside)
+            block.push_back(line.toByteArray());
+    });
+    readRecord(std::move(block), id, toc, minTno, maxTno, mediaKind);
 }
 
 void Get_DISCDATA_Record(const std::vector<QByteArray>& lines, DiscIdRecord& id, TocTable& toc, int16_t& minTno,
                          int16_t& maxTno, int16_t& mediaKind)
 {
-    const int k = id.value(1);
     // Only the disc's own block counts: a stray key line elsewhere never hides it.
-    const auto [begin, end] = blockRange(lines, k);
-    BlockReader reader(Lines(lines.begin() + qsizetype(begin), lines.begin() + qsizetype(end)));
+    const auto [begin, end] = blockRange(lines, id.value(1));
+    readRecord(Lines(lines.begin() + qsizetype(begin), lines.begin() + qsizetype(end)), id, toc, minTno, maxTno,
+               mediaKind);
+}
+
+namespace {
+
+// Reads the record from the lines of the disc's own block.
+void readRecord(Lines block, DiscIdRecord& id, TocTable& toc, int16_t& minTno, int16_t& maxTno, int16_t& mediaKind)
+{
+    const int k = id.value(1);
+    BlockReader reader(std::move(block));
     int found = 0;
 
     if (const auto values = reader.section(key("DISCID", k), 4)) {
@@ -236,6 +282,8 @@ void Get_DISCDATA_Record(const std::vector<QByteArray>& lines, DiscIdRecord& id,
     if (found != 4)
         id.value(1) = 0;
 }
+
+} // namespace
 
 bool Update_DISCDATA_TMPFile_DISC(const QString& dataDir, int discNo, int userFileByte, int musicType,
                                   const QByteArray& discTitle, LinkUi& ui, QString* error)

@@ -82,21 +82,17 @@ QByteArray discListContent(const std::vector<DiscListRecord>& records)
 
 std::optional<std::vector<DiscListRecord>> readDiscList(const QString& path, QString* error)
 {
-    const auto lines = readLines(path, error);
+    auto lines = readLines(path, error);
     if (!lines)
         return std::nullopt;
     std::vector<DiscListRecord> records;
-    const DiscListRecord defaults;
+    records.reserve((lines->size() + kLinesPerRecord - 1) / kLinesPerRecord);
     for (size_t i = 0; i < lines->size(); i += kLinesPerRecord) {
-        DiscListRecord r;
-        r.line1 = (*lines)[i];
-        r.mediaKind = lineAt(*lines, i + 1, defaults.mediaKind);
-        r.userFile = lineAt(*lines, i + 2, defaults.userFile);
-        r.musicType = lineAt(*lines, i + 3, defaults.musicType);
-        r.groups = lineAt(*lines, i + 4, defaults.groups);
-        r.minTno = lineAt(*lines, i + 5, defaults.minTno);
-        r.maxTno = lineAt(*lines, i + 6, defaults.maxTno);
-        records.push_back(std::move(r));
+        DiscListRecord& r = records.emplace_back();
+        // A line the file lacks keeps the record's default.
+        QByteArray* fields[] = {&r.line1, &r.mediaKind, &r.userFile, &r.musicType, &r.groups, &r.minTno, &r.maxTno};
+        for (size_t j = 0; j < std::size(fields) && i + j < lines->size(); ++j)
+            *fields[j] = std::move((*lines)[i + j]);
     }
     return records;
 }

@@ -19,12 +19,13 @@ class TitleReception;
 // The disc list file "tempdisc.txt" of the data folder: seven lines per slot, in slot order.
 struct DiscListRecord {
     QByteArray line1;          // the disc tag of the slot followed by the disc title
-    QByteArray mediaKind = "32";
-    QByteArray userFile = "0";
-    QByteArray musicType = "0";
-    QByteArray groups = "1";
-    QByteArray minTno = "1";
-    QByteArray maxTno = "99";
+    // Literals: a record made costs no allocation for its defaults.
+    QByteArray mediaKind = QByteArrayLiteral("32");
+    QByteArray userFile = QByteArrayLiteral("0");
+    QByteArray musicType = QByteArrayLiteral("0");
+    QByteArray groups = QByteArrayLiteral("1");
+    QByteArray minTno = QByteArrayLiteral("1");
+    QByteArray maxTno = QByteArrayLiteral("99");
 
     friend bool operator==(const DiscListRecord&, const DiscListRecord&) = default;
 };

@@ -3,10 +3,13 @@
 
 #include "link/ChangerLink.h"
 #include "platform/Timer.h"
+#include "sim/SlotDatabase.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingLinkUi.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -95,4 +98,79 @@ TEST_F(SimulatorOnPty, TheLinkStartAndAKeyGoByteForByte)
     EXPECT_EQ(units.mid(10, 3), QStringList({"05", "02 0A 03 00 01 0C 13 D3", "04"}));
     // The mode report that the key caused.
     EXPECT_EQ(units.mid(13), acks.mid(0, 3));
+}
+
+TEST(SimulatorTitleMemory, FileHoldsEveryTitleAndADamagedOneChangesNothing)
+{
+    sim::SlotDatabase db = sim::SlotDatabase::sample();
+    db.slot(1).title = QByteArray("Caf\xE9 \x01 line\r\nbreak", 19);
+    db.slot(1).trackTitles[3] = "Three";
+    db.slot(400).artist = "Last";
+    db.slot(400).userFile = 0x81;
+    db.userFileNames[7] = "Eight";
+    const QByteArray text = db.titleMemoryText();
+
+    sim::SlotDatabase read;
+    QString why;
+    ASSERT_TRUE(read.loadTitleMemory(text, &why)) << qPrintable(why);
+    EXPECT_EQ(read.titleMemoryText(), text);
+    EXPECT_EQ(read.slot(1).title, db.slot(1).title);
+    EXPECT_EQ(read.slot(1).trackTitles, db.slot(1).trackTitles);
+    EXPECT_EQ(read.slot(400).userFile, 0x81);
+    EXPECT_EQ(read.userFileNames[7], "Eight");
+
+    // Every title the file does not hold is forgotten.
+    sim::SlotDatabase fresh = sim::SlotDatabase::sample();
+    ASSERT_TRUE(fresh.loadTitleMemory("tarvexplus changer simulator title memory 1\nD 2 0 0 4b -\n", &why));
+    EXPECT_EQ(fresh.slot(2).title, "K");
+    EXPECT_TRUE(fresh.slot(1).title.isEmpty());
+    EXPECT_TRUE(fresh.slot(2).trackTitles.empty());
+
+    const std::pair<QByteArray, const char*> damaged[] = {
+        {"", "it is not a title memory file of this simulator"},
+        {"something else\n", "it is not a title memory file of this simulator"},
+        {text.left(text.size() / 2) + "\xff\n", "damaged"},
+        {"tarvexplus changer simulator title memory 1\nD 401 0 0 - -\n", "line 2 is damaged"},
+        {"tarvexplus changer simulator title memory 1\nT 1 3 4g\n", "line 2 is damaged"},
+        {"tarvexplus changer simulator title memory 1\nU 9 -\n", "line 2 is damaged"},
+    };
+    for (const auto& [file, words] : damaged) {
+        sim::SlotDatabase kept = read;
+        EXPECT_FALSE(kept.loadTitleMemory(file, &why));
+        EXPECT_TRUE(why.contains(QLatin1String(words))) << qPrintable(why);
+        EXPECT_EQ(kept.titleMemoryText(), text);
+    }
+}
+
+TEST(SimulatorTitleMemory, DamagedFileIsToldAndTheSimulatorStartsEmpty)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString file = home.filePath(QStringLiteral("changer-sim-memory.txt"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a memory file\n");
+    }
+    QProcess process;
+    process.setProgram(QStringLiteral(TARVEX_CHANGER_SIM));
+    process.setArguments({QStringLiteral("--memory-in-home"), QStringLiteral("--"), QStringLiteral("--home"), home.path()});
+    process.start();
+    ASSERT_TRUE(process.waitForStarted(5000));
+    ASSERT_TRUE(process.waitForReadyRead(5000));
+    EXPECT_TRUE(process.readLine().startsWith("/dev/"));
+    QByteArray told = process.readAllStandardError();
+    for (int i = 0; i < 30 && !told.contains("memory, and"); ++i) {
+        process.waitForReadyRead(100);
+        told += process.readAllStandardError();
+    }
+    EXPECT_TRUE(told.contains("The title memory file " + QFile::encodeName(file) + " cannot be used")) << told.constData();
+    EXPECT_TRUE(told.contains("empty title memory")) << told.constData();
+    // Stopped with nothing saved into it, it leaves the file as it was.
+    process.terminate();
+    EXPECT_TRUE(process.waitForFinished(5000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "not a memory file\n");
 }

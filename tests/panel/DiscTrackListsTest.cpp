@@ -307,3 +307,20 @@ TEST(ControlTabTest, FitsTheMainWindowAndStartsWithAllDiscsByNumber)
     EXPECT_GT(overlay.width(), tab.cmbDTTL->width() / 2);
     EXPECT_LT(overlay.right(), tab.cmbDTTL->width() - 10);
 }
+
+TEST(HiddenListTest, FilledAtOnceInTheOrderAddingOneByOneGives)
+{
+    // Titles equal but for case, equal to the byte, with letters beyond ASCII, and their tags.
+    const Items items = {"blue_@_[  3]32", "Blue_@_[  4]32",  "BLUE_@_[  1]32", "\xC9t\xE9_@_[  9]16",
+                         "abbey_@_[ 12]32", "Blue_@_[  4]32", "\xE9t\xE9_@_[  2]34", "_@_[ 40]0",
+                         "Zed_@_[  7]32",  "blue_@_[  3]32", "eta_@_[ 11]32",     "[ 50]"};
+    for (const bool sorted : {true, false}) {
+        HiddenList oneByOne(sorted);
+        for (const QByteArray& item : items)
+            oneByOne.add(item);
+        HiddenList atOnce(sorted);
+        atOnce.add("left over");
+        atOnce.assign(items);
+        EXPECT_EQ(atOnce.items(), oneByOne.items()) << sorted;
+    }
+}

@@ -22,6 +22,13 @@ TEST(ListComboTest, ItemsAreEightBitTextAndStartUnselected)
     EXPECT_EQ(box.count(), 2);
     box.clearItems();
     EXPECT_EQ(box.count(), 0);
+
+    // Many at once, as one by one: at the end, unselected, no handler run.
+    box.addItem("[  1] One");
+    box.addItems({"[  2] Caf\xE9", "[  3] Three"});
+    EXPECT_EQ(box.count(), 3);
+    EXPECT_EQ(box.item(1), "[  2] Caf\xE9");
+    EXPECT_EQ(box.listIndex(), -1);
     EXPECT_EQ(runs, 0);
 }
 

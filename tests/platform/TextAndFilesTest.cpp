@@ -7,12 +7,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tarvex;
 
@@ -248,4 +251,32 @@ TEST_F(FilesTest, EveryWriterSaysWhyInWordsAUserUnderstands)
     };
     for (const auto& [number, words] : reasons)
         EXPECT_EQ(fileFailureReason(number), words) << number;
+}
+
+TEST_F(FilesTest, AtomicWriteKeepsWhatTheFileWas)
+{
+    // A new file gets the mode any new file gets; a link is followed and stays a link.
+    const mode_t mask = ::umask(027);
+    const bool written = writeFileAtomic(path("new.txt"), "new");
+    ::umask(mask);
+    ASSERT_TRUE(written);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("new.txt")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    put("target.txt", "old");
+    ASSERT_TRUE(QFile::link(path("target.txt"), path("link.txt")));
+    ASSERT_TRUE(writeFileAtomic(path("link.txt"), "through the link"));
+    EXPECT_TRUE(QFileInfo(path("link.txt")).isSymLink());
+    EXPECT_EQ(get("target.txt"), QByteArray("through the link"));
+
+    // A file the user made read-only is not replaced (the superuser may write anything).
+    put("locked.txt", "kept");
+    ASSERT_TRUE(QFile::setPermissions(path("locked.txt"), QFileDevice::ReadOwner));
+    if (::geteuid() != 0) {
+        QString error;
+        EXPECT_FALSE(writeFileAtomic(path("locked.txt"), "new", &error));
+        EXPECT_EQ(error, "Cannot write " + path("locked.txt") + ": you have no permission to write there.");
+        EXPECT_EQ(get("locked.txt"), QByteArray("kept"));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
 }

@@ -66,6 +66,16 @@ TEST_F(DiscDataTest, RewrittenBlockMovesToTheEndAndLeavesTheOthers)
     EXPECT_EQ(get("discdata.txt"), twoTrackBlock(10) + twoTrackBlock(11) + dvdBlock);
 }
 
+TEST_F(DiscDataTest, RewriteCopiesHandEditedLinesOnALineEach)
+{
+    // LF-only lines, a CR and a tab inside a line, a last line without its end.
+    put("discdata.txt", QByteArray("_!_3\nnote\rwith\tcontrols\r\n") + twoTrackBlock(9) + "_!_12\nlast");
+    ASSERT_TRUE(Write_DISCDATA(dataDir, idOf(7, {11, 2, 86, 3}), kTwoTracks, 1, 2, 5, 0, 32));
+    EXPECT_EQ(get("discdata.txt"),
+              "_!_3\r\nnote with controls\r\n" + twoTrackBlock(9) + "_!_12\r\nlast\r\n" + twoTrackBlock(7));
+    EXPECT_EQ(read(9).id.value(1), 9);
+}
+
 TEST_F(DiscDataTest, ReadsACompleteCdAndADvdBack)
 {
     put("discdata.txt", twoTrackBlock(7) + crlf({"_!_9", "TOC_9", "NOT CD", "DISCID9", "7", "12", "34", "56",
