@@ -116,66 +116,43 @@ void EditTabChanges::Clear_Text_Changed()
 
 uint8_t EditTabChanges::UFListindex_byte() const
 {
-    const QListWidget* list = m_tab.lstTextUFile();
-    unsigned byte = 0;
-    for (int i = 0; i < list->count(); ++i) {
-        byte >>= 1;
-        if (list->item(i)->checkState() == Qt::Checked)
-            byte |= 0x80;
-    }
-    return uint8_t(byte);
+    return m_tab.userFileByte();
 }
 
 void EditTabChanges::UFByte_to_Listindex(uint8_t& byte)
 {
-    QListWidget* list = m_tab.lstTextUFile();
-    for (int i = list->count() - 1; i >= 0; --i) {
-        list->item(i)->setCheckState(byte >= 128 ? Qt::Checked : Qt::Unchecked);
-        byte = uint8_t(byte << 1);
-    }
-}
-
-int EditTabChanges::musicTypeCode(int index)
-{
-    return index <= 0 ? 0 : index + 1;
-}
-
-int EditTabChanges::musicTypeIndex(int code)
-{
-    // A code the list has no entry for shows the first entry.
-    if (code <= 0 || code > TextEditTab::kMusicTypeCount)
-        return 0;
-    return code - 1;
+    m_model.setUserFile(byte);
+    byte = 0;
 }
 
 void EditTabChanges::showMusicType(int code)
 {
-    m_tab.cmbTextMType()->setCurrentIndex(musicTypeIndex(code));
+    m_model.setMusicType(code);
 }
 
 // ---- Copy -----------------------------------------------------------------------------
 
 void EditTabChanges::cmdCopy_Click()
 {
+    using Side = EditTabModel::Side;
     const auto cut = [](const QString& text) { return text.left(kMemoryTitleLength); };
-    if (!m_tab.TxtDTitle1()->text().isEmpty()) {
+    if (!m_model.pc.discTitle.isEmpty()) {
         m_model.changerSideEdited();
-        m_tab.TxtDTitle2()->setText(cut(m_tab.TxtDTitle1()->text()));
+        m_model.setDiscTitle(Side::Changer, cut(m_model.pc.discTitle));
     }
-    if (!m_tab.txtArtist1()->text().isEmpty()) {
+    if (!m_model.pc.artist.isEmpty()) {
         m_model.changerSideEdited();
-        m_tab.txtArtist2()->setText(cut(m_tab.txtArtist1()->text()));
+        m_model.setArtist(Side::Changer, cut(m_model.pc.artist));
     }
     if ((m_model.EditDiscKind & 0x30) == 0x20) {
-        TitleGrid* grid = m_tab.grdWin();
         // Never past the rows the grid has, whatever the track range says.
-        const int rows = std::min({m_model.EditMaxTno - m_model.EditMinTno + 1, kCopiedRows, grid->rows() - 1});
+        const int rows = std::min({m_model.EditMaxTno - m_model.EditMinTno + 1, kCopiedRows, m_model.trackRowCount()});
         for (int r = 1; r <= rows; ++r) {
-            const QByteArray pc = grid->cellText(r, 1);
+            const QByteArray pc = m_model.trackRows[size_t(r - 1)].pc;
             if (pc.isEmpty())
                 continue;
             m_model.changerSideEdited();
-            grid->setCellText(r, 2, pc.left(kMemoryTitleLength));
+            m_model.setTrackTitle(Side::Changer, r, pc.left(kMemoryTitleLength));
         }
     }
     m_tab.window().Show_Status_Message(kEditLine, 9);
@@ -221,9 +198,8 @@ bool EditTabChanges::writePcFiles(int discNo)
 {
     Shared& s = shared();
     QString error;
-    const int musicType = musicTypeCode(m_tab.cmbTextMType()->currentIndex());
-    if (!Update_DISCDATA_TMPFile_DISC(s.DataDir, discNo, UFListindex_byte(), musicType,
-                                      toCp1252(m_tab.TxtDTitle1()->text()), m_tab.window().ui(), &error)) {
+    if (!Update_DISCDATA_TMPFile_DISC(s.DataDir, discNo, m_model.userFile, m_model.musicType,
+                                      toCp1252(m_model.pc.discTitle), m_tab.window().ui(), &error)) {
         showError(error);
         return false;
     }
@@ -240,8 +216,8 @@ bool EditTabChanges::sendToChanger(int discNo)
     Shared& s = shared();
     ChangerLink& link = m_tab.window().link();
     FrameParams& f = s.frame;
-    const uint8_t userFile = UFListindex_byte();
-    const int musicType = musicTypeCode(m_tab.cmbTextMType()->currentIndex());
+    const uint8_t userFile = m_model.userFile;
+    const int musicType = m_model.musicType;
     const auto fill = [&](int16_t firstItem) {
         f.FrameUnit = s.status.UnitNo;
         f.FrameDiscNo = int16_t(discNo);
@@ -270,10 +246,10 @@ bool EditTabChanges::sendToChanger(int discNo)
 
     // Never more than the changer side shows.
     EditTitles titles;
-    titles.discTitle = toCp1252(m_tab.TxtDTitle2()->text()).left(kMemoryTitleLength);
-    for (int r = 1; r < m_tab.grdWin()->rows(); ++r)
-        titles.trackTitles.push_back(m_tab.grdWin()->cellText(r, 2).left(kMemoryTitleLength));
-    titles.artist = toCp1252(m_tab.txtArtist2()->text()).left(kMemoryTitleLength);
+    titles.discTitle = toCp1252(m_model.changer.discTitle).left(kMemoryTitleLength);
+    for (const EditTabModel::TrackRow& row : m_model.trackRows)
+        titles.trackTitles.push_back(row.changer.left(kMemoryTitleLength));
+    titles.artist = toCp1252(m_model.changer.artist).left(kMemoryTitleLength);
     if (!link.waitForFreeLine())
         return false;
     link.Set_Tarminal_TITLE();

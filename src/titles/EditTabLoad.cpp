@@ -79,7 +79,7 @@ void EditTabLoad::Init_Text_Edit_Tab()
 
     m_tab.changes().Clear_Text_Changed();
     m_model.EditLoadState = 0;
-    m_tab.cmbTextMType()->setCurrentIndex(0);
+    m_model.setMusicType(0);
     m_model.EditDiscId.value(1) = 0;
     m_model.EditMinTno = 1;
     m_model.EditMaxTno = 1;
@@ -155,9 +155,8 @@ void EditTabLoad::readChangerValues(int n, uint8_t& userFile, uint8_t& musicType
         read(userFile, [this](uint8_t& v) { m_reads.Read_UF_Byte(v); });
         read(musicType, [this](uint8_t& v) { m_reads.Read_Music_Type(v); });
     }
-    uint8_t ticks = userFile;
-    m_tab.changes().UFByte_to_Listindex(ticks);
-    m_tab.changes().showMusicType(musicType);
+    m_model.setUserFile(userFile);
+    m_model.setMusicType(musicType);
 }
 
 bool EditTabLoad::requestDisc(int n, QString& savedCaption)
@@ -542,16 +541,16 @@ bool EditTabLoad::Open_Changer_Text(const QString& path)
     if (!text)
         return false;
     const EditTabModel::ChangerSide side = EditTabModel::changerSide(*text, m_model.EditDiscNo);
+    using Side = EditTabModel::Side;
     if (side.artist)
-        m_tab.txtArtist2()->setText(fromCp1252(*side.artist));
+        m_model.setArtist(Side::Changer, fromCp1252(*side.artist));
     if (side.discTitle)
-        m_tab.TxtDTitle2()->setText(fromCp1252(*side.discTitle));
-    TitleGrid* grid = m_tab.grdWin();
+        m_model.setDiscTitle(Side::Changer, fromCp1252(*side.discTitle));
     for (const auto& [t, title] : side.tracks) {
         // A track without a grid row is dropped.
-        for (int r = 1; r < grid->rows(); ++r) {
-            if (parseNumber(grid->cellText(r, 0)) == t) {
-                grid->setCellText(r, 2, title);
+        for (int r = 1; r <= m_model.trackRowCount(); ++r) {
+            if (parseNumber(m_model.trackRows[size_t(r - 1)].trackNo) == t) {
+                m_model.setTrackTitle(Side::Changer, r, title);
                 break;
             }
         }
@@ -561,17 +560,7 @@ bool EditTabLoad::Open_Changer_Text(const QString& path)
 
 void EditTabLoad::Clear_Text_Edit()
 {
-    m_tab.cmbTextMType()->setCurrentIndex(0);
-    QListWidget* list = m_tab.lstTextUFile();
-    for (int i = 0; i < list->count(); ++i)
-        list->item(i)->setCheckState(Qt::Unchecked);
-    for (QLineEdit* box : {m_tab.TxtDTitle1(), m_tab.TxtDTitle2(), m_tab.txtArtist1(), m_tab.txtArtist2()})
-        box->clear();
-    TitleGrid* grid = m_tab.grdWin();
-    for (int r = 1; r < grid->rows(); ++r) {
-        grid->setCellText(r, 1, {});
-        grid->setCellText(r, 2, {});
-    }
+    m_model.clearTexts();
 }
 
 } // namespace tarvex

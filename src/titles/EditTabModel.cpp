@@ -1,6 +1,7 @@
 #include "titles/EditTabModel.h"
 
 #include "link/ChangerTextFile.h"
+#include "platform/LineFile.h"
 
 namespace tarvex {
 
@@ -14,6 +15,62 @@ void EditTabModel::startLoad(int n)
     EditDiscNo = int16_t(n);
     changerSideRead = false;
     changerSideFilled = false;
+}
+
+int16_t EditTabModel::firstRowTrackNo() const
+{
+    if (trackRows.empty())
+        return 0;
+    return int16_t(parseNumber(trackRows.front().trackNo).value_or(0));
+}
+
+void EditTabModel::setDiscTitle(Side s, const QString& text)
+{
+    texts(s).discTitle = text;
+    if (onShow)
+        onShow(Field::DiscTitle, s, 0);
+}
+
+void EditTabModel::setArtist(Side s, const QString& text)
+{
+    texts(s).artist = text;
+    if (onShow)
+        onShow(Field::Artist, s, 0);
+}
+
+void EditTabModel::setTrackTitle(Side s, int row, const QByteArray& text)
+{
+    if (row < 1 || row > trackRowCount())
+        return;
+    trackRows[size_t(row - 1)].title(s) = text;
+    if (onShow)
+        onShow(Field::TrackTitle, s, row);
+}
+
+void EditTabModel::setUserFile(uint8_t byte)
+{
+    userFile = byte;
+    if (onShow)
+        onShow(Field::UserFile, Side::Changer, 0);
+}
+
+void EditTabModel::setMusicType(int code)
+{
+    musicType = musicTypeCode(musicTypeIndex(code));
+    if (onShow)
+        onShow(Field::MusicType, Side::Changer, 0);
+}
+
+void EditTabModel::clearTexts()
+{
+    setMusicType(0);
+    setUserFile(0);
+    for (Side s : {Side::Pc, Side::Changer}) {
+        setDiscTitle(s, {});
+        setArtist(s, {});
+        for (int r = 1; r <= trackRowCount(); ++r)
+            setTrackTitle(s, r, {});
+    }
 }
 
 bool EditTabModel::markChanged()
