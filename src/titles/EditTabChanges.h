@@ -69,10 +69,6 @@ public:
 private:
     Shared& shared();
     void connectFields();
-    // The PC's files of the loaded disc; false (the reason shown) when one was not written.
-    bool writePcFiles(int discNo);
-    // The permission and the upload; false when the changer refused or the upload failed.
-    bool sendToChanger(int discNo);
     void showError(const QString& error);
 
     TextEditTab& m_tab;

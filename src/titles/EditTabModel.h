@@ -69,6 +69,8 @@ public:
     std::vector<TrackRow> trackRows;
     uint8_t userFile = 0;
     int musicType = 0;
+    // The rows hold the titles of a DVD's title file, so they are saved in its layout.
+    bool dvdTitles = false;
 
     DiscTexts& texts(Side s) { return s == Side::Pc ? pc : changer; }
     const DiscTexts& texts(Side s) const { return s == Side::Pc ? pc : changer; }

@@ -14,6 +14,7 @@
 #include "titles/EditTabChanges.h"
 #include "titles/EditTabLoad.h"
 #include "titles/EditTabModel.h"
+#include "titles/EditTabSave.h"
 #include "titles/TitleFiles.h"
 
 #include <QBoxLayout>
@@ -482,7 +483,7 @@ bool TextEditTab::Parse_DISC_File(const QString& path)
     // A range that ends before it starts still gives its first track a row.
     maxTno = std::max(maxTno, minTno);
     m_grid->Init_Title_Grid(minTno, maxTno);
-    m_grid->dvdTitles = dvd;
+    m_model->dvdTitles = dvd;
 
     using Side = EditTabModel::Side;
     if (const auto v = valueAfter(lines, kKeyDiscTitle))
@@ -507,32 +508,8 @@ bool TextEditTab::Open_DISC_File(const QString& path)
 bool TextEditTab::Write_DISC_File(const QString& path, QString* error)
 {
     const Shared& shared = m_window.shared();
-    const DiscIdRecord& id = m_model->EditDiscId;
-    const bool noId = id.value(2) + id.value(3) + id.value(4) + id.value(5) == 0;
-    const QString target = noId ? path.left(path.lastIndexOf(QLatin1Char('.')) + 1) + QStringLiteral("tmp") : path;
-
-    const int trackRows = m_model->trackRowCount();
-    if (trackRows >= 1)
-        m_model->EditMinTno = m_model->firstRowTrackNo();
-    m_model->EditMaxTno = int16_t(m_model->EditMinTno - 1 + trackRows);
-
-    DiscTitleFile file;
-    file.discId = discIdText(id);
-    file.discNo = m_model->EditDiscNo;
-    file.dvd = m_grid->dvdTitles;
-    file.minTno = m_model->EditMinTno;
-    file.maxTno = m_model->EditMaxTno;
-    file.titleCount = trackRows;
-    file.discTitle = toCp1252(m_model->pc.discTitle);
-    for (const EditTabModel::TrackRow& row : m_model->trackRows)
-        file.titles.push_back(row.pc);
-    file.artist = toCp1252(m_model->pc.artist);
-    // The slot's file may still hold another disc's titles: they go to that disc's stash,
-    // to come back when the disc turns up again, before this disc's titles take the slot.
-    if (target == path && Check_DISC_File_ID(path, id) == 0
-        && !Stash_DISC_File(QFileInfo(path).absolutePath() + QLatin1Char('/'), path, error))
-        return false;
-    if (!writeFileAtomic(target, titleFileContent(file, NumberForm::Printed), error))
+    QString target;
+    if (!EditTabSave::writeTitleFile(*m_model, path, &target, error))
         return false;
 
     MainWindowControlTab* control = m_window.controlTab();
@@ -545,7 +522,7 @@ bool TextEditTab::Write_DISC_File(const QString& path, QString* error)
             for (int i = 0; i < list->count(); ++i) {
                 const QByteArray item = list->item(i);
                 if (item.left(6) == tag) {
-                    list->setItem(i, item.left(6) + file.discTitle);
+                    list->setItem(i, item.left(6) + toCp1252(m_model->pc.discTitle));
                     break;
                 }
             }
