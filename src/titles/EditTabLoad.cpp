@@ -540,21 +540,7 @@ bool EditTabLoad::Open_Changer_Text(const QString& path)
     const auto text = ChangerTextFile::takeFile(path);
     if (!text)
         return false;
-    const EditTabModel::ChangerSide side = EditTabModel::changerSide(*text, m_model.EditDiscNo);
-    using Side = EditTabModel::Side;
-    if (side.artist)
-        m_model.setArtist(Side::Changer, fromCp1252(*side.artist));
-    if (side.discTitle)
-        m_model.setDiscTitle(Side::Changer, fromCp1252(*side.discTitle));
-    for (const auto& [t, title] : side.tracks) {
-        // A track without a grid row is dropped.
-        for (int r = 1; r <= m_model.trackRowCount(); ++r) {
-            if (parseNumber(m_model.trackRows[size_t(r - 1)].trackNo) == t) {
-                m_model.setTrackTitle(Side::Changer, r, title);
-                break;
-            }
-        }
-    }
+    m_model.fillChangerSide(*text);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "titles/EditTabModel.h"
 
 #include "link/ChangerTextFile.h"
+#include "platform/Codec.h"
 #include "platform/LineFile.h"
 
 namespace tarvex {
@@ -113,6 +114,23 @@ EditTabModel::ChangerSide EditTabModel::changerSide(const ChangerText& text, int
     for (auto& [t, title] : text.tracksInTurn(1))
         side.tracks.emplace_back(t, title.left(kMemoryTitleLength));
     return side;
+}
+
+void EditTabModel::fillChangerSide(const ChangerText& text)
+{
+    const ChangerSide side = changerSide(text, EditDiscNo);
+    if (side.artist)
+        setArtist(Side::Changer, fromCp1252(*side.artist));
+    if (side.discTitle)
+        setDiscTitle(Side::Changer, fromCp1252(*side.discTitle));
+    for (const auto& [t, title] : side.tracks) {
+        for (int r = 1; r <= trackRowCount(); ++r) {
+            if (parseNumber(trackRows[size_t(r - 1)].trackNo) == t) {
+                setTrackTitle(Side::Changer, r, title);
+                break;
+            }
+        }
+    }
 }
 
 bool EditTabModel::isLoaded(const DiscIdRecord& disc) const

@@ -123,6 +123,9 @@ public:
         std::vector<std::pair<int, QByteArray>> tracks;
     };
     static ChangerSide changerSide(const ChangerText& text, int discNo);
+    // The changer side of the loaded disc from a changer-text file: what it holds of this
+    // disc goes in, each track title into the row of its track number (none without a row).
+    void fillChangerSide(const ChangerText& text);
 
     // What Submit Changes does with the disc last looked up (slot and id): show its new
     // titles when it is the disc loaded, load it first when another disc is loaded.

@@ -164,4 +164,34 @@ TEST(EditTabModel, AMusicTypeReadIsKeptAsTheCodeItsEntrySaves)
     }
 }
 
+TEST(EditTabModel, TheChangerSideFillsTheRowsOfItsTrackNumbersAndKeepsTheRest)
+{
+    using Side = EditTabModel::Side;
+    EditTabModel m;
+    m.startLoad(5);
+    // A grid of tracks 2 to 4 that already holds a title in track 4's row.
+    m.trackRows = {{"2", {}, {}}, {"3", {}, {}}, {"4", {}, "Kept"}};
+    m.changer.artist = "Kept artist";
+    int shown = 0;
+    m.onShow = [&](EditTabModel::Field, Side, int) { ++shown; };
+
+    ChangerText text;
+    text.records = {{ChangerText::Kind::DiscTitle, 5, "Caf\xe9 and a title of more than twenty"},
+                    {ChangerText::Kind::Artist, 7, "Another disc's artist"},
+                    {ChangerText::Kind::Track, 1, "No row"},
+                    {ChangerText::Kind::Track, 2, "Two"},
+                    {ChangerText::Kind::Track, 3, "Three"}};
+    m.fillChangerSide(text);
+    EXPECT_EQ(m.changer.discTitle, QString::fromUtf8("Caf\u00e9 and a title of "));
+    EXPECT_EQ(m.changer.artist, "Kept artist");
+    EXPECT_EQ(m.trackRows[0].changer, "Two");
+    EXPECT_EQ(m.trackRows[1].changer, "Three");
+    EXPECT_EQ(m.trackRows[2].changer, "Kept");
+    EXPECT_TRUE(m.trackRows[0].pc.isEmpty());
+    EXPECT_EQ(shown, 3);
+    // A load's own writes: nothing is marked or counted as filled by the user.
+    EXPECT_FALSE(m.TextChanged);
+    EXPECT_FALSE(m.changerSideFilled);
+}
+
 } // namespace
