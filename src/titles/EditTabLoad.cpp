@@ -18,6 +18,7 @@
 #include "titles/DiscId.h"
 #include "titles/EditTabChanges.h"
 #include "titles/EditTabModel.h"
+#include "titles/EditTabSources.h"
 #include "titles/PastList.h"
 #include "titles/TextEditTab.h"
 #include "titles/TitleFiles.h"
@@ -244,18 +245,6 @@ void EditTabLoad::readChangerTitles(int n)
 
 // ---- Title sources --------------------------------------------------------------------
 
-void EditTabLoad::showFileError(const QString& error)
-{
-    if (!error.isEmpty())
-        m_window.ui().Show_Error_Dialog(error, messageText(396), 0);
-}
-
-bool EditTabLoad::askForLookup()
-{
-    const QString caption = messageText(324) + QString::number(m_model.EditDiscId.value(1));
-    return m_window.ui().Show_Info_Dialog(joined(325, 326), caption, 4) == 6;
-}
-
 int16_t EditTabLoad::lookUp(const TocTable& toc)
 {
     return int16_t(m_cddb.Web_search_CDDB(m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno));
@@ -272,7 +261,7 @@ int16_t EditTabLoad::textOrLookup(const TocTable& toc, int16_t kept, bool mp3Kep
                                                 uint8_t(kind));
         if (settings.NoWebSearch != 0)
             return kept;
-        if (settings.AlwaysWebSearch != 0 || askForLookup())
+        if (settings.AlwaysWebSearch != 0 || m_sources->askForLookup())
             return lookUp(toc);
         return kept;
     }
@@ -296,76 +285,12 @@ void EditTabLoad::openTitleFile(int n, bool found)
     }
 }
 
-bool EditTabLoad::stashOtherDiscTitles(int n)
-{
-    const Shared& s = m_window.shared();
-    const QString path = titleFilePath(s.DataDir, n);
-    if (!holdsOtherDiscTitles(path, m_model.EditDiscId))
-        return true;
-    QString error;
-    if (Stash_DISC_File(s.DataDir, path, &error))
-        return true;
-    showFileError(error);
-    return false;
-}
-
-void EditTabLoad::writeDiscData(const TocTable& toc, int userFile, int musicType)
-{
-    const Shared& s = m_window.shared();
-    QString error;
-    if (!Write_DISCDATA(s.DataDir, m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno, userFile, musicType,
-                        m_model.EditDiscKind, &error))
-        showFileError(error);
-}
-
 void EditTabLoad::loadFromDiscData(int n, TocTable& toc)
 {
-    Shared& s = shared();
-    const ConfigSettings& settings = m_window.config().settings;
-    m_model.EditMinTno = 1;
-    m_model.EditMaxTno = 1;
-    m_model.EditDiscId.value(1) = int16_t(n);
-    Get_DISCDATA_Record(discDataPath(s.DataDir), m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno,
-                        m_model.EditDiscKind);
-    if (m_model.EditDiscId.value(1) == 0) {
-        m_window.ui().Show_Info_Dialog(joined(397, 398), messageText(396), 0);
+    if (m_sources->fromDiscData(n, toc))
+        openTitleFile(n, true);
+    else
         m_tab.grid().Init_Title_Grid(m_model.EditMinTno, m_model.EditMaxTno);
-        return;
-    }
-
-    const QString path = titleFilePath(s.DataDir, n);
-    const QString setAside = setAsideFilePath(s.DataDir, n);
-    QString error;
-    const bool audioLookup = isAudioCd(m_model.EditDiscKind) && settings.NoWebSearch == 0;
-    if (QFileInfo::exists(path)) {
-        if (Check_DISC_File_ID(path, m_model.EditDiscId) != 5
-            && Restore_DISC_File(s.DataDir, m_model.EditDiscId, &error) != 0) {
-            showFileError(error);
-            // Another disc's titles go to the stash under their own id, looked up or not;
-            // a file without an id stays this slot's unless a lookup replaces it.
-            const bool stashed = stashOtherDiscTitles(n);
-            if (stashed && audioLookup && (settings.AlwaysWebSearch == 1 || askForLookup())) {
-                error.clear();
-                if (Stash_DISC_File(s.DataDir, path, &error)) {
-                    lookUp(toc);
-                    writeDiscData(toc, 0, 0);
-                } else {
-                    showFileError(error);
-                }
-            }
-        }
-    } else if (QFileInfo::exists(setAside)) {
-        if (!Convert_DISC_File(s.DataDir, setAside, m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno, &error))
-            showFileError(error);
-    } else if (Restore_DISC_File(s.DataDir, m_model.EditDiscId, &error) != 0) {
-        showFileError(error);
-        if (Check_Past_List(s.DataDir, m_model.EditDiscId) != 255) {
-            m_window.ui().Show_Info_Dialog(joined(399, 400), messageText(393), 64);
-            if (audioLookup && (settings.AlwaysWebSearch != 0 || askForLookup()))
-                lookUp(toc);
-        }
-    }
-    openTitleFile(n, true);
 }
 
 // ---- The load -------------------------------------------------------------------------
@@ -427,11 +352,11 @@ void EditTabLoad::Load_Disc_Text()
         if (Restore_DISC_File(s.DataDir, m_model.EditDiscId, &error) == 0) {
             result = 0;
         } else {
-            showFileError(error);
-            if (stashOtherDiscTitles(n))
+            m_sources->showFileError(error);
+            if (m_sources->stashOtherDiscTitles(n))
                 result = textOrLookup(toc, 255, false);
         }
-        writeDiscData(toc, userFile, musicType);
+        m_sources->writeDiscData(toc, userFile, musicType);
         openTitleFile(n, result != 255);
     }
     readChangerTitles(n);
@@ -497,17 +422,17 @@ void EditTabLoad::Reload_Disc_Text()
     readChangerValues(n, userFile, musicType);
 
     if (!failed) {
-        writeDiscData(toc, userFile, musicType);
+        m_sources->writeDiscData(toc, userFile, musicType);
         const QString path = titleFilePath(s.DataDir, n);
         const QString setAside = setAsideFilePath(s.DataDir, n);
         int16_t result = 255;
         // Nothing is written over another disc's titles that could not be stashed.
-        const bool stashed = stashOtherDiscTitles(n);
+        const bool stashed = m_sources->stashOtherDiscTitles(n);
         if (stashed && QFileInfo::exists(setAside)) {
             QString error;
             if (!Convert_DISC_File(s.DataDir, setAside, m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno,
                                    &error))
-                showFileError(error);
+                m_sources->showFileError(error);
             result = QFileInfo::exists(path) ? 0 : 255;
         } else if (stashed) {
             const bool matching = Check_DISC_File_ID(path, m_model.EditDiscId) == 5;

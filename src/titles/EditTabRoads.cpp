@@ -1,5 +1,8 @@
 #include "titles/EditTabLoad.h"
 
+#include "titles/EditTabSources.h"
+
+#include "frame/Configuration.h"
 #include "frame/FrmOrn.h"
 #include "link/ChangerLink.h"
 #include "link/Shared.h"
@@ -8,6 +11,7 @@
 #include "titles/DataFiles.h"
 #include "titles/DiscData.h"
 #include "titles/EditTabModel.h"
+#include "titles/EditTabSources.h"
 #include "titles/TextEditTab.h"
 #include "titles/TitleFiles.h"
 
@@ -64,8 +68,11 @@ private:
 EditTabLoad::EditTabLoad(TextEditTab& tab, DiscReads& reads, TitleReception& titles, DiscText& text,
                          CddbLookup& cddb)
     : m_tab(tab), m_model(tab.model()), m_window(tab.window()), m_reads(reads), m_titles(titles), m_text(text),
-      m_cddb(cddb)
+      m_cddb(cddb),
+      m_sources(std::make_unique<EditTabSources>(m_model, m_window.shared().DataDir, m_window.config().settings,
+                                                 m_window.ui()))
 {
+    m_sources->lookUp = [this](const TocTable& toc) { return lookUp(toc); };
     DiscNumberBox* box = m_tab.cmbTextDno();
     m_keyFilter = new KeyFilter(*this);
     // The box has the focus and hands the keys to its edit field directly, past any

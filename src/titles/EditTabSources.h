@@ -1,0 +1,50 @@
+#pragma once
+
+#include "link/DiscTypes.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace tarvex {
+
+class EditTabModel;
+class LinkUi;
+struct ConfigSettings;
+
+// The PC side's sources of a load with a disc data file, without widgets: the disc's block
+// (id, range, kind), then the slot's title file when it carries the disc's id, a stash of
+// the disc's titles, the slot's set-aside ".tmp" file, or a lookup. Whatever a source gives
+// ends in the slot's title file; another disc's titles there go to their own stash first.
+// Questions and file errors go to the boxes of ui.
+class EditTabSources
+{
+public:
+    EditTabSources(EditTabModel& model, const QString& dataDir, const ConfigSettings& settings, LinkUi& ui);
+
+    // The lookup of the loaded disc (id, table and range from the model); a test records it.
+    std::function<int16_t(const TocTable& toc)> lookUp;
+
+    // The block of disc n into the model and toc, then the sources. False when the disc data
+    // file has no block for it (told; the model keeps the range 1 to 1).
+    bool fromDiscData(int n, TocTable& toc);
+
+    bool askForLookup();
+    // The slot's title file of another disc goes to the stash under that disc's id, so that
+    // neither a source nor a save writes over it and it is never shown as this disc's.
+    // False, the reason shown, when it stays.
+    bool stashOtherDiscTitles(int n);
+    void writeDiscData(const TocTable& toc, int userFile, int musicType);
+    void showFileError(const QString& error);
+
+private:
+    int16_t look(const TocTable& toc) { return lookUp ? lookUp(toc) : int16_t(255); }
+
+    EditTabModel& m_model;
+    const QString& m_dataDir;
+    const ConfigSettings& m_settings;
+    LinkUi& m_ui;
+};
+
+} // namespace tarvex

@@ -1,0 +1,145 @@
+// The PC side's sources of a load with a disc data file, at the model's level: which source
+// ends in the slot's title file, what goes to a stash, when a lookup runs (recorded).
+
+#include "titles/EditTabSources.h"
+
+#include "frame/Configuration.h"
+#include "platform/Messages.h"
+#include "support/RecordingLinkUi.h"
+#include "titles/DiscData.h"
+#include "titles/DiscId.h"
+#include "titles/EditTabModel.h"
+#include "titles/EditTabRig.h"
+#include "titles/PastList.h"
+
+#include "TitleStoreFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+namespace {
+
+class EditTabSourcesTest : public DataFolderTest
+{
+protected:
+    const DiscIdRecord id = idOf(12, {11, 2, 86, 3});
+    const QByteArray idText = discIdTextLower(id);
+};
+
+TEST_F(EditTabSourcesTest, EachArrangementOfFilesGivesItsSource)
+{
+    const QByteArray ownFile = titleFile(idText, 12, "PC Title", {"p1", "p2"}, "PC Artist");
+    const QByteArray otherFile = titleFile("deadbeef", 12, "Other Disc", {"o1"}, "Other");
+    const QByteArray stashed = titleFile(idText, 7, "Stashed", {"s1", "s2"}, "Stash Artist");
+    const QByteArray fromCddb = titleFile(idText, 12, "Found", {"F1", "F2"}, "Band");
+    const QString stash = "t" + QString::fromLatin1(idText) + "._xt";
+
+    struct Row {
+        const char* arrangement;
+        std::function<void(ConfigSettings&)> arrange;
+        QByteArray titleFile; // "<missing>" when none
+        bool otherStashed;
+        int lookups;
+        QStringList infoBoxes;
+    };
+    const std::vector<Row> rows = {
+        {"title file with this id", [&](ConfigSettings& c) {
+             put("DISC12.txt", ownFile);
+             c.AlwaysWebSearch = 1;
+         },
+         ownFile, false, 0, {}},
+        {"another disc's file, a stash of this disc", [&](ConfigSettings&) {
+             put("DISC12.txt", otherFile);
+             put(stash, stashed);
+         },
+         titleFile(idText, 12, "Stashed", {"s1", "s2"}, "Stash Artist"), true, 0, {}},
+        {"another disc's file, no stash: a lookup", [&](ConfigSettings& c) {
+             put("DISC12.txt", otherFile);
+             c.AlwaysWebSearch = 1;
+         },
+         fromCddb, true, 1, {}},
+        {"another disc's file, no lookup: nothing shown as this disc's", [&](ConfigSettings& c) {
+             put("DISC12.txt", otherFile);
+             c.NoWebSearch = 1;
+         },
+         "<missing>", true, 0, {}},
+        {"another disc's file, the lookup declined", [&](ConfigSettings&) { put("DISC12.txt", otherFile); },
+         "<missing>", true, 0, {messageText(325)}},
+        {"only a set-aside file", [&](ConfigSettings&) {
+             put("DISC12.tmp", titleFile("00000000", 12, "Set aside", {"a1"}, "Aside"));
+         },
+         crlf({"DISC ID =", idText.constData(), "DISC NO =", "12", "MIN TNO =", "1", "MAX TNO =", "2",
+               "Disc Title =", "Set aside", "Track Title =", "a1", "Artist =", "Aside"}),
+         false, 0, {}},
+        {"nothing, looked up before", [&](ConfigSettings& c) {
+             ASSERT_TRUE(Add_Past_List(dataDir, id));
+             c.AlwaysWebSearch = 1;
+         },
+         "<missing>", false, 0, {}},
+        {"nothing, never looked up: told, then a lookup", [&](ConfigSettings& c) { c.AlwaysWebSearch = 1; },
+         fromCddb, false, 1, {messageText(399)}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arrangement);
+        for (const QString& name : QDir(dataDir).entryList(QDir::Files))
+            QFile::remove(path(name));
+        ASSERT_TRUE(Write_DISCDATA(dataDir, id, kTwoTracks, 1, 2, 0, 0, 0x20));
+        ConfigSettings settings;
+        row.arrange(settings);
+        RecordingLinkUi ui;
+        // The lookup question (the one Yes/No box) is answered No.
+        ui.infoAnswers = {7, 7};
+        EditTabModel model;
+        model.startLoad(12);
+        EditTabSources sources(model, dataDir, settings, ui);
+        int lookups = 0;
+        sources.lookUp = [&](const TocTable&) {
+            ++lookups;
+            // The lookup writes what it found into the slot's title file.
+            put("DISC12.txt", fromCddb);
+            return int16_t(0);
+        };
+        TocTable toc;
+        ASSERT_TRUE(sources.fromDiscData(12, toc));
+        EXPECT_EQ(model.EditDiscId, id);
+        EXPECT_EQ(model.EditMaxTno, 2);
+
+        EXPECT_EQ(get("DISC12.txt"), row.titleFile);
+        EXPECT_EQ(get("tdeadbeef._xt"), row.otherStashed ? otherFile : QByteArray("<missing>"));
+        EXPECT_EQ(lookups, row.lookups);
+        QStringList infos;
+        for (const RecordingLinkUi::Box& b : ui.of(RecordingLinkUi::Kind::Info))
+            infos << b.message.section(QLatin1Char('\r'), 0, 0);
+        EXPECT_EQ(infos, row.infoBoxes);
+        EXPECT_EQ(ui.count(RecordingLinkUi::Kind::Error), 0);
+    }
+}
+
+TEST_F(EditTabSourcesTest, WithoutABlockForTheDiscNothingIsTouched)
+{
+    DiscIdRecord other = id;
+    other.value(1) = 13;
+    ASSERT_TRUE(Write_DISCDATA(dataDir, other, kTwoTracks, 1, 2, 0, 0, 0x20));
+    const QByteArray ownFile = titleFile(idText, 12, "PC Title", {"p1", "p2"}, "PC Artist");
+    put("DISC12.txt", ownFile);
+    ConfigSettings settings;
+    settings.AlwaysWebSearch = 1;
+    RecordingLinkUi ui;
+    EditTabModel model;
+    model.startLoad(12);
+    EditTabSources sources(model, dataDir, settings, ui);
+    int lookups = 0;
+    sources.lookUp = [&](const TocTable&) { return int16_t(++lookups); };
+    TocTable toc;
+    EXPECT_FALSE(sources.fromDiscData(12, toc));
+    EXPECT_EQ(model.EditMinTno, 1);
+    EXPECT_EQ(model.EditMaxTno, 1);
+    EXPECT_EQ(get("DISC12.txt"), ownFile);
+    EXPECT_EQ(lookups, 0);
+    ASSERT_EQ(ui.count(RecordingLinkUi::Kind::Info), 1);
+    EXPECT_TRUE(ui.of(RecordingLinkUi::Kind::Info)[0].message.startsWith(messageText(397)));
+}
+
+} // namespace
