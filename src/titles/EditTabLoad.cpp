@@ -250,27 +250,6 @@ int16_t EditTabLoad::lookUp(const TocTable& toc)
     return int16_t(m_cddb.Web_search_CDDB(m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno));
 }
 
-int16_t EditTabLoad::textOrLookup(const TocTable& toc, int16_t kept, bool mp3Kept)
-{
-    const ConfigSettings& settings = m_window.config().settings;
-    const int kind = m_model.EditDiscKind;
-    const bool text = kind & 0x80;
-    if (isAudioCd(kind)) {
-        if (text)
-            return m_text.CD_TEXT_load_Not_CDDB(m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno,
-                                                uint8_t(kind));
-        if (settings.NoWebSearch != 0)
-            return kept;
-        if (settings.AlwaysWebSearch != 0 || m_sources->askForLookup())
-            return lookUp(toc);
-        return kept;
-    }
-    if (mp3Kept && (kind & 0x32) == 0x22)
-        return kept;
-    if (text)
-        return m_text.DVD_TEXT_load_Not_CDDB(m_model.EditDiscId, 0, uint8_t(kind));
-    return kept;
-}
 
 void EditTabLoad::openTitleFile(int n, bool found)
 {
@@ -354,7 +333,7 @@ void EditTabLoad::Load_Disc_Text()
         } else {
             m_sources->showFileError(error);
             if (m_sources->stashOtherDiscTitles(n))
-                result = textOrLookup(toc, 255, false);
+                result = m_sources->textOrLookup(toc, 255, false);
         }
         m_sources->writeDiscData(toc, userFile, musicType);
         openTitleFile(n, result != 255);
@@ -436,7 +415,7 @@ void EditTabLoad::Reload_Disc_Text()
             result = QFileInfo::exists(path) ? 0 : 255;
         } else if (stashed) {
             const bool matching = Check_DISC_File_ID(path, m_model.EditDiscId) == 5;
-            result = textOrLookup(toc, matching ? 0 : 255, true);
+            result = m_sources->textOrLookup(toc, matching ? 0 : 255, true);
         }
         openTitleFile(n, result != 255);
     } else {

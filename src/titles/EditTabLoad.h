@@ -100,8 +100,6 @@ private:
     bool readDiscId(int n, TocTable& toc);
     // The PC side from the disc data file's block (the load's step with a disc data file).
     void loadFromDiscData(int n, TocTable& toc);
-    // The disc's own text or a lookup; `kept` for the roads that keep what there is.
-    int16_t textOrLookup(const TocTable& toc, int16_t kept, bool mp3Kept);
     int16_t lookUp(const TocTable& toc);
     // Opens the slot's title file when it exists, else an empty grid of the disc's range.
     void openTitleFile(int n, bool found);

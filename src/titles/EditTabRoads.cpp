@@ -1,10 +1,9 @@
 #include "titles/EditTabLoad.h"
 
-#include "titles/EditTabSources.h"
-
 #include "frame/Configuration.h"
 #include "frame/FrmOrn.h"
 #include "link/ChangerLink.h"
+#include "link/DiscText.h"
 #include "link/Shared.h"
 #include "platform/LineFile.h"
 #include "platform/Messages.h"
@@ -73,6 +72,13 @@ EditTabLoad::EditTabLoad(TextEditTab& tab, DiscReads& reads, TitleReception& tit
                                                  m_window.ui()))
 {
     m_sources->lookUp = [this](const TocTable& toc) { return lookUp(toc); };
+    m_sources->cdText = [this] {
+        return m_text.CD_TEXT_load_Not_CDDB(m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno,
+                                            uint8_t(m_model.EditDiscKind));
+    };
+    m_sources->dvdText = [this] {
+        return m_text.DVD_TEXT_load_Not_CDDB(m_model.EditDiscId, 0, uint8_t(m_model.EditDiscKind));
+    };
     DiscNumberBox* box = m_tab.cmbTextDno();
     m_keyFilter = new KeyFilter(*this);
     // The box has the focus and hands the keys to its edit field directly, past any

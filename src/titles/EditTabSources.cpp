@@ -40,6 +40,26 @@ bool EditTabSources::askForLookup()
     return m_ui.Show_Info_Dialog(joined(325, 326), caption, 4) == 6;
 }
 
+int16_t EditTabSources::textOrLookup(const TocTable& toc, int16_t kept, bool mp3Kept)
+{
+    const int kind = m_model.EditDiscKind;
+    const bool text = kind & 0x80;
+    if (isAudioCd(kind)) {
+        if (text)
+            return cdText ? cdText() : kept;
+        if (m_settings.NoWebSearch != 0)
+            return kept;
+        if (m_settings.AlwaysWebSearch != 0 || askForLookup())
+            return look(toc);
+        return kept;
+    }
+    if (mp3Kept && (kind & 0x32) == 0x22)
+        return kept;
+    if (text)
+        return dvdText ? dvdText() : kept;
+    return kept;
+}
+
 bool EditTabSources::stashOtherDiscTitles(int n)
 {
     const QString path = titleFilePath(m_dataDir, n);

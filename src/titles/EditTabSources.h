@@ -25,10 +25,18 @@ public:
 
     // The lookup of the loaded disc (id, table and range from the model); a test records it.
     std::function<int16_t(const TocTable& toc)> lookUp;
+    // The reads of the disc's own text (CD-TEXT, DVD text) into its title file.
+    std::function<int16_t()> cdText;
+    std::function<int16_t()> dvdText;
 
     // The block of disc n into the model and toc, then the sources. False when the disc data
     // file has no block for it (told; the model keeps the range 1 to 1).
     bool fromDiscData(int n, TocTable& toc);
+
+    // The source of a disc in the player without a title file of its own: its CD-TEXT or
+    // DVD text, else for an audio CD a lookup (as the settings say, or asked); `kept` (the
+    // answer of the title file there) where neither runs, and for an MP3 disc with mp3Kept.
+    int16_t textOrLookup(const TocTable& toc, int16_t kept, bool mp3Kept);
 
     bool askForLookup();
     // The slot's title file of another disc goes to the stash under that disc's id, so that

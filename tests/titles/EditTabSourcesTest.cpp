@@ -142,4 +142,50 @@ TEST_F(EditTabSourcesTest, WithoutABlockForTheDiscNothingIsTouched)
     EXPECT_TRUE(ui.of(RecordingLinkUi::Kind::Info)[0].message.startsWith(messageText(397)));
 }
 
+TEST_F(EditTabSourcesTest, ADiscsOwnTextComesBeforeALookupAndOnlyAnAudioCdIsLookedUp)
+{
+    enum Ran { Kept, CdText, DvdText, Lookup };
+    struct Row {
+        const char* disc;
+        int kind;
+        int settings; // 0 ask, 1 always, 2 never
+        int answer;   // to the question
+        bool mp3Kept;
+        Ran ran;
+        bool asked;
+    } rows[] = {
+        {"CD with CD-TEXT", 0xA0, 1, 6, false, CdText, false},
+        {"CD, always looked up", 0x20, 1, 6, false, Lookup, false},
+        {"CD, asked: Yes", 0x20, 0, 6, false, Lookup, true},
+        {"CD, asked: No", 0x20, 0, 7, false, Kept, true},
+        {"CD, never looked up", 0x20, 2, 6, false, Kept, false},
+        {"DVD with text", 0x91, 1, 6, false, DvdText, false},
+        {"DVD without text: never a lookup", 0x10, 1, 6, false, Kept, false},
+        {"MP3 disc with text, kept on a reload", 0xA2, 1, 6, true, Kept, false},
+        {"MP3 disc with text on a load", 0xA2, 1, 6, false, DvdText, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.disc);
+        ConfigSettings settings;
+        settings.AlwaysWebSearch = row.settings == 1;
+        settings.NoWebSearch = row.settings == 2;
+        RecordingLinkUi ui;
+        ui.infoAnswers = {row.answer};
+        EditTabModel model;
+        model.startLoad(12);
+        model.EditDiscId = id;
+        model.EditDiscKind = int16_t(row.kind);
+        EditTabSources sources(model, dataDir, settings, ui);
+        std::vector<Ran> ran;
+        sources.cdText = [&] { ran.push_back(CdText); return int16_t(0); };
+        sources.dvdText = [&] { ran.push_back(DvdText); return int16_t(0); };
+        sources.lookUp = [&](const TocTable&) { ran.push_back(Lookup); return int16_t(0); };
+        const int16_t kept = 77;
+        const int16_t result = sources.textOrLookup(TocTable{}, kept, row.mp3Kept);
+        EXPECT_EQ(ran, row.ran == Kept ? std::vector<Ran>{} : std::vector<Ran>{row.ran});
+        EXPECT_EQ(result, row.ran == Kept ? kept : 0);
+        EXPECT_EQ(ui.count(RecordingLinkUi::Kind::Info), row.asked ? 1 : 0);
+    }
+}
+
 } // namespace
