@@ -326,17 +326,7 @@ void EditTabLoad::Load_Disc_Text()
             requestDisc(n, saved);
         if (!waitForDisc(saved) || !readDiscId(n, toc))
             return;
-        int16_t result = 255;
-        QString error;
-        if (Restore_DISC_File(s.DataDir, m_model.EditDiscId, &error) == 0) {
-            result = 0;
-        } else {
-            m_sources->showFileError(error);
-            if (m_sources->stashOtherDiscTitles(n))
-                result = m_sources->textOrLookup(toc, 255, false);
-        }
-        m_sources->writeDiscData(toc, userFile, musicType);
-        openTitleFile(n, result != 255);
+        openTitleFile(n, m_sources->forThePlayersDisc(n, toc, userFile, musicType));
     }
     readChangerTitles(n);
     finish();
@@ -401,23 +391,7 @@ void EditTabLoad::Reload_Disc_Text()
     readChangerValues(n, userFile, musicType);
 
     if (!failed) {
-        m_sources->writeDiscData(toc, userFile, musicType);
-        const QString path = titleFilePath(s.DataDir, n);
-        const QString setAside = setAsideFilePath(s.DataDir, n);
-        int16_t result = 255;
-        // Nothing is written over another disc's titles that could not be stashed.
-        const bool stashed = m_sources->stashOtherDiscTitles(n);
-        if (stashed && QFileInfo::exists(setAside)) {
-            QString error;
-            if (!Convert_DISC_File(s.DataDir, setAside, m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno,
-                                   &error))
-                m_sources->showFileError(error);
-            result = QFileInfo::exists(path) ? 0 : 255;
-        } else if (stashed) {
-            const bool matching = Check_DISC_File_ID(path, m_model.EditDiscId) == 5;
-            result = m_sources->textOrLookup(toc, matching ? 0 : 255, true);
-        }
-        openTitleFile(n, result != 255);
+        openTitleFile(n, m_sources->forAReload(n, toc, userFile, musicType));
     } else {
         m_model.EditMinTno = 1;
         m_model.EditMaxTno = 1;

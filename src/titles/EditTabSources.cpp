@@ -40,6 +40,39 @@ bool EditTabSources::askForLookup()
     return m_ui.Show_Info_Dialog(joined(325, 326), caption, 4) == 6;
 }
 
+bool EditTabSources::forThePlayersDisc(int n, const TocTable& toc, int userFile, int musicType)
+{
+    int16_t result = 255;
+    QString error;
+    if (Restore_DISC_File(m_dataDir, m_model.EditDiscId, &error) == 0) {
+        result = 0;
+    } else {
+        showFileError(error);
+        if (stashOtherDiscTitles(n))
+            result = textOrLookup(toc, 255, false);
+    }
+    writeDiscData(toc, userFile, musicType);
+    return result != 255;
+}
+
+bool EditTabSources::forAReload(int n, const TocTable& toc, int userFile, int musicType)
+{
+    writeDiscData(toc, userFile, musicType);
+    const QString path = titleFilePath(m_dataDir, n);
+    const QString setAside = setAsideFilePath(m_dataDir, n);
+    // Nothing is written over another disc's titles that could not be stashed.
+    if (!stashOtherDiscTitles(n))
+        return false;
+    if (QFileInfo::exists(setAside)) {
+        QString error;
+        if (!Convert_DISC_File(m_dataDir, setAside, m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno, &error))
+            showFileError(error);
+        return QFileInfo::exists(path);
+    }
+    const bool matching = Check_DISC_File_ID(path, m_model.EditDiscId) == 5;
+    return textOrLookup(toc, matching ? 0 : 255, true) != 255;
+}
+
 int16_t EditTabSources::textOrLookup(const TocTable& toc, int16_t kept, bool mp3Kept)
 {
     const int kind = m_model.EditDiscKind;

@@ -32,6 +32,13 @@ public:
     // The block of disc n into the model and toc, then the sources. False when the disc data
     // file has no block for it (told; the model keeps the range 1 to 1).
     bool fromDiscData(int n, TocTable& toc);
+    // Without a disc data file, for the disc in the player whose id was just read: a stash
+    // of its titles, else its own text or a lookup; then its block is written. True when a
+    // source answered (the slot's title file is then the one to open).
+    bool forThePlayersDisc(int n, const TocTable& toc, int userFile, int musicType);
+    // A reload: the block written anew, then the set-aside file, else the disc's own text
+    // or a lookup, keeping a title file with this id (an MP3 disc's file is kept as it is).
+    bool forAReload(int n, const TocTable& toc, int userFile, int musicType);
 
     // The source of a disc in the player without a title file of its own: its CD-TEXT or
     // DVD text, else for an audio CD a lookup (as the settings say, or asked); `kept` (the

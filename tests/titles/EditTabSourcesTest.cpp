@@ -188,4 +188,73 @@ TEST_F(EditTabSourcesTest, ADiscsOwnTextComesBeforeALookupAndOnlyAnAudioCdIsLook
     }
 }
 
+TEST_F(EditTabSourcesTest, ThePlayersDiscAndAReloadKeepOtherDiscsTitlesAndWriteTheBlock)
+{
+    const QByteArray ownFile = titleFile(idText, 12, "PC Title", {"p1", "p2"}, "PC Artist");
+    const QByteArray otherFile = titleFile("deadbeef", 12, "Other Disc", {"o1"}, "Other");
+    const QByteArray fromText = titleFile(idText, 12, "Text", {"T1", "T2"}, "Text Artist");
+    const QString stash = "t" + QString::fromLatin1(idText) + "._xt";
+    struct Row {
+        const char* road;
+        bool reload;
+        int kind;
+        std::function<void()> arrange;
+        bool found;
+        QByteArray titleFile;
+        bool otherStashed;
+        int texts; // runs of the disc's own text
+    } rows[] = {
+        {"player: a stash of this disc", false, 0xA0, [&] { put(stash, ownFile); }, true, ownFile, false, 0},
+        {"player: another disc's file, CD-TEXT", false, 0xA0, [&] { put("DISC12.txt", otherFile); }, true, fromText,
+         true, 1},
+        {"player: nothing, never looked up", false, 0x20, [] {}, false, "<missing>", false, 0},
+        {"reload: a set-aside file", true, 0xA0,
+         [&] { put("DISC12.tmp", titleFile("00000000", 12, "PC Title", {"p1", "p2"}, "PC Artist")); }, true,
+         crlf({"DISC ID =", idText.constData(), "DISC NO =", "12", "MIN TNO =", "1", "MAX TNO =", "2",
+               "Disc Title =", "PC Title", "Track Title =", "p1", "p2", "Artist =", "PC Artist"}),
+         false, 0},
+        {"reload: this disc's file, never looked up", true, 0x20, [&] { put("DISC12.txt", ownFile); }, true,
+         ownFile, false, 0},
+        {"reload: another disc's file, never looked up", true, 0x20, [&] { put("DISC12.txt", otherFile); }, false,
+         "<missing>", true, 0},
+        {"reload: an MP3 disc's own file is kept", true, 0xA2, [&] { put("DISC12.txt", ownFile); }, true, ownFile,
+         false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.road);
+        for (const QString& name : QDir(dataDir).entryList(QDir::Files))
+            QFile::remove(path(name));
+        row.arrange();
+        ConfigSettings settings;
+        settings.NoWebSearch = 1;
+        RecordingLinkUi ui;
+        EditTabModel model;
+        model.startLoad(12);
+        model.EditDiscId = id;
+        model.EditMaxTno = 2;
+        model.EditDiscKind = int16_t(row.kind);
+        EditTabSources sources(model, dataDir, settings, ui);
+        int texts = 0;
+        sources.cdText = sources.dvdText = [&] {
+            ++texts;
+            put("DISC12.txt", fromText);
+            return int16_t(0);
+        };
+        const bool found = row.reload ? sources.forAReload(12, kTwoTracks, 9, 5)
+                                      : sources.forThePlayersDisc(12, kTwoTracks, 9, 5);
+        EXPECT_EQ(found, row.found);
+        EXPECT_EQ(get("DISC12.txt"), row.titleFile);
+        EXPECT_EQ(get("tdeadbeef._xt"), row.otherStashed ? otherFile : QByteArray("<missing>"));
+        EXPECT_EQ(texts, row.texts);
+        // The block of the disc as read, with the changer's user-file byte and music type.
+        DiscIdRecord block;
+        block.value(1) = 12;
+        TocTable toc;
+        int16_t min = 0, max = 0, kind = 0;
+        Get_DISCDATA_Record(path("discdata.txt"), block, toc, min, max, kind);
+        EXPECT_EQ(block, id);
+        EXPECT_TRUE(get("discdata.txt").contains("UFILE_12\r\n9\r\nMTYPE_12\r\n5\r\n"));
+    }
+}
+
 } // namespace
