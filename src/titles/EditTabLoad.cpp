@@ -19,7 +19,6 @@
 #include "titles/EditTabChanges.h"
 #include "titles/EditTabModel.h"
 #include "titles/EditTabSources.h"
-#include "titles/PastList.h"
 #include "titles/TextEditTab.h"
 #include "titles/TitleFiles.h"
 
