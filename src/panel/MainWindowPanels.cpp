@@ -50,8 +50,8 @@ MainWindowPanels::MainWindowPanels(frmOrn& window)
     m_statusDisplay.showEditDiscNo = [this](const QString& n) { m_editTab.lbTextDNO()->setText(n); };
     m_editTab.ufEditShown = [this] { return m_ufnEditor.picUFEdit()->isVisible(); };
     m_ufnEditor.setUserFileList(m_editTab.lstTextUFile());
-    m_ufnEditor.musicTypeIndex = [this] { return std::max(0, m_editTab.cmbTextMType()->currentIndex()); };
-    m_ufnEditor.UFListindex_byte = [this] { return m_editTab.changes().UFListindex_byte(); };
+    m_ufnEditor.musicTypeIndex = [this] { return EditTabModel::musicTypeIndex(m_editTab.model().musicType); };
+    m_ufnEditor.UFListindex_byte = [this] { return m_editTab.model().userFile; };
     m_editTab.changes().uploads = &m_uploads;
     m_editTab.changes().ufEditFirstBox = [this]() -> QWidget* {
         QWidget* panel = m_ufnEditor.picUFEdit();

@@ -8,6 +8,7 @@
 #include "platform/Messages.h"
 #include "titles/DiscData.h"
 #include "titles/EditTabModel.h"
+#include "titles/EditTabSave.h"
 #include "titles/TextEditTab.h"
 #include "titles/TitleFiles.h"
 
@@ -27,6 +28,71 @@ constexpr uint8_t kCmdSetTitle = 0x80;
 constexpr char kErotic[] = "Erotic";
 constexpr char kChangerSideKept[] =
     "Saved on the PC. The changer's titles were not read, so they were left as they are.";
+
+// The save's changer steps over the serial line: the title permission, then the upload.
+class LinkChanger : public EditTabSave::Changer
+{
+public:
+    LinkChanger(frmOrn& window, Uploads* uploads) : m_window(window), m_uploads(uploads) {}
+
+    bool permit(const EditTabSave::TitleFrame& frame) override
+    {
+        Shared& s = m_window.shared();
+        ChangerLink& link = m_window.link();
+        int16_t status = 0;
+        if (link.waitForFreeLine()) {
+            link.Set_Tarminal_TITLE();
+            fill(frame);
+            s.frame.FrameCmd = kCmdSetTitle;
+            s.frame.FrameSub = 0;
+            link.Execute_command_reply(status);
+            link.Clear_Tarminal_TITLE();
+        }
+        if ((status & 1) && m_uploads)
+            return true;
+        m_window.ui().Show_Info_Dialog(messageText(406), messageText(407), 0);
+        if (s.TarminalState != TARMINAL_OFFLINE)
+            s.TarminalState = TARMINAL_FREE;
+        s.Operation = 0;
+        return false;
+    }
+
+    bool upload(const EditTabSave::TitleFrame& frame, const EditTitles& titles) override
+    {
+        Shared& s = m_window.shared();
+        ChangerLink& link = m_window.link();
+        if (!link.waitForFreeLine())
+            return false;
+        link.Set_Tarminal_TITLE();
+        fill(frame);
+        m_uploads->Execute_send_edit_text_to_changer(titles);
+        link.Clear_Tarminal_TITLE();
+        link.platform().waitUntil([&] {
+            if (s.ProgressShown == 1)
+                m_window.ui().setProgressValue(s.frame.FrameItemNo);
+            return s.Operation == 0;
+        });
+        if (s.TarminalState != TARMINAL_OFFLINE)
+            s.TarminalState = TARMINAL_FREE;
+        return s.CommResult == 0;
+    }
+
+private:
+    void fill(const EditTabSave::TitleFrame& frame)
+    {
+        Shared& s = m_window.shared();
+        FrameParams& f = s.frame;
+        f.FrameUnit = s.status.UnitNo;
+        f.FrameDiscNo = int16_t(frame.discNo);
+        f.FrameItemNo = int16_t(frame.firstItem);
+        f.ItemTotal = int16_t(frame.itemTotal);
+        f.FrameMusicType = int16_t(frame.musicType);
+        f.FrameUserFile = frame.userFile;
+    }
+
+    frmOrn& m_window;
+    Uploads* m_uploads;
+};
 
 } // namespace
 
@@ -116,66 +182,43 @@ void EditTabChanges::Clear_Text_Changed()
 
 uint8_t EditTabChanges::UFListindex_byte() const
 {
-    const QListWidget* list = m_tab.lstTextUFile();
-    unsigned byte = 0;
-    for (int i = 0; i < list->count(); ++i) {
-        byte >>= 1;
-        if (list->item(i)->checkState() == Qt::Checked)
-            byte |= 0x80;
-    }
-    return uint8_t(byte);
+    return m_tab.userFileByte();
 }
 
 void EditTabChanges::UFByte_to_Listindex(uint8_t& byte)
 {
-    QListWidget* list = m_tab.lstTextUFile();
-    for (int i = list->count() - 1; i >= 0; --i) {
-        list->item(i)->setCheckState(byte >= 128 ? Qt::Checked : Qt::Unchecked);
-        byte = uint8_t(byte << 1);
-    }
-}
-
-int EditTabChanges::musicTypeCode(int index)
-{
-    return index <= 0 ? 0 : index + 1;
-}
-
-int EditTabChanges::musicTypeIndex(int code)
-{
-    // A code the list has no entry for shows the first entry.
-    if (code <= 0 || code > TextEditTab::kMusicTypeCount)
-        return 0;
-    return code - 1;
+    m_model.setUserFile(byte);
+    byte = 0;
 }
 
 void EditTabChanges::showMusicType(int code)
 {
-    m_tab.cmbTextMType()->setCurrentIndex(musicTypeIndex(code));
+    m_model.setMusicType(code);
 }
 
 // ---- Copy -----------------------------------------------------------------------------
 
 void EditTabChanges::cmdCopy_Click()
 {
+    using Side = EditTabModel::Side;
     const auto cut = [](const QString& text) { return text.left(kMemoryTitleLength); };
-    if (!m_tab.TxtDTitle1()->text().isEmpty()) {
+    if (!m_model.pc.discTitle.isEmpty()) {
         m_model.changerSideEdited();
-        m_tab.TxtDTitle2()->setText(cut(m_tab.TxtDTitle1()->text()));
+        m_model.setDiscTitle(Side::Changer, cut(m_model.pc.discTitle));
     }
-    if (!m_tab.txtArtist1()->text().isEmpty()) {
+    if (!m_model.pc.artist.isEmpty()) {
         m_model.changerSideEdited();
-        m_tab.txtArtist2()->setText(cut(m_tab.txtArtist1()->text()));
+        m_model.setArtist(Side::Changer, cut(m_model.pc.artist));
     }
     if ((m_model.EditDiscKind & 0x30) == 0x20) {
-        TitleGrid* grid = m_tab.grdWin();
         // Never past the rows the grid has, whatever the track range says.
-        const int rows = std::min({m_model.EditMaxTno - m_model.EditMinTno + 1, kCopiedRows, grid->rows() - 1});
+        const int rows = std::min({m_model.EditMaxTno - m_model.EditMinTno + 1, kCopiedRows, m_model.trackRowCount()});
         for (int r = 1; r <= rows; ++r) {
-            const QByteArray pc = grid->cellText(r, 1);
+            const QByteArray pc = m_model.trackRows[size_t(r - 1)].pc;
             if (pc.isEmpty())
                 continue;
             m_model.changerSideEdited();
-            grid->setCellText(r, 2, pc.left(kMemoryTitleLength));
+            m_model.setTrackTitle(Side::Changer, r, pc.left(kMemoryTitleLength));
         }
     }
     m_tab.window().Show_Status_Message(kEditLine, 9);
@@ -217,80 +260,6 @@ void EditTabChanges::showError(const QString& error)
     m_tab.window().ui().Show_Error_Dialog(error, messageText(403), 0);
 }
 
-bool EditTabChanges::writePcFiles(int discNo)
-{
-    Shared& s = shared();
-    QString error;
-    // The title file first: the disc list shows a title only once its file holds it.
-    const QString path = titleFilePath(s.DataDir, discNo);
-    if (path.isEmpty() || !m_tab.Write_DISC_File(path, &error)) {
-        showError(error.isEmpty() ? QStringLiteral("Disc number %1 is not a slot of the changer.").arg(discNo) : error);
-        return false;
-    }
-    const int musicType = musicTypeCode(m_tab.cmbTextMType()->currentIndex());
-    if (!Update_DISCDATA_TMPFile_DISC(s.DataDir, discNo, UFListindex_byte(), musicType,
-                                      toCp1252(m_tab.TxtDTitle1()->text()), m_tab.window().ui(), &error)) {
-        showError(error);
-        return false;
-    }
-    return true;
-}
-
-bool EditTabChanges::sendToChanger(int discNo)
-{
-    Shared& s = shared();
-    ChangerLink& link = m_tab.window().link();
-    FrameParams& f = s.frame;
-    const uint8_t userFile = UFListindex_byte();
-    const int musicType = musicTypeCode(m_tab.cmbTextMType()->currentIndex());
-    const auto fill = [&](int16_t firstItem) {
-        f.FrameUnit = s.status.UnitNo;
-        f.FrameDiscNo = int16_t(discNo);
-        f.FrameItemNo = firstItem;
-        f.ItemTotal = m_model.EditMaxTno;
-        f.FrameMusicType = int16_t(musicType);
-        f.FrameUserFile = userFile;
-    };
-
-    int16_t status = 0;
-    if (link.waitForFreeLine()) {
-        link.Set_Tarminal_TITLE();
-        fill(0);
-        f.FrameCmd = kCmdSetTitle;
-        f.FrameSub = 0;
-        link.Execute_command_reply(status);
-        link.Clear_Tarminal_TITLE();
-    }
-    if (!(status & 1) || !uploads) {
-        m_tab.window().ui().Show_Info_Dialog(messageText(406), messageText(407), 0);
-        if (s.TarminalState != TARMINAL_OFFLINE)
-            s.TarminalState = TARMINAL_FREE;
-        s.Operation = 0;
-        return false;
-    }
-
-    // Never more than the changer side shows.
-    EditTitles titles;
-    titles.discTitle = toCp1252(m_tab.TxtDTitle2()->text()).left(kMemoryTitleLength);
-    for (int r = 1; r < m_tab.grdWin()->rows(); ++r)
-        titles.trackTitles.push_back(m_tab.grdWin()->cellText(r, 2).left(kMemoryTitleLength));
-    titles.artist = toCp1252(m_tab.txtArtist2()->text()).left(kMemoryTitleLength);
-    if (!link.waitForFreeLine())
-        return false;
-    link.Set_Tarminal_TITLE();
-    fill(m_model.EditMinTno);
-    uploads->Execute_send_edit_text_to_changer(titles);
-    link.Clear_Tarminal_TITLE();
-    link.platform().waitUntil([&] {
-        if (s.ProgressShown == 1)
-            m_tab.window().ui().setProgressValue(f.FrameItemNo);
-        return s.Operation == 0;
-    });
-    if (s.TarminalState != TARMINAL_OFFLINE)
-        s.TarminalState = TARMINAL_FREE;
-    return s.CommResult == 0;
-}
-
 int EditTabChanges::Save_Text_Ask()
 {
     Shared& s = shared();
@@ -302,16 +271,26 @@ int EditTabChanges::Save_Text_Ask()
         if (n == 0) {
             window.ui().Show_Info_Dialog(messageText(404), QStringLiteral(" "), 0);
             answer = 2;
-        } else if (!writePcFiles(n)) {
-            answer = 2;
-        } else if (s.TarminalState == TARMINAL_OFFLINE) {
+        } else {
             // Offline the PC's files are the save.
-        } else if (!m_model.uploadsChangerSide()) {
-            // The changer's titles were never read and the user put none there: an upload
-            // of the empty side would erase the disc's titles in the changer.
-            window.Show_Status_Text(kEditLine, QLatin1String(kChangerSideKept));
-        } else if (!sendToChanger(n)) {
-            answer = 2;
+            LinkChanger changer(window, uploads);
+            EditTabSave save(m_model, s.DataDir, window.ui(), s.TarminalState == TARMINAL_OFFLINE ? nullptr : &changer);
+            save.writeTitles = [this](const QString& path, QString* error) { return m_tab.Write_DISC_File(path, error); };
+            QString error;
+            switch (save.save(&error)) {
+            case EditTabSave::Result::Saved:
+                break;
+            case EditTabSave::Result::ChangerSideKept:
+                window.Show_Status_Text(kEditLine, QLatin1String(kChangerSideKept));
+                break;
+            case EditTabSave::Result::FileNotWritten:
+                showError(error);
+                answer = 2;
+                break;
+            case EditTabSave::Result::ChangerFailed:
+                answer = 2;
+                break;
+            }
         }
     }
     if (answer != 2)

@@ -39,8 +39,8 @@ public:
     void showMusicType(int code);
     // The code saved and sent for a list position: 0 for entry 0 and no selection, else
     // the position plus 1.
-    static int musicTypeCode(int index);
-    static int musicTypeIndex(int code);
+    static int musicTypeCode(int index) { return EditTabModel::musicTypeCode(index); }
+    static int musicTypeIndex(int code) { return EditTabModel::musicTypeIndex(code); }
 
     // Copies the PC side's disc title, artist and track titles (of an audio CD, the first
     // 20 rows) to the changer side, cut to what the changer's title memory holds.
@@ -69,10 +69,6 @@ public:
 private:
     Shared& shared();
     void connectFields();
-    // The PC's files of the loaded disc; false (the reason shown) when one was not written.
-    bool writePcFiles(int discNo);
-    // The permission and the upload; false when the changer refused or the upload failed.
-    bool sendToChanger(int discNo);
     void showError(const QString& error);
 
     TextEditTab& m_tab;

@@ -18,7 +18,7 @@
 #include "titles/DiscId.h"
 #include "titles/EditTabChanges.h"
 #include "titles/EditTabModel.h"
-#include "titles/PastList.h"
+#include "titles/EditTabSources.h"
 #include "titles/TextEditTab.h"
 #include "titles/TitleFiles.h"
 
@@ -79,7 +79,7 @@ void EditTabLoad::Init_Text_Edit_Tab()
 
     m_tab.changes().Clear_Text_Changed();
     m_model.EditLoadState = 0;
-    m_tab.cmbTextMType()->setCurrentIndex(0);
+    m_model.setMusicType(0);
     m_model.EditDiscId.value(1) = 0;
     m_model.EditMinTno = 1;
     m_model.EditMaxTno = 1;
@@ -155,9 +155,8 @@ void EditTabLoad::readChangerValues(int n, uint8_t& userFile, uint8_t& musicType
         read(userFile, [this](uint8_t& v) { m_reads.Read_UF_Byte(v); });
         read(musicType, [this](uint8_t& v) { m_reads.Read_Music_Type(v); });
     }
-    uint8_t ticks = userFile;
-    m_tab.changes().UFByte_to_Listindex(ticks);
-    m_tab.changes().showMusicType(musicType);
+    m_model.setUserFile(userFile);
+    m_model.setMusicType(musicType);
 }
 
 bool EditTabLoad::requestDisc(int n, QString& savedCaption)
@@ -245,44 +244,11 @@ void EditTabLoad::readChangerTitles(int n)
 
 // ---- Title sources --------------------------------------------------------------------
 
-void EditTabLoad::showFileError(const QString& error)
-{
-    if (!error.isEmpty())
-        m_window.ui().Show_Error_Dialog(error, messageText(396), 0);
-}
-
-bool EditTabLoad::askForLookup()
-{
-    const QString caption = messageText(324) + QString::number(m_model.EditDiscId.value(1));
-    return m_window.ui().Show_Info_Dialog(joined(325, 326), caption, 4) == 6;
-}
-
 int16_t EditTabLoad::lookUp(const TocTable& toc)
 {
     return int16_t(m_cddb.Web_search_CDDB(m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno));
 }
 
-int16_t EditTabLoad::textOrLookup(const TocTable& toc, int16_t kept, bool mp3Kept)
-{
-    const ConfigSettings& settings = m_window.config().settings;
-    const int kind = m_model.EditDiscKind;
-    const bool text = kind & 0x80;
-    if (isAudioCd(kind)) {
-        if (text)
-            return m_text.CD_TEXT_load_Not_CDDB(m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno,
-                                                uint8_t(kind));
-        if (settings.NoWebSearch != 0)
-            return kept;
-        if (settings.AlwaysWebSearch != 0 || askForLookup())
-            return lookUp(toc);
-        return kept;
-    }
-    if (mp3Kept && (kind & 0x32) == 0x22)
-        return kept;
-    if (text)
-        return m_text.DVD_TEXT_load_Not_CDDB(m_model.EditDiscId, 0, uint8_t(kind));
-    return kept;
-}
 
 void EditTabLoad::openTitleFile(int n, bool found)
 {
@@ -297,76 +263,12 @@ void EditTabLoad::openTitleFile(int n, bool found)
     }
 }
 
-bool EditTabLoad::stashOtherDiscTitles(int n)
-{
-    const Shared& s = m_window.shared();
-    const QString path = titleFilePath(s.DataDir, n);
-    if (!holdsOtherDiscTitles(path, m_model.EditDiscId))
-        return true;
-    QString error;
-    if (Stash_DISC_File(s.DataDir, path, &error))
-        return true;
-    showFileError(error);
-    return false;
-}
-
-void EditTabLoad::writeDiscData(const TocTable& toc, int userFile, int musicType)
-{
-    const Shared& s = m_window.shared();
-    QString error;
-    if (!Write_DISCDATA(s.DataDir, m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno, userFile, musicType,
-                        m_model.EditDiscKind, &error))
-        showFileError(error);
-}
-
 void EditTabLoad::loadFromDiscData(int n, TocTable& toc)
 {
-    Shared& s = shared();
-    const ConfigSettings& settings = m_window.config().settings;
-    m_model.EditMinTno = 1;
-    m_model.EditMaxTno = 1;
-    m_model.EditDiscId.value(1) = int16_t(n);
-    Get_DISCDATA_Record(discDataPath(s.DataDir), m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno,
-                        m_model.EditDiscKind);
-    if (m_model.EditDiscId.value(1) == 0) {
-        m_window.ui().Show_Info_Dialog(joined(397, 398), messageText(396), 0);
+    if (m_sources->fromDiscData(n, toc))
+        openTitleFile(n, true);
+    else
         m_tab.grid().Init_Title_Grid(m_model.EditMinTno, m_model.EditMaxTno);
-        return;
-    }
-
-    const QString path = titleFilePath(s.DataDir, n);
-    const QString setAside = setAsideFilePath(s.DataDir, n);
-    QString error;
-    const bool audioLookup = isAudioCd(m_model.EditDiscKind) && settings.NoWebSearch == 0;
-    if (QFileInfo::exists(path)) {
-        if (Check_DISC_File_ID(path, m_model.EditDiscId) != 5
-            && Restore_DISC_File(s.DataDir, m_model.EditDiscId, &error) != 0) {
-            showFileError(error);
-            // Another disc's titles go to the stash under their own id, looked up or not;
-            // a file without an id stays this slot's unless a lookup replaces it.
-            const bool stashed = stashOtherDiscTitles(n);
-            if (stashed && audioLookup && (settings.AlwaysWebSearch == 1 || askForLookup())) {
-                error.clear();
-                if (Stash_DISC_File(s.DataDir, path, &error)) {
-                    lookUp(toc);
-                    writeDiscData(toc, 0, 0);
-                } else {
-                    showFileError(error);
-                }
-            }
-        }
-    } else if (QFileInfo::exists(setAside)) {
-        if (!Convert_DISC_File(s.DataDir, setAside, m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno, &error))
-            showFileError(error);
-    } else if (Restore_DISC_File(s.DataDir, m_model.EditDiscId, &error) != 0) {
-        showFileError(error);
-        if (Check_Past_List(s.DataDir, m_model.EditDiscId) != 255) {
-            m_window.ui().Show_Info_Dialog(joined(399, 400), messageText(393), 64);
-            if (audioLookup && (settings.AlwaysWebSearch != 0 || askForLookup()))
-                lookUp(toc);
-        }
-    }
-    openTitleFile(n, true);
 }
 
 // ---- The load -------------------------------------------------------------------------
@@ -423,17 +325,7 @@ void EditTabLoad::Load_Disc_Text()
             requestDisc(n, saved);
         if (!waitForDisc(saved) || !readDiscId(n, toc))
             return;
-        int16_t result = 255;
-        QString error;
-        if (Restore_DISC_File(s.DataDir, m_model.EditDiscId, &error) == 0) {
-            result = 0;
-        } else {
-            showFileError(error);
-            if (stashOtherDiscTitles(n))
-                result = textOrLookup(toc, 255, false);
-        }
-        writeDiscData(toc, userFile, musicType);
-        openTitleFile(n, result != 255);
+        openTitleFile(n, m_sources->forThePlayersDisc(n, toc, userFile, musicType));
     }
     readChangerTitles(n);
     finish();
@@ -498,23 +390,7 @@ void EditTabLoad::Reload_Disc_Text()
     readChangerValues(n, userFile, musicType);
 
     if (!failed) {
-        writeDiscData(toc, userFile, musicType);
-        const QString path = titleFilePath(s.DataDir, n);
-        const QString setAside = setAsideFilePath(s.DataDir, n);
-        int16_t result = 255;
-        // Nothing is written over another disc's titles that could not be stashed.
-        const bool stashed = stashOtherDiscTitles(n);
-        if (stashed && QFileInfo::exists(setAside)) {
-            QString error;
-            if (!Convert_DISC_File(s.DataDir, setAside, m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno,
-                                   &error))
-                showFileError(error);
-            result = QFileInfo::exists(path) ? 0 : 255;
-        } else if (stashed) {
-            const bool matching = Check_DISC_File_ID(path, m_model.EditDiscId) == 5;
-            result = textOrLookup(toc, matching ? 0 : 255, true);
-        }
-        openTitleFile(n, result != 255);
+        openTitleFile(n, m_sources->forAReload(n, toc, userFile, musicType));
     } else {
         m_model.EditMinTno = 1;
         m_model.EditMaxTno = 1;
@@ -541,37 +417,13 @@ bool EditTabLoad::Open_Changer_Text(const QString& path)
     const auto text = ChangerTextFile::takeFile(path);
     if (!text)
         return false;
-    const EditTabModel::ChangerSide side = EditTabModel::changerSide(*text, m_model.EditDiscNo);
-    if (side.artist)
-        m_tab.txtArtist2()->setText(fromCp1252(*side.artist));
-    if (side.discTitle)
-        m_tab.TxtDTitle2()->setText(fromCp1252(*side.discTitle));
-    TitleGrid* grid = m_tab.grdWin();
-    for (const auto& [t, title] : side.tracks) {
-        // A track without a grid row is dropped.
-        for (int r = 1; r < grid->rows(); ++r) {
-            if (parseNumber(grid->cellText(r, 0)) == t) {
-                grid->setCellText(r, 2, title);
-                break;
-            }
-        }
-    }
+    m_model.fillChangerSide(*text);
     return true;
 }
 
 void EditTabLoad::Clear_Text_Edit()
 {
-    m_tab.cmbTextMType()->setCurrentIndex(0);
-    QListWidget* list = m_tab.lstTextUFile();
-    for (int i = 0; i < list->count(); ++i)
-        list->item(i)->setCheckState(Qt::Unchecked);
-    for (QLineEdit* box : {m_tab.TxtDTitle1(), m_tab.TxtDTitle2(), m_tab.txtArtist1(), m_tab.txtArtist2()})
-        box->clear();
-    TitleGrid* grid = m_tab.grdWin();
-    for (int r = 1; r < grid->rows(); ++r) {
-        grid->setCellText(r, 1, {});
-        grid->setCellText(r, 2, {});
-    }
+    m_model.clearTexts();
 }
 
 } // namespace tarvex

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace tarvex {
 
@@ -14,6 +15,7 @@ class CddbLookup;
 class DiscReads;
 class DiscText;
 class EditTabModel;
+class EditTabSources;
 class TextEditTab;
 class TitleReception;
 class frmOrn;
@@ -98,17 +100,9 @@ private:
     bool readDiscId(int n, TocTable& toc);
     // The PC side from the disc data file's block (the load's step with a disc data file).
     void loadFromDiscData(int n, TocTable& toc);
-    // The disc's own text or a lookup; `kept` for the roads that keep what there is.
-    int16_t textOrLookup(const TocTable& toc, int16_t kept, bool mp3Kept);
-    bool askForLookup();
     int16_t lookUp(const TocTable& toc);
     // Opens the slot's title file when it exists, else an empty grid of the disc's range.
     void openTitleFile(int n, bool found);
-    // The slot's title file of another disc goes to the stash under that disc's id, so that
-    // neither a source nor a save writes over it and it is never shown as this disc's.
-    // False, the reason shown, when it stays.
-    bool stashOtherDiscTitles(int n);
-    void writeDiscData(const TocTable& toc, int userFile, int musicType);
     // The changer side from the changer's title memory; the model learns whether it was read.
     void readChangerTitles(int n);
     // Whether the disc data file still gives slot disc.value(1) the id of disc (or, without
@@ -116,7 +110,6 @@ private:
     bool slotStillHolds(const DiscIdRecord& disc) const;
     void cannotLoad(int n);
     void finish();
-    void showFileError(const QString& error);
 
     TextEditTab& m_tab;
     EditTabModel& m_model;
@@ -126,6 +119,7 @@ private:
     DiscText& m_text;
     CddbLookup& m_cddb;
     KeyFilter* m_keyFilter = nullptr;
+    std::unique_ptr<EditTabSources> m_sources;
 };
 
 } // namespace tarvex

@@ -1,6 +1,8 @@
 #include "titles/EditTabModel.h"
 
 #include "link/ChangerTextFile.h"
+#include "platform/Codec.h"
+#include "platform/LineFile.h"
 
 namespace tarvex {
 
@@ -14,6 +16,62 @@ void EditTabModel::startLoad(int n)
     EditDiscNo = int16_t(n);
     changerSideRead = false;
     changerSideFilled = false;
+}
+
+int16_t EditTabModel::firstRowTrackNo() const
+{
+    if (trackRows.empty())
+        return 0;
+    return int16_t(parseNumber(trackRows.front().trackNo).value_or(0));
+}
+
+void EditTabModel::setDiscTitle(Side s, const QString& text)
+{
+    texts(s).discTitle = text;
+    if (onShow)
+        onShow(Field::DiscTitle, s, 0);
+}
+
+void EditTabModel::setArtist(Side s, const QString& text)
+{
+    texts(s).artist = text;
+    if (onShow)
+        onShow(Field::Artist, s, 0);
+}
+
+void EditTabModel::setTrackTitle(Side s, int row, const QByteArray& text)
+{
+    if (row < 1 || row > trackRowCount())
+        return;
+    trackRows[size_t(row - 1)].title(s) = text;
+    if (onShow)
+        onShow(Field::TrackTitle, s, row);
+}
+
+void EditTabModel::setUserFile(uint8_t byte)
+{
+    userFile = byte;
+    if (onShow)
+        onShow(Field::UserFile, Side::Changer, 0);
+}
+
+void EditTabModel::setMusicType(int code)
+{
+    musicType = musicTypeCode(musicTypeIndex(code));
+    if (onShow)
+        onShow(Field::MusicType, Side::Changer, 0);
+}
+
+void EditTabModel::clearTexts()
+{
+    setMusicType(0);
+    setUserFile(0);
+    for (Side s : {Side::Pc, Side::Changer}) {
+        setDiscTitle(s, {});
+        setArtist(s, {});
+        for (int r = 1; r <= trackRowCount(); ++r)
+            setTrackTitle(s, r, {});
+    }
 }
 
 bool EditTabModel::markChanged()
@@ -56,6 +114,23 @@ EditTabModel::ChangerSide EditTabModel::changerSide(const ChangerText& text, int
     for (auto& [t, title] : text.tracksInTurn(1))
         side.tracks.emplace_back(t, title.left(kMemoryTitleLength));
     return side;
+}
+
+void EditTabModel::fillChangerSide(const ChangerText& text)
+{
+    const ChangerSide side = changerSide(text, EditDiscNo);
+    if (side.artist)
+        setArtist(Side::Changer, fromCp1252(*side.artist));
+    if (side.discTitle)
+        setDiscTitle(Side::Changer, fromCp1252(*side.discTitle));
+    for (const auto& [t, title] : side.tracks) {
+        for (int r = 1; r <= trackRowCount(); ++r) {
+            if (parseNumber(trackRows[size_t(r - 1)].trackNo) == t) {
+                setTrackTitle(Side::Changer, r, title);
+                break;
+            }
+        }
+    }
 }
 
 bool EditTabModel::isLoaded(const DiscIdRecord& disc) const

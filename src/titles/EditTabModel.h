@@ -3,6 +3,7 @@
 #include "link/DiscTypes.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -15,10 +16,11 @@ namespace tarvex {
 struct ChangerText;
 
 // The disc loaded on the Edit tab and what the tab knows of it, without widgets: its
-// number, id, kind, track range and load state, whether its titles were changed, and
-// whether the changer side holds the changer's titles. The load and reload start and end
-// a disc here, and every other road (Submit Changes, New Disc Submit, Copy, Save) asks it
-// which disc is loaded; the widgets show the disc's texts and hand the user's edits on.
+// number, id, kind, track range and load state, its texts on the PC side and the changer
+// side, whether they were changed, and whether the changer side holds the changer's
+// titles. The load and reload start and end a disc here and write its texts into it;
+// every other road (Submit Changes, New Disc Submit, Copy, Save) reads and writes the disc
+// here. The widgets show the model and hand the user's edits to it.
 class EditTabModel
 {
 public:
@@ -45,6 +47,54 @@ public:
 
     // Runs when TextChanged changes (the Save button follows it).
     std::function<void(bool)> onChangedMark;
+
+    // The disc's texts: the PC side (the title file) and the changer side (the changer's
+    // title memory), the track titles by grid row, the user-file byte and the music-type
+    // code a save writes and sends. The widgets show them and hand every edit back.
+    enum class Side { Pc, Changer };
+    struct DiscTexts {
+        QString discTitle;
+        QString artist;
+    };
+    struct TrackRow {
+        QByteArray trackNo;
+        QByteArray pc;
+        QByteArray changer;
+        QByteArray& title(Side s) { return s == Side::Pc ? pc : changer; }
+        const QByteArray& title(Side s) const { return s == Side::Pc ? pc : changer; }
+    };
+    DiscTexts pc;
+    DiscTexts changer;
+    // Grid row r (from 1) at r - 1.
+    std::vector<TrackRow> trackRows;
+    uint8_t userFile = 0;
+    int musicType = 0;
+    // The rows hold the titles of a DVD's title file, so they are saved in its layout.
+    bool dvdTitles = false;
+
+    DiscTexts& texts(Side s) { return s == Side::Pc ? pc : changer; }
+    const DiscTexts& texts(Side s) const { return s == Side::Pc ? pc : changer; }
+    int trackRowCount() const { return int(trackRows.size()); }
+    // The track number of the first row, 0 without rows.
+    int16_t firstRowTrackNo() const;
+
+    // A road's writes, each shown at once through onShow. A row the grid lacks is left out.
+    enum class Field { DiscTitle, Artist, TrackTitle, UserFile, MusicType };
+    void setDiscTitle(Side s, const QString& text);
+    void setArtist(Side s, const QString& text);
+    void setTrackTitle(Side s, int row, const QByteArray& text);
+    void setUserFile(uint8_t byte);
+    // A code as read from the changer; the model keeps the code its entry saves.
+    void setMusicType(int code);
+    // Both sides' titles, the user-file byte and the music type emptied (rows stay).
+    void clearTexts();
+    std::function<void(Field, Side, int row)> onShow;
+
+    // The music-type code saved and sent for a list position (0 for entry 0 and none),
+    // and the position shown for a code read (entry 0 for a code without an entry).
+    static int musicTypeCode(int index) { return index <= 0 ? 0 : index + 1; }
+    static int musicTypeIndex(int code) { return code <= 0 || code > kMusicTypeCount ? 0 : code - 1; }
+    static constexpr int kMusicTypeCount = 28;
 
     // A load or reload of disc n starts: nothing of the disc loaded before stays.
     void startLoad(int n);
@@ -73,6 +123,9 @@ public:
         std::vector<std::pair<int, QByteArray>> tracks;
     };
     static ChangerSide changerSide(const ChangerText& text, int discNo);
+    // The changer side of the loaded disc from a changer-text file: what it holds of this
+    // disc goes in, each track title into the row of its track number (none without a row).
+    void fillChangerSide(const ChangerText& text);
 
     // What Submit Changes does with the disc last looked up (slot and id): show its new
     // titles when it is the disc loaded, load it first when another disc is loaded.

@@ -1,13 +1,16 @@
 #include "titles/EditTabLoad.h"
 
+#include "frame/Configuration.h"
 #include "frame/FrmOrn.h"
 #include "link/ChangerLink.h"
+#include "link/DiscText.h"
 #include "link/Shared.h"
 #include "platform/LineFile.h"
 #include "platform/Messages.h"
 #include "titles/DataFiles.h"
 #include "titles/DiscData.h"
 #include "titles/EditTabModel.h"
+#include "titles/EditTabSources.h"
 #include "titles/TextEditTab.h"
 #include "titles/TitleFiles.h"
 
@@ -64,8 +67,18 @@ private:
 EditTabLoad::EditTabLoad(TextEditTab& tab, DiscReads& reads, TitleReception& titles, DiscText& text,
                          CddbLookup& cddb)
     : m_tab(tab), m_model(tab.model()), m_window(tab.window()), m_reads(reads), m_titles(titles), m_text(text),
-      m_cddb(cddb)
+      m_cddb(cddb),
+      m_sources(std::make_unique<EditTabSources>(m_model, m_window.shared().DataDir, m_window.config().settings,
+                                                 m_window.ui()))
 {
+    m_sources->lookUp = [this](const TocTable& toc) { return lookUp(toc); };
+    m_sources->cdText = [this] {
+        return m_text.CD_TEXT_load_Not_CDDB(m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno,
+                                            uint8_t(m_model.EditDiscKind));
+    };
+    m_sources->dvdText = [this] {
+        return m_text.DVD_TEXT_load_Not_CDDB(m_model.EditDiscId, 0, uint8_t(m_model.EditDiscKind));
+    };
     DiscNumberBox* box = m_tab.cmbTextDno();
     m_keyFilter = new KeyFilter(*this);
     // The box has the focus and hands the keys to its edit field directly, past any

@@ -14,6 +14,7 @@
 #include "titles/EditTabChanges.h"
 #include "titles/EditTabLoad.h"
 #include "titles/EditTabModel.h"
+#include "titles/EditTabSave.h"
 #include "titles/TitleFiles.h"
 
 #include <QBoxLayout>
@@ -226,6 +227,7 @@ TextEditTab::TextEditTab(frmOrn& window) : m_window(window), m_model(std::make_u
         m_cmbTextMType->addItem(QLatin1String(entry));
     m_lstTextUFile = new QListWidget(m_content);
     m_lstTextUFile->setObjectName(QStringLiteral("lstTextUFile"));
+    bindModel();
     m_changes = std::make_unique<EditTabChanges>(*this);
 
     // Top: the number box and buttons, then the loaded disc's picture, state and number.
@@ -329,6 +331,96 @@ void TextEditTab::Set_Text_Changed()
     m_changes->Set_Text_Changed();
 }
 
+uint8_t TextEditTab::userFileByte() const
+{
+    unsigned byte = 0;
+    for (int i = 0; i < m_lstTextUFile->count(); ++i) {
+        byte >>= 1;
+        if (m_lstTextUFile->item(i)->checkState() == Qt::Checked)
+            byte |= 0x80;
+    }
+    return uint8_t(byte);
+}
+
+void TextEditTab::bindModel()
+{
+    using Side = EditTabModel::Side;
+    using Field = EditTabModel::Field;
+    EditTabModel& m = *m_model;
+    const auto title = [this](Side s) { return s == Side::Pc ? m_TxtDTitle1 : m_TxtDTitle2; };
+    const auto artist = [this](Side s) { return s == Side::Pc ? m_txtArtist1 : m_txtArtist2; };
+    const auto column = [](Side s) { return s == Side::Pc ? 1 : 2; };
+
+    // The user's edits (and every other change of a widget) into the model, before the
+    // change marks look at them.
+    for (Side s : {Side::Pc, Side::Changer}) {
+        QObject::connect(title(s), &QLineEdit::textChanged, m_hooks,
+                         [&m, s](const QString& text) { m.texts(s).discTitle = text; });
+        QObject::connect(artist(s), &QLineEdit::textChanged, m_hooks,
+                         [&m, s](const QString& text) { m.texts(s).artist = text; });
+    }
+    const auto pullRow = [this, &m](int r) {
+        if (r < 1 || r > m.trackRowCount())
+            return;
+        EditTabModel::TrackRow& row = m.trackRows[size_t(r - 1)];
+        row.trackNo = m_grdWin->cellText(r, 0);
+        row.pc = m_grdWin->cellText(r, 1);
+        row.changer = m_grdWin->cellText(r, 2);
+    };
+    const auto pullRows = [this, &m, pullRow] {
+        m.trackRows.assign(size_t(std::max(m_grdWin->rows() - 1, 0)), {});
+        for (int r = 1; r <= m.trackRowCount(); ++r)
+            pullRow(r);
+    };
+    QAbstractItemModel* cells = m_grdWin->model();
+    for (auto rowsSignal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        QObject::connect(cells, rowsSignal, m_hooks, pullRows);
+    QObject::connect(cells, &QAbstractItemModel::modelReset, m_hooks, pullRows);
+    QObject::connect(cells, &QAbstractItemModel::dataChanged, m_hooks,
+                     [pullRow](const QModelIndex& from, const QModelIndex& to) {
+                         for (int i = from.row(); i <= to.row(); ++i)
+                             pullRow(i + TitleGrid::FixedRows);
+                     });
+    QObject::connect(m_cmbTextMType, &QComboBox::currentIndexChanged, m_hooks,
+                     [&m](int index) { m.musicType = EditTabModel::musicTypeCode(index); });
+    const auto pullTicks = [this, &m] { m.userFile = userFileByte(); };
+    QObject::connect(m_lstTextUFile, &QListWidget::itemChanged, m_hooks, pullTicks);
+    for (auto rowsSignal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        QObject::connect(m_lstTextUFile->model(), rowsSignal, m_hooks, pullTicks);
+
+    // A road's writes into the widgets.
+    m.onShow = [this, &m, title, artist, column](Field f, Side s, int row) {
+        switch (f) {
+        case Field::DiscTitle:
+            title(s)->setText(QString(m.texts(s).discTitle));
+            break;
+        case Field::Artist:
+            artist(s)->setText(QString(m.texts(s).artist));
+            break;
+        case Field::TrackTitle: {
+            // A copy: the cell's own change hands the row back while it is written.
+            const QByteArray text = m.trackRows[size_t(row - 1)].title(s);
+            m_grdWin->setCellText(row, column(s), text);
+            break;
+        }
+        case Field::UserFile: {
+            // Item i from bit i; each tick hands the list's byte back, the last one this byte.
+            unsigned byte = m.userFile;
+            for (int i = m_lstTextUFile->count() - 1; i >= 0; --i) {
+                m_lstTextUFile->item(i)->setCheckState(byte >= 128 ? Qt::Checked : Qt::Unchecked);
+                byte = (byte << 1) & 0xff;
+            }
+            // A list without eight items keeps what it can show.
+            m.userFile = userFileByte();
+            break;
+        }
+        case Field::MusicType:
+            m_cmbTextMType->setCurrentIndex(EditTabModel::musicTypeIndex(m.musicType));
+            break;
+        }
+    };
+}
+
 void TextEditTab::Show_Disc_Kind_Icon(int kind)
 {
     const QPixmap pixmap = discKindPicture(kind, m_lmgIcon->width());
@@ -391,16 +483,17 @@ bool TextEditTab::Parse_DISC_File(const QString& path)
     // A range that ends before it starts still gives its first track a row.
     maxTno = std::max(maxTno, minTno);
     m_grid->Init_Title_Grid(minTno, maxTno);
-    m_grid->dvdTitles = dvd;
+    m_model->dvdTitles = dvd;
 
+    using Side = EditTabModel::Side;
     if (const auto v = valueAfter(lines, kKeyDiscTitle))
-        m_TxtDTitle1->setText(fromCp1252(*v));
+        m_model->setDiscTitle(Side::Pc, fromCp1252(*v));
     // Track line r goes to row r; lines beyond the grid's rows have no place and are left out.
     const std::vector<QByteArray> titles = titleFileValues(lines, trackKey);
     for (int r = 1; r <= maxTno && size_t(r) <= titles.size(); ++r)
-        m_grdWin->setCellText(r, 1, titles[size_t(r - 1)]);
+        m_model->setTrackTitle(Side::Pc, r, titles[size_t(r - 1)]);
     if (const auto v = valueAfter(lines, kKeyArtist))
-        m_txtArtist1->setText(fromCp1252(*v));
+        m_model->setArtist(Side::Pc, fromCp1252(*v));
     return true;
 }
 
@@ -415,32 +508,8 @@ bool TextEditTab::Open_DISC_File(const QString& path)
 bool TextEditTab::Write_DISC_File(const QString& path, QString* error)
 {
     const Shared& shared = m_window.shared();
-    const DiscIdRecord& id = m_model->EditDiscId;
-    const bool noId = id.value(2) + id.value(3) + id.value(4) + id.value(5) == 0;
-    const QString target = noId ? path.left(path.lastIndexOf(QLatin1Char('.')) + 1) + QStringLiteral("tmp") : path;
-
-    const int trackRows = m_grdWin->rows() - 1;
-    if (trackRows >= 1)
-        m_model->EditMinTno = int16_t(parseNumber(m_grdWin->cellText(1, 0)).value_or(0));
-    m_model->EditMaxTno = int16_t(m_model->EditMinTno - 1 + trackRows);
-
-    DiscTitleFile file;
-    file.discId = discIdText(id);
-    file.discNo = m_model->EditDiscNo;
-    file.dvd = m_grid->dvdTitles;
-    file.minTno = m_model->EditMinTno;
-    file.maxTno = m_model->EditMaxTno;
-    file.titleCount = trackRows;
-    file.discTitle = toCp1252(m_TxtDTitle1->text());
-    for (int r = 1; r <= trackRows; ++r)
-        file.titles.push_back(m_grdWin->cellText(r, 1));
-    file.artist = toCp1252(m_txtArtist1->text());
-    // The slot's file may still hold another disc's titles: they go to that disc's stash,
-    // to come back when the disc turns up again, before this disc's titles take the slot.
-    if (target == path && Check_DISC_File_ID(path, id) == 0
-        && !Stash_DISC_File(QFileInfo(path).absolutePath() + QLatin1Char('/'), path, error))
-        return false;
-    if (!writeFileAtomic(target, titleFileContent(file, NumberForm::Printed), error))
+    QString target;
+    if (!EditTabSave::writeTitleFile(*m_model, path, &target, error))
         return false;
 
     MainWindowControlTab* control = m_window.controlTab();
@@ -453,7 +522,7 @@ bool TextEditTab::Write_DISC_File(const QString& path, QString* error)
             for (int i = 0; i < list->count(); ++i) {
                 const QByteArray item = list->item(i);
                 if (item.left(6) == tag) {
-                    list->setItem(i, item.left(6) + file.discTitle);
+                    list->setItem(i, item.left(6) + toCp1252(m_model->pc.discTitle));
                     break;
                 }
             }

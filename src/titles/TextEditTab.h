@@ -144,9 +144,15 @@ public:
 
     // The music-type list's 28 entries in order.
     static const char* const kMusicTypes[];
-    static constexpr int kMusicTypeCount = 28;
+    static constexpr int kMusicTypeCount = EditTabModel::kMusicTypeCount;
+
+    // The user-file byte of the ticks of lstTextUFile: item i in bit i.
+    uint8_t userFileByte() const;
 
 private:
+    // The widgets show the model's texts and hand the user's edits to it.
+    void bindModel();
+
     frmOrn& m_window;
     std::unique_ptr<EditTabModel> m_model;
     QPointer<QWidget> m_content;

@@ -237,7 +237,7 @@ void TitleGridEditor::Init_Title_Grid(int16_t minTno, int16_t maxTno)
     Set_Grid_ColWidth();
     if (m_grid.Row() < TitleGrid::FixedRows)
         m_grid.setCell(1, 1);
-    dvdTitles = false;
+    m_model.dvdTitles = false;
 }
 
 void TitleGridEditor::Set_Grid_ColWidth()

@@ -109,7 +109,7 @@ public:
 
     // Rows for the tracks minTno to maxTno, headers, track numbers, column widths. Writes no
     // title cell. A range below one track gives the header row alone. The rows then hold
-    // CD tracks (see dvdTitles). An open edit is closed without its commit.
+    // CD tracks (the model's dvdTitles). An open edit is closed without its commit.
     void Init_Title_Grid(int16_t minTno, int16_t maxTno);
     void Set_Grid_ColWidth();
     void Refresh_Grid_Cols(int16_t& trackCount);
@@ -129,9 +129,6 @@ public:
     bool editing() const { return !m_editor.isHidden(); }
     int16_t EditCellCol = 0;
     int16_t EditCellRow = 0;
-
-    // The rows hold the titles of a DVD's title file, so they are saved in its layout.
-    bool dvdTitles = false;
 
     // Runs after a committed change of a cell of column col (Set_Text_Changed).
     std::function<void(int col)> onCellChanged;

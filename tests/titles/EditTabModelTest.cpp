@@ -108,4 +108,90 @@ TEST(EditTabModel, SubmitChangesShowsOnlyTheLoadedDiscAndLoadsAnyOther)
     EXPECT_EQ(running.submitRoad(disc(12, 0x11)), EditTabModel::SubmitRoad::LoadOther);
 }
 
+TEST(EditTabModel, TheRoadsWritesAreShownAndEveryRowOutsideTheGridIsLeftOut)
+{
+    using Side = EditTabModel::Side;
+    using Field = EditTabModel::Field;
+    EditTabModel m;
+    m.trackRows.resize(2);
+    struct Shown {
+        Field field;
+        Side side;
+        int row;
+        bool operator==(const Shown&) const = default;
+    };
+    std::vector<Shown> shown;
+    m.onShow = [&](Field f, Side s, int row) { shown.push_back({f, s, row}); };
+
+    m.setDiscTitle(Side::Pc, "PC title");
+    m.setArtist(Side::Changer, "Memory artist");
+    m.setTrackTitle(Side::Changer, 2, "Two");
+    m.setTrackTitle(Side::Pc, 3, "No row");
+    m.setTrackTitle(Side::Pc, 0, "Header");
+    EXPECT_EQ(m.pc.discTitle, "PC title");
+    EXPECT_EQ(m.changer.artist, "Memory artist");
+    EXPECT_EQ(m.trackRows[1].changer, "Two");
+    EXPECT_TRUE(m.trackRows[1].pc.isEmpty());
+    EXPECT_EQ(shown, (std::vector<Shown>{{Field::DiscTitle, Side::Pc, 0},
+                                         {Field::Artist, Side::Changer, 0},
+                                         {Field::TrackTitle, Side::Changer, 2}}));
+
+    m.setUserFile(0x81);
+    m.setMusicType(5);
+    m.clearTexts();
+    EXPECT_EQ(m.userFile, 0);
+    EXPECT_EQ(m.musicType, 0);
+    for (Side s : {Side::Pc, Side::Changer}) {
+        EXPECT_TRUE(m.texts(s).discTitle.isEmpty());
+        EXPECT_TRUE(m.texts(s).artist.isEmpty());
+        for (const EditTabModel::TrackRow& row : m.trackRows)
+            EXPECT_TRUE(row.title(s).isEmpty());
+    }
+    // The rows stay: only a new grid changes them.
+    EXPECT_EQ(m.trackRowCount(), 2);
+}
+
+TEST(EditTabModel, AMusicTypeReadIsKeptAsTheCodeItsEntrySaves)
+{
+    // Code read -> code kept (and saved, sent): codes 0 and 1 and codes without an entry
+    // show the first entry, which saves 0.
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 0}, {2, 2}, {10, 10}, {28, 28}, {29, 0}, {-3, 0}, {255, 0}};
+    for (const auto& [read, kept] : cases) {
+        EditTabModel m;
+        m.setMusicType(read);
+        EXPECT_EQ(m.musicType, kept) << read;
+        EXPECT_EQ(EditTabModel::musicTypeCode(EditTabModel::musicTypeIndex(kept)), kept) << read;
+    }
+}
+
+TEST(EditTabModel, TheChangerSideFillsTheRowsOfItsTrackNumbersAndKeepsTheRest)
+{
+    using Side = EditTabModel::Side;
+    EditTabModel m;
+    m.startLoad(5);
+    // A grid of tracks 2 to 4 that already holds a title in track 4's row.
+    m.trackRows = {{"2", {}, {}}, {"3", {}, {}}, {"4", {}, "Kept"}};
+    m.changer.artist = "Kept artist";
+    int shown = 0;
+    m.onShow = [&](EditTabModel::Field, Side, int) { ++shown; };
+
+    ChangerText text;
+    text.records = {{ChangerText::Kind::DiscTitle, 5, "Caf\xe9 and a title of more than twenty"},
+                    {ChangerText::Kind::Artist, 7, "Another disc's artist"},
+                    {ChangerText::Kind::Track, 1, "No row"},
+                    {ChangerText::Kind::Track, 2, "Two"},
+                    {ChangerText::Kind::Track, 3, "Three"}};
+    m.fillChangerSide(text);
+    EXPECT_EQ(m.changer.discTitle, QString::fromUtf8("Caf\u00e9 and a title of "));
+    EXPECT_EQ(m.changer.artist, "Kept artist");
+    EXPECT_EQ(m.trackRows[0].changer, "Two");
+    EXPECT_EQ(m.trackRows[1].changer, "Three");
+    EXPECT_EQ(m.trackRows[2].changer, "Kept");
+    EXPECT_TRUE(m.trackRows[0].pc.isEmpty());
+    EXPECT_EQ(shown, 3);
+    // A load's own writes: nothing is marked or counted as filled by the user.
+    EXPECT_FALSE(m.TextChanged);
+    EXPECT_FALSE(m.changerSideFilled);
+}
+
 } // namespace

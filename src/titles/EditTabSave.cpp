@@ -1,0 +1,90 @@
+#include "titles/EditTabSave.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Codec.h"
+#include "titles/DiscData.h"
+#include "titles/DiscId.h"
+#include "titles/EditTabModel.h"
+#include "titles/TitleFiles.h"
+
+#include <QFileInfo>
+
+namespace tarvex {
+
+EditTabSave::EditTabSave(EditTabModel& model, const QString& dataDir, LinkUi& ui, Changer* changer)
+    : m_model(model), m_dataDir(dataDir), m_ui(ui), m_changer(changer)
+{
+}
+
+bool EditTabSave::writeTitleFile(EditTabModel& model, const QString& path, QString* target, QString* error)
+{
+    const DiscIdRecord& id = model.EditDiscId;
+    const bool noId = id.value(2) + id.value(3) + id.value(4) + id.value(5) == 0;
+    *target = noId ? path.left(path.lastIndexOf(QLatin1Char('.')) + 1) + QStringLiteral("tmp") : path;
+
+    const int trackRows = model.trackRowCount();
+    if (trackRows >= 1)
+        model.EditMinTno = model.firstRowTrackNo();
+    model.EditMaxTno = int16_t(model.EditMinTno - 1 + trackRows);
+
+    DiscTitleFile file;
+    file.discId = discIdText(id);
+    file.discNo = model.EditDiscNo;
+    file.dvd = model.dvdTitles;
+    file.minTno = model.EditMinTno;
+    file.maxTno = model.EditMaxTno;
+    file.titleCount = trackRows;
+    file.discTitle = toCp1252(model.pc.discTitle);
+    for (const EditTabModel::TrackRow& row : model.trackRows)
+        file.titles.push_back(row.pc);
+    file.artist = toCp1252(model.pc.artist);
+    // The slot's file may still hold another disc's titles: they go to that disc's stash,
+    // to come back when the disc turns up again, before this disc's titles take the slot.
+    if (*target == path && Check_DISC_File_ID(path, id) == 0
+        && !Stash_DISC_File(QFileInfo(path).absolutePath() + QLatin1Char('/'), path, error))
+        return false;
+    return writeFileAtomic(*target, titleFileContent(file, NumberForm::Printed), error);
+}
+
+EditTitles EditTabSave::changerTitles(const EditTabModel& model)
+{
+    constexpr int cut = EditTabModel::kMemoryTitleLength;
+    EditTitles titles;
+    titles.discTitle = toCp1252(model.changer.discTitle).left(cut);
+    for (const EditTabModel::TrackRow& row : model.trackRows)
+        titles.trackTitles.push_back(row.changer.left(cut));
+    titles.artist = toCp1252(model.changer.artist).left(cut);
+    return titles;
+}
+
+EditTabSave::Result EditTabSave::save(QString* error)
+{
+    const int n = m_model.EditDiscNo;
+    // The title file first: the disc list shows a title only once its file holds it.
+    const QString path = titleFilePath(m_dataDir, n);
+    if (path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Disc number %1 is not a slot of the changer.").arg(n);
+        return Result::FileNotWritten;
+    }
+    QString target;
+    if (writeTitles ? !writeTitles(path, error) : !writeTitleFile(m_model, path, &target, error))
+        return Result::FileNotWritten;
+    if (!Update_DISCDATA_TMPFile_DISC(m_dataDir, n, m_model.userFile, m_model.musicType,
+                                      toCp1252(m_model.pc.discTitle), m_ui, error))
+        return Result::FileNotWritten;
+    if (!m_changer)
+        return Result::Saved;
+    // The changer's titles were never read and the user put none there: an upload of the
+    // empty side would erase the disc's titles in the changer.
+    if (!m_model.uploadsChangerSide())
+        return Result::ChangerSideKept;
+
+    TitleFrame frame{n, 0, m_model.EditMaxTno, m_model.userFile, m_model.musicType};
+    if (!m_changer->permit(frame))
+        return Result::ChangerFailed;
+    frame.firstItem = m_model.EditMinTno;
+    return m_changer->upload(frame, changerTitles(m_model)) ? Result::Saved : Result::ChangerFailed;
+}
+
+} // namespace tarvex

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "link/Uploads.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace tarvex {
+
+class EditTabModel;
+class LinkUi;
+
+// The save of the loaded disc without widgets: first the PC's files (the disc's block of
+// the disc data file and its disc list line, then its title file), then, when the changer
+// is online, its permission and the upload of the changer side. A step that fails ends
+// the save; the changer side is sent only when the model says it may be.
+class EditTabSave
+{
+public:
+    // What one title request tells the changer besides the titles.
+    struct TitleFrame {
+        int discNo = 0;
+        int firstItem = 0;
+        int itemTotal = 0;
+        uint8_t userFile = 0;
+        int musicType = 0;
+        bool operator==(const TitleFrame&) const = default;
+    };
+    // The changer's part of the save; a test records it.
+    class Changer
+    {
+    public:
+        virtual ~Changer() = default;
+        // The permission to set the disc's titles; false when refused or failed (told).
+        virtual bool permit(const TitleFrame& frame) = 0;
+        // The upload of the titles; false when it failed.
+        virtual bool upload(const TitleFrame& frame, const EditTitles& titles) = 0;
+    };
+
+    enum class Result {
+        Saved,            // the PC's files, and online the changer's titles
+        ChangerSideKept,  // the PC's files; the changer side was never read nor filled
+        FileNotWritten,   // error says why; nothing went to the changer
+        ChangerFailed,    // refused or the upload failed; the PC's files are written
+    };
+
+    // changer null: offline, the PC's files are the save.
+    EditTabSave(EditTabModel& model, const QString& dataDir, LinkUi& ui, Changer* changer);
+
+    Result save(QString* error = nullptr);
+
+    // Writes the title file; by default writeTitleFile below. The Edit tab also brings the
+    // Control tab up to date.
+    std::function<bool(const QString& path, QString* error)> writeTitles;
+
+    // The PC side into the title file at path (into its ".tmp" file while the model holds no
+    // id), replaced whole; another disc's titles there are stashed first. Takes the track
+    // range from the rows. *target gets the file written. False, with *error, on a failure.
+    [[nodiscard]] static bool writeTitleFile(EditTabModel& model, const QString& path, QString* target,
+                                             QString* error = nullptr);
+    // The changer side as the upload sends it: never more than the changer side shows.
+    static EditTitles changerTitles(const EditTabModel& model);
+
+private:
+    EditTabModel& m_model;
+    QString m_dataDir;
+    LinkUi& m_ui;
+    Changer* m_changer;
+};
+
+} // namespace tarvex

@@ -1,0 +1,163 @@
+#include "titles/EditTabSources.h"
+
+#include "frame/Configuration.h"
+#include "link/LinkUi.h"
+#include "platform/Messages.h"
+#include "titles/DataFiles.h"
+#include "titles/DiscData.h"
+#include "titles/EditTabModel.h"
+#include "titles/PastList.h"
+#include "titles/TitleFiles.h"
+
+#include <QFileInfo>
+
+namespace tarvex {
+
+namespace {
+
+QString joined(int a, int b)
+{
+    return messageText(a) + QLatin1Char('\r') + messageText(b);
+}
+
+} // namespace
+
+EditTabSources::EditTabSources(EditTabModel& model, const QString& dataDir, const ConfigSettings& settings,
+                               LinkUi& ui)
+    : m_model(model), m_dataDir(dataDir), m_settings(settings), m_ui(ui)
+{
+}
+
+void EditTabSources::showFileError(const QString& error)
+{
+    if (!error.isEmpty())
+        m_ui.Show_Error_Dialog(error, messageText(396), 0);
+}
+
+bool EditTabSources::askForLookup()
+{
+    const QString caption = messageText(324) + QString::number(m_model.EditDiscId.value(1));
+    return m_ui.Show_Info_Dialog(joined(325, 326), caption, 4) == 6;
+}
+
+bool EditTabSources::forThePlayersDisc(int n, const TocTable& toc, int userFile, int musicType)
+{
+    int16_t result = 255;
+    QString error;
+    if (Restore_DISC_File(m_dataDir, m_model.EditDiscId, &error) == 0) {
+        result = 0;
+    } else {
+        showFileError(error);
+        if (stashOtherDiscTitles(n))
+            result = textOrLookup(toc, 255, false);
+    }
+    writeDiscData(toc, userFile, musicType);
+    return result != 255;
+}
+
+bool EditTabSources::forAReload(int n, const TocTable& toc, int userFile, int musicType)
+{
+    writeDiscData(toc, userFile, musicType);
+    const QString path = titleFilePath(m_dataDir, n);
+    const QString setAside = setAsideFilePath(m_dataDir, n);
+    // Nothing is written over another disc's titles that could not be stashed.
+    if (!stashOtherDiscTitles(n))
+        return false;
+    if (QFileInfo::exists(setAside)) {
+        QString error;
+        if (!Convert_DISC_File(m_dataDir, setAside, m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno, &error))
+            showFileError(error);
+        return QFileInfo::exists(path);
+    }
+    const bool matching = Check_DISC_File_ID(path, m_model.EditDiscId) == 5;
+    return textOrLookup(toc, matching ? 0 : 255, true) != 255;
+}
+
+int16_t EditTabSources::textOrLookup(const TocTable& toc, int16_t kept, bool mp3Kept)
+{
+    const int kind = m_model.EditDiscKind;
+    const bool text = kind & 0x80;
+    if (isAudioCd(kind)) {
+        if (text)
+            return cdText ? cdText() : kept;
+        if (m_settings.NoWebSearch != 0)
+            return kept;
+        if (m_settings.AlwaysWebSearch != 0 || askForLookup())
+            return look(toc);
+        return kept;
+    }
+    if (mp3Kept && (kind & 0x32) == 0x22)
+        return kept;
+    if (text)
+        return dvdText ? dvdText() : kept;
+    return kept;
+}
+
+bool EditTabSources::stashOtherDiscTitles(int n)
+{
+    const QString path = titleFilePath(m_dataDir, n);
+    if (!holdsOtherDiscTitles(path, m_model.EditDiscId))
+        return true;
+    QString error;
+    if (Stash_DISC_File(m_dataDir, path, &error))
+        return true;
+    showFileError(error);
+    return false;
+}
+
+void EditTabSources::writeDiscData(const TocTable& toc, int userFile, int musicType)
+{
+    QString error;
+    if (!Write_DISCDATA(m_dataDir, m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno, userFile,
+                        musicType, m_model.EditDiscKind, &error))
+        showFileError(error);
+}
+
+bool EditTabSources::fromDiscData(int n, TocTable& toc)
+{
+    m_model.EditMinTno = 1;
+    m_model.EditMaxTno = 1;
+    m_model.EditDiscId.value(1) = int16_t(n);
+    Get_DISCDATA_Record(discDataPath(m_dataDir), m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno,
+                        m_model.EditDiscKind);
+    if (m_model.EditDiscId.value(1) == 0) {
+        m_ui.Show_Info_Dialog(joined(397, 398), messageText(396), 0);
+        return false;
+    }
+
+    const QString path = titleFilePath(m_dataDir, n);
+    const QString setAside = setAsideFilePath(m_dataDir, n);
+    QString error;
+    const bool audioLookup = isAudioCd(m_model.EditDiscKind) && m_settings.NoWebSearch == 0;
+    if (QFileInfo::exists(path)) {
+        if (Check_DISC_File_ID(path, m_model.EditDiscId) != 5
+            && Restore_DISC_File(m_dataDir, m_model.EditDiscId, &error) != 0) {
+            showFileError(error);
+            // Another disc's titles go to the stash under their own id, looked up or not;
+            // a file without an id stays this slot's unless a lookup replaces it.
+            const bool stashed = stashOtherDiscTitles(n);
+            if (stashed && audioLookup && (m_settings.AlwaysWebSearch == 1 || askForLookup())) {
+                error.clear();
+                if (Stash_DISC_File(m_dataDir, path, &error)) {
+                    look(toc);
+                    writeDiscData(toc, 0, 0);
+                } else {
+                    showFileError(error);
+                }
+            }
+        }
+    } else if (QFileInfo::exists(setAside)) {
+        if (!Convert_DISC_File(m_dataDir, setAside, m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno, &error))
+            showFileError(error);
+    } else if (Restore_DISC_File(m_dataDir, m_model.EditDiscId, &error) != 0) {
+        showFileError(error);
+        if (Check_Past_List(m_dataDir, m_model.EditDiscId) != 255) {
+            m_ui.Show_Info_Dialog(joined(399, 400), messageText(393), 64);
+            if (audioLookup && (m_settings.AlwaysWebSearch != 0 || askForLookup()))
+                look(toc);
+        }
+    }
+    return true;
+}
+
+} // namespace tarvex

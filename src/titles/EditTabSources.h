@@ -1,0 +1,65 @@
+#pragma once
+
+#include "link/DiscTypes.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace tarvex {
+
+class EditTabModel;
+class LinkUi;
+struct ConfigSettings;
+
+// The PC side's sources of a load with a disc data file, without widgets: the disc's block
+// (id, range, kind), then the slot's title file when it carries the disc's id, a stash of
+// the disc's titles, the slot's set-aside ".tmp" file, or a lookup. Whatever a source gives
+// ends in the slot's title file; another disc's titles there go to their own stash first.
+// Questions and file errors go to the boxes of ui.
+class EditTabSources
+{
+public:
+    EditTabSources(EditTabModel& model, const QString& dataDir, const ConfigSettings& settings, LinkUi& ui);
+
+    // The lookup of the loaded disc (id, table and range from the model); a test records it.
+    std::function<int16_t(const TocTable& toc)> lookUp;
+    // The reads of the disc's own text (CD-TEXT, DVD text) into its title file.
+    std::function<int16_t()> cdText;
+    std::function<int16_t()> dvdText;
+
+    // The block of disc n into the model and toc, then the sources. False when the disc data
+    // file has no block for it (told; the model keeps the range 1 to 1).
+    bool fromDiscData(int n, TocTable& toc);
+    // Without a disc data file, for the disc in the player whose id was just read: a stash
+    // of its titles, else its own text or a lookup; then its block is written. True when a
+    // source answered (the slot's title file is then the one to open).
+    bool forThePlayersDisc(int n, const TocTable& toc, int userFile, int musicType);
+    // A reload: the block written anew, then the set-aside file, else the disc's own text
+    // or a lookup, keeping a title file with this id (an MP3 disc's file is kept as it is).
+    bool forAReload(int n, const TocTable& toc, int userFile, int musicType);
+
+    // The source of a disc in the player without a title file of its own: its CD-TEXT or
+    // DVD text, else for an audio CD a lookup (as the settings say, or asked); `kept` (the
+    // answer of the title file there) where neither runs, and for an MP3 disc with mp3Kept.
+    int16_t textOrLookup(const TocTable& toc, int16_t kept, bool mp3Kept);
+
+    bool askForLookup();
+    // The slot's title file of another disc goes to the stash under that disc's id, so that
+    // neither a source nor a save writes over it and it is never shown as this disc's.
+    // False, the reason shown, when it stays.
+    bool stashOtherDiscTitles(int n);
+    void writeDiscData(const TocTable& toc, int userFile, int musicType);
+    void showFileError(const QString& error);
+
+private:
+    int16_t look(const TocTable& toc) { return lookUp ? lookUp(toc) : int16_t(255); }
+
+    EditTabModel& m_model;
+    const QString& m_dataDir;
+    const ConfigSettings& m_settings;
+    LinkUi& m_ui;
+};
+
+} // namespace tarvex

@@ -1,0 +1,175 @@
+// The Edit tab's save at the model's level, without widgets: the PC's files first, then the
+// changer's permission and the upload of the changer side, with a changer that records
+// the title frames it would send.
+
+#include "titles/EditTabSave.h"
+
+#include "support/RecordingLinkUi.h"
+#include "titles/DiscData.h"
+#include "titles/EditTabModel.h"
+
+#include "TitleStoreFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+namespace {
+
+using Frame = EditTabSave::TitleFrame;
+using Result = EditTabSave::Result;
+using Side = EditTabModel::Side;
+
+class RecordingChanger : public EditTabSave::Changer
+{
+public:
+    bool grants = true;
+    bool uploads = true;
+    std::vector<Frame> permits;
+    std::vector<std::pair<Frame, EditTitles>> sent;
+    std::function<void()> atPermit;
+
+    bool permit(const Frame& frame) override
+    {
+        permits.push_back(frame);
+        if (atPermit)
+            atPermit();
+        return grants;
+    }
+    bool upload(const Frame& frame, const EditTitles& titles) override
+    {
+        sent.emplace_back(frame, titles);
+        return uploads;
+    }
+};
+
+class EditTabSaveSteps : public DataFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        DataFolderTest::SetUp();
+        freshFiles();
+    }
+    // Disc 12's block and disc list line as a load left them, no title file.
+    void freshFiles()
+    {
+        for (const char* name : {"discdata.txt", "tempdisc.txt", "DISC12.txt"})
+            QFile::remove(path(name));
+        ASSERT_TRUE(Write_DISCDATA(dataDir, id, kTwoTracks, 1, 2, 0, 0, 0x20));
+        put("tempdisc.txt", crlf({"[ 12] Old title", "32", "0", "0", "1", "2"}));
+    }
+
+    // Disc 12 loaded with both sides filled; the changer side as the load read it.
+    void load(bool changerSideRead)
+    {
+        model.startLoad(12);
+        model.EditDiscId = id;
+        model.EditMaxTno = 2;
+        model.trackRows = {{"1", "PC one", "Memory one"}, {"2", "PC two", kLong}};
+        model.pc = {"PC disc title", "PC artist"};
+        model.changer = {QString::fromLatin1(kLong), "Memory artist"};
+        model.userFile = 9;
+        model.musicType = 5;
+        model.changerSideRead = changerSideRead;
+        model.finishLoad();
+        model.markChanged();
+    }
+
+    const DiscIdRecord id = idOf(12, {11, 2, 86, 3});
+    // 25 characters; the changer keeps 20.
+    static constexpr char kLong[] = "Twenty-five characters!!";
+    EditTabModel model;
+    RecordingLinkUi ui;
+    RecordingChanger changer;
+};
+
+TEST_F(EditTabSaveSteps, ThePcFilesFirstThenThePermissionThenOnlyWhatTheChangerSideShows)
+{
+    enum Link { Offline, Online, Refused, UploadFails };
+    struct Case {
+        const char* name;
+        Link link;
+        bool read;
+        bool filled;
+        Result result;
+        bool sends;
+    } cases[] = {
+        {"read, sent", Online, true, false, Result::Saved, true},
+        {"offline: the files are the save", Offline, true, false, Result::Saved, false},
+        {"failed read: the changer keeps its titles", Online, false, false, Result::ChangerSideKept, false},
+        {"failed read, then filled by the user", Online, false, true, Result::Saved, true},
+        {"refused", Refused, true, false, Result::ChangerFailed, false},
+        {"upload failed", UploadFails, true, false, Result::ChangerFailed, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshFiles();
+        model = EditTabModel{};
+        changer = RecordingChanger{};
+        load(c.read);
+        if (c.filled)
+            model.changerSideEdited();
+        changer.grants = c.link != Refused;
+        changer.uploads = c.link != UploadFails;
+        std::optional<QByteArray> titleFileAtPermit;
+        changer.atPermit = [&] { titleFileAtPermit = get("DISC12.txt"); };
+
+        EditTabSave save(model, dataDir, ui, c.link == Offline ? nullptr : &changer);
+        QString error;
+        EXPECT_EQ(save.save(&error), c.result) << qPrintable(error);
+
+        // The PC's files are written in every case, before the changer is asked.
+        EXPECT_TRUE(get("DISC12.txt").contains("PC disc title\r\nTrack Title =\r\nPC one\r\nPC two\r\n"));
+        EXPECT_TRUE(get("tempdisc.txt").startsWith("[ 12] PC disc title\r\n"));
+        EXPECT_TRUE(get("discdata.txt").contains("UFILE_12\r\n 9 \r\nMTYPE_12\r\n 5 \r\n"));
+        if (titleFileAtPermit)
+            EXPECT_EQ(*titleFileAtPermit, get("DISC12.txt"));
+
+        const bool asks = c.link != Offline && c.result != Result::ChangerSideKept;
+        EXPECT_EQ(changer.permits, (asks ? std::vector<Frame>{{12, 0, 2, 9, 5}} : std::vector<Frame>{}));
+        ASSERT_EQ(changer.sent.size(), c.sends ? 1u : 0u);
+        if (c.sends) {
+            EXPECT_EQ(changer.sent[0].first, (Frame{12, 1, 2, 9, 5}));
+            const EditTitles& t = changer.sent[0].second;
+            EXPECT_EQ(t.discTitle, QByteArray(kLong).left(20));
+            EXPECT_EQ(t.trackTitles, (std::vector<QByteArray>{"Memory one", QByteArray(kLong).left(20)}));
+            EXPECT_EQ(t.artist, "Memory artist");
+        }
+    }
+}
+
+TEST_F(EditTabSaveSteps, ATitleFileNotWrittenEndsTheSaveBeforeTheChanger)
+{
+    load(true);
+    // The slot's title file cannot be replaced.
+    ASSERT_TRUE(QDir(dataDir).mkdir("DISC12.txt"));
+    EditTabSave save(model, dataDir, ui, &changer);
+    QString error;
+    EXPECT_EQ(save.save(&error), Result::FileNotWritten);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(changer.permits.empty());
+    EXPECT_TRUE(changer.sent.empty());
+}
+
+TEST_F(EditTabSaveSteps, WithoutAnIdTheTitlesGoToTheSetAsideFileAndTheRangeFollowsTheRows)
+{
+    load(true);
+    model.EditDiscId = DiscIdRecord{};
+    model.EditDiscId.value(1) = 12;
+    model.trackRows.push_back({"3", "PC three", {}});
+    put("DISC12.txt", "another disc's file");
+    EditTabSave save(model, dataDir, ui, &changer);
+    EXPECT_EQ(save.save(), Result::Saved);
+    EXPECT_EQ(get("DISC12.txt"), "another disc's file");
+    EXPECT_TRUE(get("DISC12.tmp").contains("PC three"));
+    EXPECT_EQ(model.EditMinTno, 1);
+    EXPECT_EQ(model.EditMaxTno, 3);
+    EXPECT_EQ(changer.permits, (std::vector<Frame>{{12, 0, 3, 9, 5}}));
+}
+
+} // namespace
