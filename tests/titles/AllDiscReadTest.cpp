@@ -727,6 +727,36 @@ TEST(AllDiscRead, AServerThatFailsIsAskedAboutOnce)
     }
 }
 
+TEST(AllDiscRead, DiscsWhoseTitlesAreKeptAreNeitherLookedUpNorCountedAsMissed)
+{
+    StartedProgram rig(0, false);
+    const QString dataDir = rig.shared.DataDir;
+    std::vector<int> discs;
+    for (int n = 1; n <= 20; ++n)
+        discs.push_back(n);
+    writeOldBlocks(dataDir, discs);
+    // Discs 19 and 20 hold the titles their user wrote.
+    std::map<int, QByteArray> users;
+    for (const int n : {19, 20}) {
+        const QByteArray id = discIdTextLower(rig.block(n).id);
+        users[n] = crlf({"DISC ID =", id.constData(), "DISC NO =", QByteArray::number(n).constData(),
+                         "Disc Title =", "Mine"});
+        putFile(titleFilePath(dataDir, n), users[n]);
+    }
+    rig.cddb.answer = {};
+    rig.cddb.answer.error = "The CDDB server did not answer.";
+    rig.answer = 7;
+    rig.shared.AllReadContinue = true;
+    rig.run().Web_search_ALL_DISC(discs);
+    EXPECT_EQ(rig.boxes.messages.filter("Look the other 17 discs up all the same?").size(), 1)
+        << qPrintable(rig.boxes.messages.join('\n'));
+    EXPECT_EQ(rig.boxes.messages.filter("18 discs were not looked up.").size(), 1)
+        << qPrintable(rig.boxes.messages.join('\n'));
+    EXPECT_EQ(rig.cddb.calls.filter("lookupByToc").size(), 1);
+    for (const auto& [n, bytes] : users)
+        EXPECT_EQ(rig.titleFile(n), bytes) << n;
+}
+
 TEST(AllDiscRead, TheWebStageFindsEachDiscsBlockWhereverItStands)
 {
     StartedProgram rig(0, false);
