@@ -7,9 +7,9 @@
 namespace tarvex {
 
 class ChangerControlTab;
+class ControlTabWindow;
 class DiscListFile;
 class DiscNumberBox;
-class ControlTabWindow;
 
 // The idle tick of the main window's TM232c: while the link is up and the serial line is
 // free, it applies a pending change of the changer's mode (the mode-change pass) or, when

@@ -12,8 +12,8 @@ namespace tarvex {
 class ChangerControlTab;
 class DiscReads;
 class PlaybackKeys;
-class TitleReception;
 class TabServices;
+class TitleReception;
 
 // The presentation of the disc in the player on the Control tab: its id read from the
 // changer, its media kind picture, and its track list, artist and disc title from the

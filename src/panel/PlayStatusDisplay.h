@@ -9,8 +9,8 @@
 namespace tarvex {
 
 class ChangerControlTab;
-class DiscReads;
 class ControlTabWindow;
+class DiscReads;
 
 // The Control tab's display of the changer's status: play mode with its random and repeat
 // settings, the play state sentence, the disc and track in the player and the program

@@ -17,9 +17,9 @@ namespace tarvex {
 class ChangerLink;
 class ControlTab;
 class DiscReads;
+class TabPanels;
 class TitleReception;
 class Uploads;
-class TabPanels;
 struct Shared;
 
 // The program panel's behaviour (its widgets are ProgramPanelWidget, laid over the Control

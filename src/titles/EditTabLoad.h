@@ -16,9 +16,9 @@ class DiscReads;
 class DiscText;
 class EditTabModel;
 class EditTabSources;
+class EditTabWindow;
 class TextEditTab;
 class TitleReception;
-class EditTabWindow;
 struct Shared;
 
 // The Edit tab's first visit, its disc number box and the load and reload of one disc: the
