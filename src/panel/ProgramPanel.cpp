@@ -1,11 +1,12 @@
 #include "panel/ProgramPanel.h"
 
 #include "frame/Configuration.h"
-#include "frame/FrmOrn.h"
+#include "frame/TabWindow.h"
 #include "frame/Twips.h"
 #include "link/ChangerLink.h"
 #include "link/ChangerTextFile.h"
 #include "link/DiscReads.h"
+#include "link/LinkUi.h"
 #include "link/ProgramPlayFile.h"
 #include "link/TitleFileKeys.h"
 #include "link/TitleReception.h"
@@ -57,7 +58,7 @@ private:
 
 } // namespace
 
-ProgramPanel::ProgramPanel(frmOrn& window, ControlTab& tab, DiscReads& reads, TitleReception& titles,
+ProgramPanel::ProgramPanel(TabPanels& window, ControlTab& tab, DiscReads& reads, TitleReception& titles,
                            Uploads& uploads)
     : tmcheck(window.link().platform(), QStringLiteral("tmcheck"), 3),
       m_window(window),
@@ -69,7 +70,7 @@ ProgramPanel::ProgramPanel(frmOrn& window, ControlTab& tab, DiscReads& reads, Ti
       m_uploads(uploads)
 {
     picPgmSetting = new ProgramPanelWidget(
-        window.picStab(1), QSize(frmOrn::kPanelWidth - 2 * twipsToPx(315), frmOrn::kStatusTop - twipsToPx(70) - 8));
+        window.picStab(1), QSize(TabPanels::kPanelWidth - 2 * twipsToPx(315), TabPanels::kStatusTop - twipsToPx(70) - 8));
     tmcheck.onTick = [this] { tmcheck_Timer(); };
 
     QObject::connect(m_tab.cmdPGMPlay, &QPushButton::clicked, &m_receiver, [this] { cmdPGMPlay_Click(); });

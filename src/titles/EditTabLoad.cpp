@@ -1,11 +1,12 @@
 #include "titles/EditTabLoad.h"
 
 #include "frame/Configuration.h"
-#include "frame/FrmOrn.h"
+#include "frame/TabWindow.h"
 #include "link/ChangerLink.h"
 #include "link/ChangerTextFile.h"
 #include "link/DiscReads.h"
 #include "link/DiscText.h"
+#include "link/LinkUi.h"
 #include "link/Shared.h"
 #include "link/TitleReception.h"
 #include "link/UfnFile.h"

@@ -1,9 +1,10 @@
 #include "titles/EditTabLoad.h"
 
 #include "frame/Configuration.h"
-#include "frame/FrmOrn.h"
+#include "frame/TabWindow.h"
 #include "link/ChangerLink.h"
 #include "link/DiscText.h"
+#include "link/LinkUi.h"
 #include "link/Shared.h"
 #include "platform/LineFile.h"
 #include "platform/Messages.h"

@@ -2,14 +2,13 @@
 
 #include "frame/DiscKindPicture.h"
 #include "frame/FieldText.h"
-#include "frame/FrmOrn.h"
+#include "frame/TabWindow.h"
 #include "frame/Twips.h"
 #include "link/Shared.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codec.h"
 #include "platform/LineFile.h"
 #include "platform/Messages.h"
-#include "platform/SharedProcs.h"
 #include "titles/DiscId.h"
 #include "titles/EditTabChanges.h"
 #include "titles/EditTabLoad.h"
@@ -149,12 +148,12 @@ QLabel* heading(const QString& text, QWidget* parent)
 
 } // namespace
 
-TextEditTab::TextEditTab(frmOrn& window) : m_window(window), m_model(std::make_unique<EditTabModel>())
+TextEditTab::TextEditTab(EditTabWindow& window) : m_window(window), m_model(std::make_unique<EditTabModel>())
 {
     // The panel's band above its status line.
     m_content = new QWidget(window.picStab(0));
     m_content->setObjectName(QStringLiteral("TextEditTab"));
-    m_content->setGeometry(0, 0, frmOrn::kPanelWidth, frmOrn::kStatusTop);
+    m_content->setGeometry(0, 0, TabPanels::kPanelWidth, TabPanels::kStatusTop);
     m_hooks = new WidgetHooks;
     m_hooks->setParent(m_content);
 
@@ -516,18 +515,9 @@ bool TextEditTab::Write_DISC_File(const QString& path, QString* error)
     if (!(shared.PanelFlags & PANEL_CONTROL_READY) || !control)
         return true;
     // The titles written are those of the loaded disc, whatever the number box shows now.
-    if (m_model->EditDiscNo != shared.status.CurDiscNo) {
-        const QByteArray tag = Bracket_Number(m_model->EditDiscNo).left(6);
-        if (auto* list = qobject_cast<ListCombo*>(control->cmbDTTL())) {
-            for (int i = 0; i < list->count(); ++i) {
-                const QByteArray item = list->item(i);
-                if (item.left(6) == tag) {
-                    list->setItem(i, item.left(6) + toCp1252(m_model->pc.discTitle));
-                    break;
-                }
-            }
-        }
-    } else if (target == path && Open_Track_Title) {
+    if (m_model->EditDiscNo != shared.status.CurDiscNo)
+        control->discTitleChanged(m_model->EditDiscNo, m_model->pc.discTitle);
+    else if (target == path && Open_Track_Title) {
         Open_Track_Title(path);
     }
     return true;
