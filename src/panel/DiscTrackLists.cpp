@@ -3,7 +3,7 @@
 #include "panel/ControlTab.h"
 #include "platform/LineFile.h"
 #include "platform/SharedProcs.h"
-#include "titles/DataFiles.h"
+#include "store/DataFiles.h"
 #include "titles/DiscListFile.h"
 #include "titles/TitleFiles.h"
 

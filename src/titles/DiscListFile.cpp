@@ -8,7 +8,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/LineFile.h"
 #include "platform/SharedProcs.h"
-#include "titles/DataFiles.h"
+#include "store/DataFiles.h"
 #include "titles/TitleFiles.h"
 
 #include <QFile>
