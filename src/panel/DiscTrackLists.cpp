@@ -4,8 +4,8 @@
 #include "platform/LineFile.h"
 #include "platform/SharedProcs.h"
 #include "store/DataFiles.h"
+#include "store/TitleFile.h"
 #include "titles/DiscListFile.h"
-#include "titles/TitleFiles.h"
 
 #include <QFileInfo>
 #include <QLineEdit>

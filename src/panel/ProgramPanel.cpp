@@ -14,7 +14,7 @@
 #include "platform/Messages.h"
 #include "platform/SharedProcs.h"
 #include "store/DataFiles.h"
-#include "titles/TitleFiles.h"
+#include "store/TitleFile.h"
 
 #include <QEvent>
 #include <QFocusEvent>

@@ -9,7 +9,7 @@
 #include "platform/LineFile.h"
 #include "platform/SharedProcs.h"
 #include "store/DataFiles.h"
-#include "titles/TitleFiles.h"
+#include "store/TitleFile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -10,12 +10,12 @@
 #include "platform/LineFile.h"
 #include "platform/Messages.h"
 #include "platform/SharedProcs.h"
+#include "store/TitleFile.h"
 #include "titles/DiscId.h"
 #include "titles/EditTabChanges.h"
 #include "titles/EditTabLoad.h"
 #include "titles/EditTabModel.h"
 #include "titles/EditTabSave.h"
-#include "titles/TitleFiles.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
