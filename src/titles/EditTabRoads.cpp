@@ -8,7 +8,7 @@
 #include "link/Shared.h"
 #include "platform/LineFile.h"
 #include "platform/Messages.h"
-#include "titles/DataFiles.h"
+#include "store/DataFiles.h"
 #include "titles/DiscData.h"
 #include "titles/EditTabModel.h"
 #include "titles/EditTabSources.h"
