@@ -18,7 +18,8 @@ std::vector<QByteArray> splitLines(const QByteArray& content)
 std::optional<QByteArray> readContent(const QString& path, QString* error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Read whole in one go: a buffer in between would only copy it.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         setFileError(error, "Cannot read", path, file.errorString());
         return std::nullopt;
     }
@@ -48,9 +49,9 @@ QByteArray plainNumber(int n)
     return QByteArray::number(n);
 }
 
-std::optional<int> parseNumber(const QByteArray& text)
+std::optional<int> parseNumber(QByteArrayView text)
 {
-    const QByteArray t = text.trimmed();
+    const QByteArrayView t = text.trimmed();
     qsizetype i = 0;
     const bool negative = !t.isEmpty() && t[0] == '-';
     if (!t.isEmpty() && (t[0] == '-' || t[0] == '+'))
