@@ -2,11 +2,11 @@
 
 #include "platform/Codec.h"
 
-#include <algorithm>
-
 #include <QAbstractListModel>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace tarvex {
 
