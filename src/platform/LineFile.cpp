@@ -42,7 +42,9 @@ std::optional<QByteArray> readContent(const QString& path, QString* error)
     if (S_ISDIR(st.st_mode))
         return fail(EISDIR);
     // One byte more than the size, so a file that grew meanwhile is read to its end too.
-    QByteArray content(S_ISREG(st.st_mode) ? qsizetype(st.st_size) + 1 : qsizetype(4096), Qt::Uninitialized);
+    // A file that tells no size (the system's own files) is read until a read gives nothing.
+    const bool sized = S_ISREG(st.st_mode) && st.st_size > 0;
+    QByteArray content(sized ? qsizetype(st.st_size) + 1 : qsizetype(4096), Qt::Uninitialized);
     qsizetype got = 0;
     for (;;) {
         const ssize_t n = ::read(fd, content.data() + got, size_t(content.size() - got));
@@ -52,8 +54,8 @@ std::optional<QByteArray> readContent(const QString& path, QString* error)
             return fail(errno);
         }
         got += n;
-        // A regular file ends where a read comes back short; anything else at a read of 0.
-        if (n == 0 || (S_ISREG(st.st_mode) && got < content.size()))
+        // A file of known size ends where a read comes back short.
+        if (n == 0 || (sized && got < content.size()))
             break;
         if (got == content.size())
             content.resize(content.size() * 2);

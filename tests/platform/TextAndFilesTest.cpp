@@ -143,6 +143,27 @@ TEST_F(FilesTest, ReaderReportsMissingFile)
     EXPECT_TRUE(error.contains("none.txt")) << error.toStdString();
 }
 
+TEST_F(FilesTest, ContentIsReadWholeWhateverItsSize)
+{
+    QByteArray big;
+    for (int i = 0; big.size() < 300000; ++i)
+        big += "line " + QByteArray::number(i) + "\r\n";
+    for (const QByteArray& content : {QByteArray(), QByteArray("x"), big}) {
+        put("c.txt", content);
+        EXPECT_EQ(readContent(path("c.txt")), content);
+    }
+    // A system file that tells no size and comes a page at a time is read to its end.
+    const auto maps = readContent(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps);
+    EXPECT_GT(maps->size(), 4096);
+    EXPECT_TRUE(maps->endsWith('\n'));
+    EXPECT_TRUE(maps->contains("[stack]"));
+    // A folder is no file.
+    QString error;
+    EXPECT_FALSE(readContent(dir.path(), &error));
+    EXPECT_TRUE(error.contains(dir.path())) << error.toStdString();
+}
+
 TEST_F(FilesTest, WriterKeepsEachValueOnOneLine)
 {
     LineWriter w;
