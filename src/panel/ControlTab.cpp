@@ -22,11 +22,10 @@ namespace tarvex {
 namespace {
 
 // Alphabetical without regard to case; items equal so keep the order of their bytes.
-bool decodedLess(const QString& a, const QByteArray& aBytes, const QString& b, const QByteArray& bBytes)
-{
-    const int c = a.compare(b, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : aBytes < bBytes;
-}
+constexpr auto itemLess = [](const QByteArray& a, const QByteArray& b) {
+    const int c = compareCp1252NoCase(a, b);
+    return c != 0 ? c < 0 : a < b;
+};
 
 
 // Keeps a read-only box over the text field of its combo box, leaving the arrow free.
@@ -134,10 +133,7 @@ int HiddenList::add(const QByteArray& text)
 {
     auto at = m_items.end();
     if (m_sorted)
-        at = std::upper_bound(m_items.begin(), m_items.end(), text,
-                              [decoded = fromCp1252(text)](const QByteArray& t, const QByteArray& item) {
-                                  return decodedLess(decoded, t, fromCp1252(item), item);
-                              });
+        at = std::upper_bound(m_items.begin(), m_items.end(), text, itemLess);
     // The position is taken before the insert, which may move the items.
     const auto index = at - m_items.begin();
     m_items.insert(at, text);
@@ -146,23 +142,10 @@ int HiddenList::add(const QByteArray& text)
 
 void HiddenList::assign(std::vector<QByteArray> items)
 {
-    if (m_sorted) {
-        // Each item decoded once; a stable sort keeps equal items in the order they came,
-        // as inserting each after its equals does.
-        struct Keyed {
-            QString text;
-            QByteArray bytes;
-        };
-        std::vector<Keyed> keyed;
-        keyed.reserve(items.size());
-        for (QByteArray& item : items)
-            keyed.push_back({fromCp1252(item), std::move(item)});
-        std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-            return decodedLess(a.text, a.bytes, b.text, b.bytes);
-        });
-        for (size_t i = 0; i < keyed.size(); ++i)
-            items[i] = std::move(keyed[i].bytes);
-    }
+    // A stable sort keeps equal items in the order they came, as inserting each after its
+    // equals does.
+    if (m_sorted)
+        std::stable_sort(items.begin(), items.end(), itemLess);
     m_items = std::move(items);
 }
 

@@ -11,7 +11,10 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 
 namespace tarvex {
@@ -26,20 +29,28 @@ QByteArray tagKey(int16_t n)
     return Bracket_Number(n).chopped(1);
 }
 
-// A hidden list item split at its last "_@_": the title, and the bracketed number with the
-// kind group ("[  5]32"). A bare tag item is all tail.
+// Up to n bytes from pos on, as QByteArray::mid gives them, without a copy.
+QByteArrayView midView(QByteArrayView text, qsizetype pos, qsizetype n = -1)
+{
+    const qsizetype from = std::clamp<qsizetype>(pos, 0, text.size());
+    const qsizetype left = text.size() - from;
+    return text.sliced(from, n < 0 || n > left ? left : n);
+}
+
+// A hidden list item split at its last "_@_", as views into it: the title, and the
+// bracketed number with the kind group ("[  5]32"). A bare tag item is all tail.
 struct HiddenItem {
-    QByteArray title;
-    QByteArray tail;
+    QByteArrayView title;
+    QByteArrayView tail;
     bool bare;
 };
 
-HiddenItem splitHidden(const QByteArray& item)
+HiddenItem splitHidden(QByteArrayView item)
 {
     const qsizetype p = item.lastIndexOf(kJoin);
     if (p < 0)
-        return {QByteArray(), item, true};
-    return {item.left(p), item.mid(p + kJoin.size()), false};
+        return {QByteArrayView(), item, true};
+    return {item.first(p), item.sliced(p + kJoin.size()), false};
 }
 
 // The first item that begins with the bracketed number, -1 for none.
@@ -83,21 +94,30 @@ bool DiscTrackLists::Open_TMPFile_DISC(const QString& dataDir, QString* error)
     const int16_t curDisc = m_shared.status.CurDiscNo;
     const QByteArray key = tagKey(curDisc);
 
-    const auto records = readDiscList(discListPath(dataDir), error);
-    if (records) {
-        // Built first and put into each list in one step.
-        std::vector<QByteArray> shown;
+    const auto content = readContent(discListPath(dataDir), error);
+    if (content) {
+        // Built from the file's lines in place and put into each list in one step.
+        static const QByteArray defaultKind = DiscListRecord().mediaKind;
+        std::vector<QByteArrayView> shown;
         std::vector<QByteArray> hidden;
         std::vector<int> current;
-        shown.reserve(records->size());
-        hidden.reserve(records->size());
-        for (const DiscListRecord& r : *records) {
-            if (r.line1.startsWith(key))
+        forEachDiscListRecord(*content, [&](const auto& lines, size_t count) {
+            const QByteArrayView line1 = lines[0];
+            if (line1.startsWith(key))
                 current.push_back(int(shown.size()));
-            shown.push_back(r.line1);
-            hidden.push_back(r.line1.mid(6) + kJoin + r.line1.left(5)
-                             + QByteArray::number(kindGroup(parseNumber(r.mediaKind).value_or(0))));
-        }
+            shown.push_back(line1);
+            char group[12];
+            const auto groupEnd =
+                std::to_chars(group, std::end(group),
+                              kindGroup(parseNumber(count > 1 ? lines[1] : QByteArrayView(defaultKind)).value_or(0)))
+                    .ptr;
+            const QByteArrayView title = midView(line1, 6);
+            const QByteArrayView tag = midView(line1, 0, 5);
+            QByteArray item;
+            item.reserve(title.size() + kJoin.size() + tag.size() + (groupEnd - group));
+            item.append(title).append(kJoin).append(tag).append(group, groupEnd - group);
+            hidden.push_back(std::move(item));
+        });
         m_tab.cmbDTTL->addItems(shown);
         // The disc in the player is selected as each of its items would be when added.
         for (const int i : current) {
@@ -112,7 +132,7 @@ bool DiscTrackLists::Open_TMPFile_DISC(const QString& dataDir, QString* error)
         ControlTab::setText(m_tab.txtDTTL, key + " * This DISC Slot cannot be supported. *");
     else
         ControlTab::setText(m_tab.txtDTTL, m_tab.cmbDTTL->text());
-    return records.has_value();
+    return content.has_value();
 }
 
 void DiscTrackLists::optDiscSellect_Click(int index)
@@ -131,25 +151,34 @@ void DiscTrackLists::rebuildDiscList(int excludedGroup, bool byName)
 {
     ListCombo& list = *m_tab.cmbDTTL;
     list.clearItems();
+    const std::vector<QByteArray>& source = (byName ? m_tab.cmbDTS : m_tab.cmbDTNS).items();
     std::vector<QByteArray> items;
-    for (const QByteArray& item : (byName ? m_tab.cmbDTS : m_tab.cmbDTNS).items()) {
-        const HiddenItem h = splitHidden(item);
-        const int k = parseNumber(h.tail.mid(5)).value_or(0) & 0x30;
-        if (k != excludedGroup)
-            items.push_back(h.tail.left(5) + ' ' + h.title);
-    }
-    list.addItems(items);
-
+    items.reserve(source.size());
     // The disc in the player, else the nearest listed one; the first wins a tie.
     int best = 255;
-    for (int i = 0; i < int(items.size()); ++i) {
-        const int n = parseNumber(slotColumns(items[size_t(i)])).value_or(-1000);
+    int nearest = -1;
+    for (const QByteArray& hiddenItem : source) {
+        const HiddenItem h = splitHidden(hiddenItem);
+        const int k = parseNumber(midView(h.tail, 5)).value_or(0) & 0x30;
+        if (k == excludedGroup)
+            continue;
+        const QByteArrayView tag = midView(h.tail, 0, 5);
+        QByteArray item;
+        item.reserve(tag.size() + 1 + h.title.size());
+        item.append(tag).append(' ').append(h.title);
+        const int n = parseNumber(midView(item, 1, 3)).value_or(-1000);
         const int distance = std::abs(m_shared.status.CurDiscNo - n);
         if (distance < best) {
             best = distance;
-            selectQuietly(i);
+            nearest = int(items.size());
         }
+        items.push_back(std::move(item));
     }
+    list.addItems(std::vector<QByteArrayView>(items.begin(), items.end()));
+    // Selecting each nearer item in turn, its click told to send nothing, leaves the last
+    // of them selected: that one is selected alone.
+    if (nearest >= 0)
+        selectQuietly(nearest);
     m_state.SuppressListClick = false;
     m_tab.txtDTTL->setVisible(true);
 }
@@ -198,7 +227,7 @@ int16_t DiscTrackLists::Open_Track_Title(const QString& path)
                 const HiddenItem h = splitHidden(hidden.item(k));
                 // A bare tag item has no title part to replace; it stays as it is.
                 if (!h.bare)
-                    hidden.setItem(k, d + kJoin + h.tail);
+                    hidden.setItem(k, d + kJoin + h.tail.toByteArray());
             }
         }
 

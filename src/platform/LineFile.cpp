@@ -4,7 +4,13 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarvex {
 
@@ -17,16 +23,44 @@ std::vector<QByteArray> splitLines(const QByteArray& content)
 
 std::optional<QByteArray> readContent(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setFileError(error, "Cannot read", path, file.errorString());
+    // Straight from the descriptor: open, size, read, close. A QFile asks for the file's
+    // state three times, and every fill of the disc lists reads a file.
+    const auto fail = [&](int errorNumber) {
+        setFileError(error, "Cannot read", path, QString::fromLocal8Bit(std::strerror(errorNumber)));
         return std::nullopt;
+    };
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno);
+    struct FdClose {
+        int fd;
+        ~FdClose() { ::close(fd); }
+    } closeAtEnd{fd};
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+        return fail(errno);
+    if (S_ISDIR(st.st_mode))
+        return fail(EISDIR);
+    // One byte more than the size, so a file that grew meanwhile is read to its end too.
+    // A file that tells no size (the system's own files) is read until a read gives nothing.
+    const bool sized = S_ISREG(st.st_mode) && st.st_size > 0;
+    QByteArray content(sized ? qsizetype(st.st_size) + 1 : qsizetype(4096), Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, content.data() + got, size_t(content.size() - got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        got += n;
+        // A file of known size ends where a read comes back short.
+        if (n == 0 || (sized && got < content.size()))
+            break;
+        if (got == content.size())
+            content.resize(content.size() * 2);
     }
-    QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        setFileError(error, "Cannot read", path, file.errorString());
-        return std::nullopt;
-    }
+    content.truncate(got);
     return content;
 }
 
@@ -48,9 +82,9 @@ QByteArray plainNumber(int n)
     return QByteArray::number(n);
 }
 
-std::optional<int> parseNumber(const QByteArray& text)
+std::optional<int> parseNumber(QByteArrayView text)
 {
-    const QByteArray t = text.trimmed();
+    const QByteArrayView t = text.trimmed();
     qsizetype i = 0;
     const bool negative = !t.isEmpty() && t[0] == '-';
     if (!t.isEmpty() && (t[0] == '-' || t[0] == '+'))

@@ -46,7 +46,7 @@ QByteArray printedNumber(int n);
 QByteArray plainNumber(int n);
 // A number with optional sign and blanks around it; anything else, or a value
 // outside int, gives nullopt.
-std::optional<int> parseNumber(const QByteArray& text);
+std::optional<int> parseNumber(QByteArrayView text);
 
 // Builds line file content in memory. Every line ends in CR LF, and control
 // bytes below 32 inside a value become blanks, so a value can never split or

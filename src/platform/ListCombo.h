@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QComboBox>
 
 #include <functional>
@@ -23,7 +24,7 @@ public:
 
     void addItem(const QByteArray& text);
     // Adds the items at the end in one step.
-    void addItems(const std::vector<QByteArray>& texts);
+    void addItems(const std::vector<QByteArrayView>& texts);
     void insertItem(int index, const QByteArray& text);
     void removeItem(int index);
     QByteArray item(int index) const;
@@ -39,8 +40,13 @@ public:
     QByteArray text() const;
 
 private:
-    void runClick();
+    class Texts;
 
+    void runClick();
+    // Puts decoded items in at index, leaving an unselected list unselected.
+    void insertTexts(int index, const QStringList& texts);
+
+    Texts* m_texts;
     bool m_inClick = false;
 };
 

@@ -21,8 +21,6 @@ namespace tarvex {
 
 namespace {
 
-constexpr int kLinesPerRecord = 7;
-
 QByteArray lineAt(const std::vector<QByteArray>& lines, size_t i, const QByteArray& missing)
 {
     return i < lines.size() ? lines[i] : missing;
@@ -69,18 +67,17 @@ QByteArray discListContent(const std::vector<DiscListRecord>& records)
 
 std::optional<std::vector<DiscListRecord>> readDiscList(const QString& path, QString* error)
 {
-    auto lines = readLines(path, error);
-    if (!lines)
+    const auto content = readContent(path, error);
+    if (!content)
         return std::nullopt;
     std::vector<DiscListRecord> records;
-    records.reserve((lines->size() + kLinesPerRecord - 1) / kLinesPerRecord);
-    for (size_t i = 0; i < lines->size(); i += kLinesPerRecord) {
+    forEachDiscListRecord(*content, [&records](const auto& lines, size_t count) {
         DiscListRecord& r = records.emplace_back();
         // A line the file lacks keeps the record's default.
         QByteArray* fields[] = {&r.line1, &r.mediaKind, &r.userFile, &r.musicType, &r.groups, &r.minTno, &r.maxTno};
-        for (size_t j = 0; j < std::size(fields) && i + j < lines->size(); ++j)
-            *fields[j] = std::move((*lines)[i + j]);
-    }
+        for (size_t j = 0; j < count; ++j)
+            *fields[j] = lines[j].toByteArray();
+    });
     return records;
 }
 

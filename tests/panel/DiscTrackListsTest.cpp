@@ -1,6 +1,7 @@
 #include "panel/DiscTrackLists.h"
 
 #include "panel/ControlTab.h"
+#include "platform/Codec.h"
 #include "platform/LineFile.h"
 #include "support/DataFolder.h"
 
@@ -322,5 +323,49 @@ TEST(HiddenListTest, FilledAtOnceInTheOrderAddingOneByOneGives)
         atOnce.add("left over");
         atOnce.assign(items);
         EXPECT_EQ(atOnce.items(), oneByOne.items()) << sorted;
+    }
+}
+
+TEST(HiddenListTest, SortedByNameWithoutRegardToCaseEqualTitlesByTheirBytes)
+{
+    // Letters beyond ASCII in both cases (\xC9 \xE9, \x8C \x9C), one folding beyond Latin-1
+    // (\xB5), equal titles in other tags and duplicates that must keep their place.
+    const Items items = {"\x9C" "uvre_@_[  8]32", "eta_@_[ 11]32",  "\xC9t\xE9_@_[  9]16", "Zed_@_[  7]32",
+                         "\xE9t\xE9_@_[  2]34",   "\x8C" "UVRE_@_[  6]32", "\xB5sic_@_[ 14]32", "blue_@_[  3]32",
+                         "Blue_@_[  4]32",       "blue_@_[  3]32", "[ 50]",               "abbey_@_[ 12]32"};
+    HiddenList list(true);
+    list.assign(items);
+    // What the decoded texts' case-insensitive order gives, equal ones by their bytes.
+    Items expected = items;
+    std::stable_sort(expected.begin(), expected.end(), [](const QByteArray& a, const QByteArray& b) {
+        const int c = fromCp1252(a).compare(fromCp1252(b), Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    EXPECT_EQ(list.items(), expected);
+    EXPECT_EQ(list.items().front(), "[ 50]");
+    EXPECT_EQ(list.items().back(), "\xB5sic_@_[ 14]32");
+}
+
+TEST_F(DiscTrackListsTest, FillTakesLfOrCrLfLinesAndCutRecords)
+{
+    // A tag without a title, an empty record, a last record cut after its first line (its kind
+    // is the default's, a CD) or after its second (blanks around the kind).
+    const struct {
+        QByteArray file;
+        Items shown;
+        Items hidden;
+    } cases[] = {
+        {"[  1] One\n16\n0\n0\n1\n1\n1\n[  2]\n34\n0\n0\n1\n1\n1\n\n\n0\n0\n1\n1\n1\n[  4] Cut\n",
+         {"[  1] One", "[  2]", "", "[  4] Cut"},
+         {"One_@_[  1]16", "_@_[  2]34", "_@_0", "Cut_@_[  4]32"}},
+        {crlf({"[  1] One", "16", "0", "0", "1", "1", "1", "[  2] Two", " 33 ", "0"}),
+         {"[  1] One", "[  2] Two"},
+         {"One_@_[  1]16", "Two_@_[  2]32"}},
+    };
+    for (const auto& c : cases) {
+        put("tempdisc.txt", c.file);
+        ASSERT_TRUE(lists.Open_TMPFile_DISC(dataDir));
+        EXPECT_EQ(itemsOf(*tab.cmbDTTL), c.shown);
+        EXPECT_EQ(tab.cmbDTNS.items(), c.hidden);
     }
 }

@@ -1,5 +1,6 @@
 #include "platform/ListCombo.h"
 
+#include <QAbstractItemView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -68,4 +69,34 @@ TEST(ListComboTest, HandlerThatPutsTheSelectionBackDoesNotBounce)
     QTest::keyClick(&box, Qt::Key_Up);
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(box.listIndex(), 2);
+}
+
+TEST(ListComboTest, ItemsServeTheComboBoxsOwnCallsThePopupAndAnEditableBox)
+{
+    ListCombo box;
+    box.addItems({"[  1] One", "[  3] Three"});
+    box.insertItem(1, "[  2] Two");
+    box.insertItem(99, "[  4] Four"); // past the end: appended
+    EXPECT_EQ(box.count(), 4);
+    EXPECT_EQ(box.itemText(1), QStringLiteral("[  2] Two"));
+    EXPECT_EQ(box.findText(QStringLiteral("[  3] Three")), 2);
+    EXPECT_EQ(box.view()->model()->rowCount(), 4);
+    box.setItemText(0, QStringLiteral("[  1] Eins"));
+    EXPECT_EQ(box.item(0), "[  1] Eins");
+    QComboBox& plain = box;
+    plain.addItem(QStringLiteral("[  5] Caf\u00E9"));
+    EXPECT_EQ(box.item(4), "[  5] Caf\xE9");
+    box.removeItem(3);
+    EXPECT_EQ(box.item(3), "[  5] Caf\xE9");
+    EXPECT_EQ(box.listIndex(), -1);
+    EXPECT_TRUE(box.model()->flags(box.model()->index(0, 0)).testFlag(Qt::ItemIsEnabled));
+
+    // An editable box shows the chosen item in its field; emptying the list empties it.
+    box.setEditable(true);
+    box.setListIndex(1);
+    EXPECT_EQ(box.text(), "[  2] Two");
+    box.clearItems();
+    EXPECT_EQ(box.count(), 0);
+    EXPECT_EQ(box.text(), QByteArray());
+    EXPECT_EQ(box.listIndex(), -1);
 }

@@ -90,6 +90,30 @@ TEST(Codec, CharactersOutsideTheCodePageBecomeQuestionMarks)
         EXPECT_EQ(toCp1252(text), bytes) << text.toStdString();
 }
 
+TEST(Codec, CaseInsensitiveOrderOfBytesIsThatOfTheirDecodedTexts)
+{
+    const auto sign = [](int c) { return (c > 0) - (c < 0); };
+    const auto expectSameOrder = [&](const QByteArray& a, const QByteArray& b) {
+        EXPECT_EQ(sign(compareCp1252NoCase(a, b)), sign(fromCp1252(a).compare(fromCp1252(b), Qt::CaseInsensitive)))
+            << a.toHex().toStdString() << " " << b.toHex().toStdString();
+    };
+    // Every pair of characters, the high half and the undefined bytes included.
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b)
+            expectSameOrder(QByteArray(1, char(a)), QByteArray(1, char(b)));
+    }
+    // Texts: case alone, a prefix, letters beyond ASCII that fold (\xC9 \xE9, \x8C \x9C,
+    // \x8A \x9A, \x9F \xFF) or fold beyond Latin-1 (\xB5), a difference after an equal fold.
+    const QByteArray texts[] = {"", "a", "A", "ab", "aB", "abc", "Blue", "blue", "BLUE_@_[  3]", "blue_@_[  4]",
+                                "\xC9t\xE9", "\xE9t\xE9", "eta", "\x8C" "uvre", "\x9C" "uvre", "oeuvre", "\x8A" "a",
+                                "\x9A" "a", "\x9F", "\xFF", "\xB5", "\xDF", "ss", "Z", "_@_[ 40]0", "[ 50] ", "\x81",
+                                "\x80 5"};
+    for (const QByteArray& a : texts) {
+        for (const QByteArray& b : texts)
+            expectSameOrder(a, b);
+    }
+}
+
 // --- line files
 
 TEST_F(FilesTest, ReaderSplitsCrLfAndLfFiles)
@@ -117,6 +141,27 @@ TEST_F(FilesTest, ReaderReportsMissingFile)
     QString error;
     EXPECT_FALSE(readLines(path("none.txt"), &error));
     EXPECT_TRUE(error.contains("none.txt")) << error.toStdString();
+}
+
+TEST_F(FilesTest, ContentIsReadWholeWhateverItsSize)
+{
+    QByteArray big;
+    for (int i = 0; big.size() < 300000; ++i)
+        big += "line " + QByteArray::number(i) + "\r\n";
+    for (const QByteArray& content : {QByteArray(), QByteArray("x"), big}) {
+        put("c.txt", content);
+        EXPECT_EQ(readContent(path("c.txt")), content);
+    }
+    // A system file that tells no size and comes a page at a time is read to its end.
+    const auto maps = readContent(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps);
+    EXPECT_GT(maps->size(), 4096);
+    EXPECT_TRUE(maps->endsWith('\n'));
+    EXPECT_TRUE(maps->contains("[stack]"));
+    // A folder is no file.
+    QString error;
+    EXPECT_FALSE(readContent(dir.path(), &error));
+    EXPECT_TRUE(error.contains(dir.path())) << error.toStdString();
 }
 
 TEST_F(FilesTest, WriterKeepsEachValueOnOneLine)
