@@ -52,21 +52,15 @@ void ChangerLink::answerTransfer()
     }
 
     // Under an owner's bracket the line stays the owner's.
-    const bool takesLine = shared_.TarminalState == TARMINAL_FREE;
-    if (takesLine)
-        Set_Tarminal_READ();
+    LineClaim claim;
+    if (shared_.TarminalState == TARMINAL_FREE)
+        claim = LineClaim::take(*this, LineClaim::Use::Read);
     Send_ACK();
-    bool released = !takesLine;
-    const auto release = [&] {
-        if (!released)
-            Clear_Tarminal_READ();
-        released = true;
-    };
 
     for (bool reportDone = false; !reportDone;) {
         const RxUnit u = Wait_Unit();
         if (u.timedOut()) {
-            release();
+            claim.release();
             return;
         }
         if (u.badFrame()) {
@@ -88,7 +82,7 @@ void ChangerLink::answerTransfer()
             Send_ACK();
         } else if (u.is(EOT)) {
             Send_ACK();
-            release();
+            claim.release();
             reportDone = true;
         }
     }
@@ -96,7 +90,7 @@ void ChangerLink::answerTransfer()
     for (;;) {
         const RxUnit u = Wait_Unit();
         if (u.timedOut()) {
-            release();
+            claim.release();
             return;
         }
         if (u.is(EOT))
@@ -104,7 +98,6 @@ void ChangerLink::answerTransfer()
     }
     Send_ACK();
     serialPort().drain(OutputDrainLimitMs);
-    release();
 }
 
 void ChangerLink::followDataFolder()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/LineClaim.h"
 #include "platform/Timer.h"
 
 #include <QObject>
@@ -76,10 +77,11 @@ public:
 private:
     // The click keys' sequence: FormBusy set while the frame goes out.
     void sendClickKey(int16_t code);
-    // True when the line is free and no wait runs below (the idle tick is then stopped).
-    bool lineFreeForKey();
-    // One key frame in an AUDIO bracket.
-    void keyExchange(int16_t code);
+    // The line for a key: held when it is free and no wait runs below (the idle tick is
+    // then stopped), refused otherwise.
+    LineClaim claimLineForKey();
+    // One key frame under the key's claim, which ends with it.
+    void keyExchange(LineClaim claim, int16_t code);
 
     ChangerLink& m_link;
     Shared& m_shared;
