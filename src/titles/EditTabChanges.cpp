@@ -49,8 +49,6 @@ public:
         if ((status & 1) && m_uploads)
             return true;
         m_window.ui().Show_Info_Dialog(messageText(406), messageText(407), 0);
-        if (s.TarminalState != TARMINAL_OFFLINE)
-            s.TarminalState = TARMINAL_FREE;
         s.Operation = OP_NONE;
         return false;
     }
@@ -71,8 +69,6 @@ public:
                 m_window.ui().setProgressValue(s.frame.FrameItemNo);
             return s.Operation == OP_NONE;
         });
-        if (s.TarminalState != TARMINAL_OFFLINE)
-            s.TarminalState = TARMINAL_FREE;
         return s.CommResult == 0;
     }
 
