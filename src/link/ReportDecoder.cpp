@@ -51,7 +51,7 @@ void ChangerLink::answerTransfer()
         return;
     }
 
-    // Under an owner's bracket the line stays the owner's.
+    // Under an owner's claim the line stays the owner's.
     LineClaim claim;
     if (shared_.TarminalState == TARMINAL_FREE)
         claim = LineClaim::take(*this, LineClaim::Use::Read);
@@ -185,8 +185,8 @@ void ChangerLink::tmDelay2_Timer()
 void ChangerLink::raiseModeChange()
 {
     shared_.ModeChangePending = true;
-    // The idle tick sleeps while it has nothing to do; the release of a bracket wakes it,
-    // a change raised outside one has to.
+    // The idle tick sleeps while it has nothing to do; the end of a claim of the line
+    // wakes it, a change raised outside one has to.
     if (shared_.LinkUp == 1 && shared_.TarminalState == TARMINAL_FREE)
         TM232c.start();
 }

@@ -17,8 +17,8 @@ struct Shared;
 
 // The Control tab's remote-control keys and the input lock of a disc choice.
 //
-// Each key press sends one key frame (key group 12, the changer's unit) inside an AUDIO
-// bracket; the changer's reaction comes later in its own reports. A press that finds the
+// Each key press sends one key frame (key group 12, the changer's unit) under an AUDIO
+// claim of the line; the changer's reaction comes later in its own reports. A press that finds the
 // serial line owned, or a wait running below it, is dropped: the user presses again. The
 // skip keys repeat while held (first after 1000 ms, then every 400 ms); the skip and search
 // keys are ignored while the main window's tmContinue_disable runs (2000 ms after entering
