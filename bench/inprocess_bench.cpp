@@ -8,10 +8,10 @@
 // figure is left out.
 #include "platform/Messages.h"
 #include "sim/InProcessChanger.h"
+#include "store/DataFiles.h"
 #include "support/ProgramRig.h"
 #include "titles/AllDiscRead.h"
 #include "titles/AllReadPanel.h"
-#include "titles/DataFiles.h"
 #include "titles/DiscData.h"
 #include "titles/DiscId.h"
 #include "titles/DiscListFile.h"

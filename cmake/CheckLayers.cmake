@@ -1,8 +1,9 @@
 # Fails when a source includes a header of a layer above its own. The layers, lowest first:
-# platform, link, frame, titles, panel, app. The simulator sits beside them and may use
-# platform and link (the ids it shares with the program); no program source includes sim/.
+# platform, store, link, frame, titles, panel, app. The simulator sits beside them and may
+# use platform, store and link (the ids it shares with the program); no program source
+# includes sim/.
 # Run as: cmake -DROOT=<source dir> -DSTAMP=<file> -P CheckLayers.cmake
-set(_layers platform link frame titles panel app)
+set(_layers platform store link frame titles panel app)
 set(_bad "")
 
 function(_check_file file allowed)
@@ -29,10 +30,10 @@ endforeach()
 
 file(GLOB _sim "${ROOT}/sim/*.cpp" "${ROOT}/sim/*.h")
 foreach(_f IN LISTS _sim)
-  _check_file("${_f}" "platform;link;sim")
+  _check_file("${_f}" "platform;store;link;sim")
 endforeach()
 
 if(_bad)
-  message(FATAL_ERROR "Includes against the layer order (platform, link, frame, titles, panel, app; sim beside):${_bad}")
+  message(FATAL_ERROR "Includes against the layer order (platform, store, link, frame, titles, panel, app; sim beside):${_bad}")
 endif()
 file(TOUCH "${STAMP}")

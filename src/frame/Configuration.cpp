@@ -6,6 +6,7 @@
 #include "platform/FileError.h"
 #include "platform/LineFile.h"
 #include "platform/Messages.h"
+#include "store/DataFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -262,7 +263,7 @@ bool Configuration::Change_Data_Folder(int unit, const InfoBoxFn& showInfo)
 
 bool Configuration::needsFirstUseNotice() const
 {
-    return settings.InitMode == 0 && !QFileInfo::exists(settings.DataDir + QLatin1String("discdata.txt"));
+    return settings.InitMode == 0 && !QFileInfo::exists(discDataPath(settings.DataDir));
 }
 
 QString unitDataFolder(const QString& dataDir, int unit)

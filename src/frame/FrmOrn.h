@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/FrameUi.h"
+#include "frame/TabWindow.h"
 #include "link/ChangerLink.h"
 #include "platform/Timer.h"
 
@@ -34,8 +35,9 @@ struct Shared;
 // smaller than it; the menus; the two status lines. It owns the changer link and the
 // frame's side of the link's interface. The tabs' contents belong to the disc titles and
 // the changer control panel, which reach the window through the accessors below and fill
-// MainWindowEditTab / MainWindowControlTab.
-class frmOrn : public QMainWindow {
+// MainWindowEditTab / MainWindowControlTab. The tabs' handlers see the window only through
+// EditTabWindow and ControlTabWindow.
+class frmOrn : public QMainWindow, public EditTabWindow, public ControlTabWindow {
     Q_OBJECT
 public:
     struct Hooks {
@@ -56,13 +58,14 @@ public:
     // The tabs' owners; until they are set the panels stay empty, and a close asks nothing.
     void setEditTab(MainWindowEditTab* tab) { editTab_ = tab; }
     void setControlTab(MainWindowControlTab* tab) { controlTab_ = tab; }
-    MainWindowEditTab* editTab() const { return editTab_; }
-    MainWindowControlTab* controlTab() const { return controlTab_; }
+    MainWindowEditTab* editTab() const override { return editTab_; }
+    MainWindowControlTab* controlTab() const override { return controlTab_; }
 
-    Shared& shared() { return shared_; }
-    Configuration& config() { return config_; }
-    ChangerLink& link() { return link_; }
-    FrameUi& ui() { return ui_; }
+    Shared& shared() override { return shared_; }
+    Configuration& config() override { return config_; }
+    ChangerLink& link() override { return link_; }
+    FrameUi& ui() override { return ui_; }
+    Boxes& boxes() override { return ui_.boxes(); }
     // The CDDB client every CDDB call goes through.
     CddbClient& CddbControl() { return cddb_; }
 
@@ -82,21 +85,21 @@ public:
 
     // The tab switch; run when the user picks a tab, and by code after it selects one.
     // Running it twice for one change gives the same result.
-    void stMain_Click(int previousTab = 0);
+    void stMain_Click(int previousTab = 0) override;
     // Selects a tab by code without running the switch; the caller runs stMain_Click itself,
     // so the switch runs once for the change.
-    void selectTab(int tab);
+    void selectTab(int tab) override;
     // Shows and enables panel `tab` (0 or 1), hides and disables the other one and gives
     // the focus to the tab's first list.
-    void Show_Tab_Panel(int tab);
+    void Show_Tab_Panel(int tab) override;
 
     // ---- Status lines ----------------------------------------------------------------
 
     // Shows message 900 + id on line 0 (the Edit tab's lbTextInfo) or line 1 (the Control
     // tab's lbAudioInfo) for 6 seconds; then the resting texts return every second.
-    void Show_Status_Message(int line, int id);
+    void Show_Status_Message(int line, int id) override;
     // A text of the program's own on status line 0 (Edit tab) or 1, shown like a message.
-    void Show_Status_Text(int line, const QString& text);
+    void Show_Status_Text(int line, const QString& text) override;
     void tm_display_Timer();
 
     // ---- Menus -----------------------------------------------------------------------
@@ -111,28 +114,24 @@ public:
 
     // ---- Widgets ---------------------------------------------------------------------
 
-    QWidget* picOrn() const { return picOrn_; }
-    QTabWidget* stMain() const { return stMain_; }
+    QWidget* picOrn() const override { return picOrn_; }
+    QTabWidget* stMain() const override { return stMain_; }
     // The tab panels, plain containers of kPanelWidth x kPanelHeight pixels whose bottom
     // band (from kStatusTop) carries the status line.
-    QWidget* picStab(int tab) const { return tab == 0 ? picStab0_ : picStab1_; }
+    QWidget* picStab(int tab) const override { return tab == 0 ? picStab0_ : picStab1_; }
     QLabel* lbTextInfo() const { return lbTextInfo_; }
     QLabel* lbAudioInfo() const { return lbAudioInfo_; }
     // Hidden labels holding the status lines' resting texts: the path of the title file on
     // the Edit tab (the Edit tab's loaders fill it), the play state on the Control tab.
-    QLabel* lbBackTextInfo() const { return lbBackTextInfo_; }
-    QLabel* lbPLAYINFO() const { return lbPLAYINFO_; }
-    QAction* mnuAllRead() const { return mnuAllRead_; }
-    QAction* mnuopt() const { return mnuopt_; }
-    QMenu* mnuCDDB2() const { return mnuCDDB2_; }
-    QAction* mnuHelp() const { return mnuHelp_; }
+    QLabel* lbBackTextInfo() const override { return lbBackTextInfo_; }
+    QLabel* lbPLAYINFO() const override { return lbPLAYINFO_; }
+    QAction* mnuAllRead() const override { return mnuAllRead_; }
+    QAction* mnuopt() const override { return mnuopt_; }
+    QMenu* mnuCDDB2() const override { return mnuCDDB2_; }
+    QAction* mnuHelp() const override { return mnuHelp_; }
     QScrollArea* scrollArea() const { return scrollArea_; }
     QScrollBar* HScroll1() const;
     QScrollBar* VScroll1() const;
-
-    static constexpr int kPanelWidth = 960;
-    static constexpr int kPanelHeight = 600;
-    static constexpr int kStatusTop = 528;
 
     // The window's size (inside, menu bar included) that shows the whole content.
     QSize contentFitSize() const;

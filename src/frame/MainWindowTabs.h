@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QWidget;
 
 namespace tarvex {
@@ -27,7 +28,8 @@ public:
     virtual QWidget* cmdReload() = 0;
 };
 
-// What the main window asks of the Control tab. The changer control panel fills it.
+// What the main window and the Edit tab ask of the Control tab. The changer control panel
+// fills it.
 class MainWindowControlTab {
 public:
     virtual ~MainWindowControlTab() = default;
@@ -37,6 +39,9 @@ public:
     virtual void Init_Changer_Control_Tab() = 0;
     // The disc title list, which gets the focus when the tab is shown; null while none.
     virtual QWidget* cmbDTTL() = 0;
+    // The Edit tab wrote the titles of disc discNo, which is not the disc in the player: the
+    // disc title list shows its new title.
+    virtual void discTitleChanged(int discNo, const QString& discTitle) = 0;
 };
 
 } // namespace tarvex

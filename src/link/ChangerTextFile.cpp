@@ -4,17 +4,36 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace tarvex {
 
 namespace {
 
+// A header, its text and the three attributes.
+constexpr size_t kLinesPerRecord = 5;
+constexpr int kMostDigits = 5;
+
+QByteArray marksOf(ChangerText::Kind kind)
+{
+    switch (kind) {
+    case ChangerText::Kind::Track:
+        return "#";
+    case ChangerText::Kind::DiscTitle:
+        return "##";
+    case ChangerText::Kind::Artist:
+        return "###";
+    }
+    return {};
+}
+
 // A header line: its marks and the number after them, digits only.
-std::optional<ChangerText::Record> header(const QByteArray& line)
+std::optional<ChangerText::Entry> header(const QByteArray& line)
 {
     int marks = 0;
     while (marks < line.size() && marks < 3 && line.at(marks) == '#')
         ++marks;
-    if (marks == 0 || marks == line.size() || line.size() - marks > 5)
+    if (marks == 0 || marks == line.size() || line.size() - marks > kMostDigits)
         return std::nullopt;
     for (int i = marks; i < line.size(); ++i) {
         if (line.at(i) < '0' || line.at(i) > '9')
@@ -23,10 +42,43 @@ std::optional<ChangerText::Record> header(const QByteArray& line)
     const ChangerText::Kind kind = marks == 1 ? ChangerText::Kind::Track
         : marks == 2                          ? ChangerText::Kind::DiscTitle
                                               : ChangerText::Kind::Artist;
-    return ChangerText::Record{kind, line.mid(marks).toInt(), {}};
+    return ChangerText::Entry{kind, line.mid(marks).toInt(), {}};
 }
 
 } // namespace
+
+QByteArray ChangerText::content(const std::vector<FileRecord>& records)
+{
+    LineWriter out;
+    for (const FileRecord& r : records) {
+        if (r.kind)
+            out.line(marksOf(*r.kind) + QByteArray::number(r.number));
+        out.line(r.text);
+        out.plain(r.media);
+        out.plain(r.userFile);
+        out.plain(r.musicType);
+    }
+    return out.content();
+}
+
+std::vector<ChangerText::Entry> ChangerText::entries(const std::vector<QByteArray>& lines)
+{
+    std::vector<Entry> entries;
+    for (size_t i = 0; i < lines.size();) {
+        auto entry = header(lines[i]);
+        if (!entry) {
+            ++i;
+            continue;
+        }
+        const size_t end = std::min(lines.size(), i + kLinesPerRecord);
+        entry->lines.assign(lines.begin() + std::ptrdiff_t(i + 1), lines.begin() + std::ptrdiff_t(end));
+        entries.push_back(std::move(*entry));
+        // The search goes on after the text: a record without a header (a title of no kind)
+        // has only four lines, and the next header may follow it.
+        i += 2;
+    }
+    return entries;
+}
 
 std::optional<QByteArray> ChangerText::find(Kind kind, int number) const
 {
@@ -74,13 +126,9 @@ std::optional<ChangerText> ChangerTextFile::takeFile(const QString& path)
     if (!lines)
         return std::nullopt;
     ChangerText text;
-    // A header takes the line after it as its text, so a title never reads as a header.
-    for (size_t i = 0; i + 1 < lines->size(); ++i) {
-        if (auto record = header((*lines)[i])) {
-            record->text = (*lines)[i + 1];
-            text.records.push_back(std::move(*record));
-            ++i;
-        }
+    for (ChangerText::Entry& entry : ChangerText::entries(*lines)) {
+        if (!entry.lines.empty())
+            text.records.push_back({entry.kind, entry.number, std::move(entry.lines.front())});
     }
     return text;
 }

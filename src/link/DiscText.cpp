@@ -1,13 +1,13 @@
 #include "link/DiscText.h"
 
 #include "link/ChangerLink.h"
-#include "link/TitleFileKeys.h"
 #include "link/TitleReception.h"
 #include "link/Uploads.h"
 #include "platform/AtomicFile.h"
 #include "platform/LineFile.h"
 #include "platform/Messages.h"
 #include "platform/SharedProcs.h"
+#include "store/TitleFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,29 +23,20 @@ constexpr uint8_t CodeNoDisc = 0;
 constexpr uint8_t CodeNoTitle = 1;
 // The merge takes the item from one byte.
 constexpr int MaxItem = 255;
-constexpr int HighestSlot = 400;
 constexpr char SkeletonArtistKey[] = "ARTIST =";
 constexpr char TextFileName[] = "tempcdt.txt";
 
-QByteArray idText(const DiscIdRecord& id)
+// The header of the title file in the making, numbers plain as the disc-text readers write them.
+std::vector<QByteArray> headerLines(const DiscIdRecord& id, bool dvd, int first, int last)
 {
-    QByteArray text;
-    for (int n = 2; n <= 5; ++n)
-        text += Hex2(id.value(n));
-    return text.toLower();
-}
-
-std::vector<QByteArray> headerLines(const DiscIdRecord& id)
-{
-    return {kKeyDiscId, idText(id), kKeyDiscNo, plainNumber(id.value(1))};
-}
-
-// The title file of a slot in the data folder; empty for anything but a slot number.
-QString titleFileOf(const QString& dataDir, int discNo)
-{
-    if (discNo < 1 || discNo > HighestSlot)
-        return {};
-    return dataDir + QStringLiteral("DISC") + QString::number(discNo) + QStringLiteral(".txt");
+    DiscTitleFile file;
+    file.discId = discIdTextLower(id);
+    file.discNo = id.value(1);
+    file.dvd = dvd;
+    file.minTno = first;
+    file.maxTno = last;
+    file.titleCount = last;
+    return titleFileHeader(file, NumberForm::Plain);
 }
 
 } // namespace
@@ -55,9 +46,8 @@ QString titleFileOf(const QString& dataDir, int discNo)
 DiscTextFile DiscTextFile::cd(const DiscIdRecord& id, int firstTrack, int lastTrack)
 {
     DiscTextFile f;
-    f.header_ = headerLines(id);
-    f.header_.insert(f.header_.end(), {kKeyMinTno, plainNumber(firstTrack), kKeyMaxTno, plainNumber(lastTrack)});
-    f.trackKey_ = kKeyTrackTitle;
+    f.header_ = headerLines(id, false, firstTrack, lastTrack);
+    f.trackKey_ = titleFileTrackKey(false);
     f.firstItem_ = std::max(firstTrack, 1);
     return f;
 }
@@ -65,9 +55,8 @@ DiscTextFile DiscTextFile::cd(const DiscIdRecord& id, int firstTrack, int lastTr
 DiscTextFile DiscTextFile::dvd(const DiscIdRecord& id, int titles)
 {
     DiscTextFile f;
-    f.header_ = headerLines(id);
-    f.header_.insert(f.header_.end(), {kKeyMaxDir, plainNumber(titles)});
-    f.trackKey_ = kKeyTitleTitle;
+    f.header_ = headerLines(id, true, 1, titles);
+    f.trackKey_ = titleFileTrackKey(true);
     f.firstItem_ = 1;
     return f;
 }
@@ -275,7 +264,7 @@ int16_t DiscText::load(const DiscIdRecord& id, int16_t firstTrack, const Request
     // Read ALL DISCS was cancelled while the line was busy.
     if (r.inAll && !s.AllReadContinue)
         return 255;
-    const QString titlePath = titleFileOf(s.DataDir, id.value(1));
+    const QString titlePath = titleFilePath(s.DataDir, id.value(1));
     if (titlePath.isEmpty())
         return 255;
 

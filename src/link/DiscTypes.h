@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/DiscIdText.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -35,17 +37,6 @@ struct TocTable {
     const TocRow& row(int r) const { return rows.at(static_cast<std::size_t>(r - 1)); }
 
     friend bool operator==(const TocTable&, const TocTable&) = default;
-};
-
-// Value 1 is the disc (slot) number, set by the caller; 0 marks a disc data block that
-// was found incomplete. Values 2 to 5 are the disc id, each 0 to 255 when valid.
-struct DiscIdRecord {
-    std::array<int16_t, 5> values{};
-
-    int16_t& value(int n) { return values.at(static_cast<std::size_t>(n - 1)); }
-    int16_t value(int n) const { return values.at(static_cast<std::size_t>(n - 1)); }
-
-    friend bool operator==(const DiscIdRecord&, const DiscIdRecord&) = default;
 };
 
 } // namespace tarvex

@@ -1,5 +1,6 @@
 #include "link/TitleBlock.h"
 
+#include "link/ChangerTextFile.h"
 #include "link/FrameCodec.h"
 #include "platform/LineFile.h"
 #include "platform/RecordFile.h"
@@ -40,17 +41,18 @@ QByteArray filtered(QByteArray text)
     return text;
 }
 
-QByteArray headerMarks(uint8_t kind)
+// The record kind of a title kind; none for a kind that has no header.
+std::optional<ChangerText::Kind> recordKind(uint8_t kind)
 {
     switch (kind) {
     case TITLE_DISC:
-        return "##";
+        return ChangerText::Kind::DiscTitle;
     case TITLE_TRACK:
-        return "#";
+        return ChangerText::Kind::Track;
     case TITLE_ARTIST:
-        return "###";
+        return ChangerText::Kind::Artist;
     default:
-        return {};
+        return std::nullopt;
     }
 }
 
@@ -58,11 +60,11 @@ QByteArray headerMarks(uint8_t kind)
 
 void TitleBlock::add(uint8_t kind, int item, QByteArray text, const QByteArray& frame, int attributesAt)
 {
-    if (layout_ == Layout::DiscTitles && headerMarks(kind).isEmpty()) {
+    if (layout_ == Layout::DiscTitles && !recordKind(kind)) {
         kind = TITLE_DISC;
         item = int(records_.size()) + 1;
     }
-    records_.push_back({kind, item, !headerMarks(kind).isEmpty(), std::move(text), unitByte(frame, attributesAt),
+    records_.push_back({kind, item, recordKind(kind).has_value(), std::move(text), unitByte(frame, attributesAt),
                         unitByte(frame, attributesAt + 1), unitByte(frame, attributesAt + 2)});
 }
 
@@ -133,16 +135,10 @@ QByteArray TitleBlock::content() const
             texts[size_t(record - 1)] = name;
         return RecordFile::encodeAll(texts);
     }
-    LineWriter out;
-    for (const Record& r : records_) {
-        if (r.hasHeader)
-            out.line(headerMarks(r.kind) + QByteArray::number(r.item));
-        out.line(r.text);
-        out.plain(r.media);
-        out.plain(r.userFile);
-        out.plain(r.musicType);
-    }
-    return out.content();
+    std::vector<ChangerText::FileRecord> records;
+    for (const Record& r : records_)
+        records.push_back({recordKind(r.kind), r.item, r.text, r.media, r.userFile, r.musicType});
+    return ChangerText::content(records);
 }
 
 } // namespace tarvex

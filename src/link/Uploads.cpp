@@ -1,10 +1,10 @@
 #include "link/Uploads.h"
 
 #include "link/ChangerLink.h"
-#include "link/TitleFileKeys.h"
 #include "link/TitleReception.h"
 #include "platform/LineFile.h"
 #include "platform/Messages.h"
+#include "store/TitleFile.h"
 
 #include <algorithm>
 #include <optional>
@@ -34,36 +34,20 @@ struct TitleFileTitles {
 
 std::optional<TitleFileTitles> readTitleFile(const QString& path)
 {
-    const auto read = readLines(path);
-    if (!read)
+    const auto lines = readLines(path);
+    if (!lines)
         return std::nullopt;
-    const std::vector<QByteArray>& lines = *read;
-    const auto number = [&](const char* key) -> std::optional<int> {
-        const auto value = titleFileValue(lines, key);
-        return value ? parseNumber(*value) : std::nullopt;
-    };
-
+    const TitleFileForUpload read = titleFileForUpload(*lines);
     TitleFileTitles t;
-    t.discNo = number(kKeyDiscNo);
-    const int media = number(kKeyMedia).value_or(MediaWhenMissing);
+    t.discNo = read.discNo;
+    const int media = read.media.value_or(MediaWhenMissing);
     t.media = media >= 0 && media <= 255 ? media : MediaWhenMissing;
-    // A DVD's file (the disc text loader's) counts its titles from 1 under "MAX DIR =".
-    const auto hasKey = [&lines](const char* key) {
-        return std::find(lines.begin(), lines.end(), QByteArray(key)) != lines.end();
-    };
-    const bool dvd = !hasKey(kKeyTrackTitle) && hasKey(kKeyTitleTitle);
-    if (dvd) {
-        t.lastItem = std::clamp(number(kKeyMaxDir).value_or(0), 0, 0x7FFF);
-    } else {
-        // The first track line belongs to the disc's first track.
-        t.firstItem = std::clamp(number(kKeyMinTno).value_or(1), 1, 0x7FFF);
-        t.lastItem = std::clamp(number(kKeyMaxTno).value_or(0), 0, 0x7FFF);
-    }
-    const auto discTitle = titleFileValue(lines, kKeyDiscTitle);
-    t.discTitle = discTitle ? discTitle->left(TitleFileCut) : QByteArray(" ");
-    for (const QByteArray& track : titleFileValues(lines, dvd ? kKeyTitleTitle : kKeyTrackTitle))
+    t.firstItem = read.firstItem;
+    t.lastItem = read.lastItem;
+    t.discTitle = read.discTitle ? read.discTitle->left(TitleFileCut) : QByteArray(" ");
+    for (const QByteArray& track : read.tracks)
         t.tracks.push_back(track.left(TitleFileCut));
-    t.artist = titleFileValue(lines, kKeyArtist).value_or(QByteArray()).left(TitleFileCut);
+    t.artist = read.artist.left(TitleFileCut);
     return t;
 }
 

@@ -1,9 +1,11 @@
 #include "panel/ChangerControlTab.h"
 
 #include "frame/Configuration.h"
-#include "frame/FrmOrn.h"
+#include "frame/TabWindow.h"
 #include "link/Shared.h"
+#include "platform/Codec.h"
 #include "platform/Messages.h"
+#include "platform/SharedProcs.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -13,12 +15,12 @@ namespace tarvex {
 
 namespace {
 
-ControlTab* placedTab(frmOrn& window)
+ControlTab* placedTab(TabPanels& window)
 {
     // The panel's band above its status line.
     auto* tab = new ControlTab(window.picStab(1));
     tab->setObjectName(QStringLiteral("ControlTab"));
-    tab->setGeometry(0, 0, frmOrn::kPanelWidth, frmOrn::kStatusTop);
+    tab->setGeometry(0, 0, TabPanels::kPanelWidth, TabPanels::kStatusTop);
     return tab;
 }
 
@@ -30,7 +32,7 @@ void runIfSet(const std::function<void()>& step)
 
 } // namespace
 
-ChangerControlTab::ChangerControlTab(frmOrn& window)
+ChangerControlTab::ChangerControlTab(TabPanels& window)
     : m_window(window), m_tab(placedTab(window)), m_lists(*m_tab, window.shared(), m_state)
 {
 }
@@ -44,6 +46,19 @@ ChangerControlTab::~ChangerControlTab()
 bool ChangerControlTab::Open_TMPFile_DISC(QString* error)
 {
     return m_lists.Open_TMPFile_DISC(m_window.shared().DataDir, error);
+}
+
+void ChangerControlTab::discTitleChanged(int discNo, const QString& discTitle)
+{
+    ListCombo& list = *m_tab->cmbDTTL;
+    const QByteArray tag = Bracket_Number(int16_t(discNo)).left(6);
+    for (int i = 0; i < list.count(); ++i) {
+        const QByteArray item = list.item(i);
+        if (item.left(6) == tag) {
+            list.setItem(i, item.left(6) + toCp1252(discTitle));
+            break;
+        }
+    }
 }
 
 void ChangerControlTab::Init_Changer_Control_Tab()

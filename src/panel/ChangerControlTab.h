@@ -12,14 +12,14 @@
 
 namespace tarvex {
 
-class frmOrn;
+class TabPanels;
 
 // The Control tab on the main window's panel picStab(1): the tab's widgets, its own
 // variables, its disc and track lists, and its first set-up.
 class ChangerControlTab : public MainWindowControlTab
 {
 public:
-    explicit ChangerControlTab(frmOrn& window);
+    explicit ChangerControlTab(TabPanels& window);
     ~ChangerControlTab() override;
     ChangerControlTab(const ChangerControlTab&) = delete;
     ChangerControlTab& operator=(const ChangerControlTab&) = delete;
@@ -28,6 +28,8 @@ public:
     // panel shown, PANEL_CONTROL_READY set.
     void Init_Changer_Control_Tab() override;
     ListCombo* cmbDTTL() override { return m_tab->cmbDTTL; }
+    // The first item of disc discNo in the disc title list takes the title.
+    void discTitleChanged(int discNo, const QString& discTitle) override;
 
     // Refills the disc lists from the data folder's disc list file.
     bool Open_TMPFile_DISC(QString* error = nullptr);
@@ -42,7 +44,7 @@ public:
     std::function<void()> Show_Current_Track_No;
 
 private:
-    frmOrn& m_window;
+    TabPanels& m_window;
     QPointer<ControlTab> m_tab;
     PanelState m_state;
     DiscTrackLists m_lists;

@@ -4,7 +4,7 @@
 #include "panel/ControlTab.h"
 #include "panel/PanelState.h"
 #include "platform/SharedProcs.h"
-#include "titles/DataFiles.h"
+#include "store/DataFiles.h"
 #include "titles/DiscListFile.h"
 
 #include <QEvent>

@@ -3,9 +3,9 @@
 #include "panel/ControlTab.h"
 #include "platform/LineFile.h"
 #include "platform/SharedProcs.h"
-#include "titles/DataFiles.h"
+#include "store/DataFiles.h"
+#include "store/TitleFile.h"
 #include "titles/DiscListFile.h"
-#include "titles/TitleFiles.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -42,17 +42,6 @@ HiddenItem splitHidden(const QByteArray& item)
     return {item.left(p), item.mid(p + kJoin.size()), false};
 }
 
-// The line after the first line equal to key; nullopt without the key. A key on the last
-// line gives an empty value.
-std::optional<size_t> valueLine(const std::vector<QByteArray>& lines, const char* key)
-{
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i] == key)
-            return i + 1;
-    }
-    return std::nullopt;
-}
-
 // The first item that begins with the bracketed number, -1 for none.
 int findTag(const ListCombo& list, const QByteArray& key)
 {
@@ -61,19 +50,6 @@ int findTag(const ListCombo& list, const QByteArray& key)
             return i;
     }
     return -1;
-}
-
-QByteArray lineOr(const std::vector<QByteArray>& lines, size_t i)
-{
-    return i < lines.size() ? lines[i] : QByteArray();
-}
-
-// A track number from a title file, believed only within the range a disc can have.
-int16_t trackNumber(const std::vector<QByteArray>& lines, const char* key)
-{
-    const auto at = valueLine(lines, key);
-    const std::optional<int> n = at ? parseNumber(lineOr(lines, *at)) : std::nullopt;
-    return n && *n >= 0 && *n <= DiscTrackLists::HighestTrackNo ? int16_t(*n) : int16_t(1);
 }
 
 } // namespace
@@ -205,14 +181,13 @@ int16_t DiscTrackLists::Open_Track_Title(const QString& path)
     const auto read = readLines(path);
     if (!read)
         return 255;
-    const std::vector<QByteArray>& lines = *read;
-
-    if (!lines.empty()) {
-        m_state.ShownMinTno = trackNumber(lines, kKeyMinTno);
-        m_state.ShownMaxTno = trackNumber(lines, kKeyMaxTno);
+    if (!read->empty()) {
+        const TitleFileForLists file = titleFileForLists(*read, HighestTrackNo);
+        m_state.ShownMinTno = file.minTno;
+        m_state.ShownMaxTno = file.maxTno;
         const int16_t curDisc = m_shared.status.CurDiscNo;
 
-        if (const auto title = titleFileDiscTitle(lines)) {
+        if (const auto& title = file.discTitle) {
             const QByteArray& d = *title;
             ListCombo& combo = *m_tab.cmbDTTL;
             const int i = Find_Disc_List_Index(curDisc, 0);
@@ -230,7 +205,7 @@ int16_t DiscTrackLists::Open_Track_Title(const QString& path)
         ListCombo& tracks = *m_tab.cmbTTTL;
         const int16_t first = m_state.ShownMinTno;
         {
-            const std::vector<QByteArray> titles = titleFileValues(lines, kKeyTrackTitle);
+            const std::vector<QByteArray>& titles = file.titles;
             size_t next = 0;
             for (int t = first; t <= m_state.ShownMaxTno && next < titles.size(); ++t, ++next) {
                 const QByteArray text = Bracket_Number(int16_t(t)) + titles[next];
@@ -241,7 +216,7 @@ int16_t DiscTrackLists::Open_Track_Title(const QString& path)
             }
         }
 
-        if (const auto artist = titleFileValue(lines, kKeyArtist); artist && !artist->isEmpty())
+        if (const auto& artist = file.artist; artist && !artist->isEmpty())
             ControlTab::setText(m_tab.txtArtistAUDIO, *artist);
 
         // Tracks the file gives no title for still get their tags, counted from the first.

@@ -1,9 +1,11 @@
 #include "panel/IdleTick.h"
 
 #include "frame/Configuration.h"
-#include "frame/FrmOrn.h"
+#include "frame/TabWindow.h"
 #include "frame/MainWindowTabs.h"
 #include "frame/ProgramTitle.h"
+#include "link/ChangerLink.h"
+#include "link/LinkUi.h"
 #include "panel/ChangerControlTab.h"
 #include "titles/DiscListFile.h"
 #include "titles/DiscNumberBox.h"
@@ -14,7 +16,7 @@
 
 namespace tarvex {
 
-IdleTick::IdleTick(frmOrn& window, DiscListFile& discList, DiscNumberBox& cmbTextDno, ChangerControlTab& controlTab)
+IdleTick::IdleTick(ControlTabWindow& window, DiscListFile& discList, DiscNumberBox& cmbTextDno, ChangerControlTab& controlTab)
     : m_window(window), m_discList(discList), m_cmbTextDno(cmbTextDno), m_controlTab(controlTab)
 {
 }

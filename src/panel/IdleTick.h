@@ -7,9 +7,9 @@
 namespace tarvex {
 
 class ChangerControlTab;
+class ControlTabWindow;
 class DiscListFile;
 class DiscNumberBox;
-class frmOrn;
 
 // The idle tick of the main window's TM232c: while the link is up and the serial line is
 // free, it applies a pending change of the changer's mode (the mode-change pass) or, when
@@ -21,7 +21,7 @@ class frmOrn;
 class IdleTick
 {
 public:
-    IdleTick(frmOrn& window, DiscListFile& discList, DiscNumberBox& cmbTextDno, ChangerControlTab& controlTab);
+    IdleTick(ControlTabWindow& window, DiscListFile& discList, DiscNumberBox& cmbTextDno, ChangerControlTab& controlTab);
 
     void TM232c_Timer();
     // A failed read of the changer's disc list is tried this often in all before the pass
@@ -47,7 +47,7 @@ private:
     // Keeps the first file failure of a pass, shown once the pass has ended.
     void keep(bool ok, const QString& error);
 
-    frmOrn& m_window;
+    ControlTabWindow& m_window;
     DiscListFile& m_discList;
     DiscNumberBox& m_cmbTextDno;
     ChangerControlTab& m_controlTab;

@@ -2,10 +2,12 @@
 
 #include "frame/Configuration.h"
 #include "frame/DiscKindPicture.h"
-#include "frame/FrmOrn.h"
+#include "frame/TabWindow.h"
 #include "frame/ProgramTitle.h"
+#include "link/ChangerLink.h"
 #include "link/ChangerTextFile.h"
 #include "link/DiscReads.h"
+#include "link/LinkUi.h"
 #include "link/TitleReception.h"
 #include "panel/ChangerControlTab.h"
 #include "panel/PlaybackKeys.h"
@@ -26,7 +28,7 @@
 
 namespace tarvex {
 
-LoadedDiscPresentation::LoadedDiscPresentation(frmOrn& window, ChangerControlTab& control, PlaybackKeys& keys,
+LoadedDiscPresentation::LoadedDiscPresentation(TabServices& window, ChangerControlTab& control, PlaybackKeys& keys,
                                                DiscReads& reads, TitleReception& titles)
     : m_window(window), m_control(control), m_keys(keys), m_reads(reads), m_titles(titles)
 {

@@ -12,8 +12,8 @@ namespace tarvex {
 class ChangerControlTab;
 class DiscReads;
 class PlaybackKeys;
+class TabServices;
 class TitleReception;
-class frmOrn;
 
 // The presentation of the disc in the player on the Control tab: its id read from the
 // changer, its media kind picture, and its track list, artist and disc title from the
@@ -38,7 +38,7 @@ public:
         std::function<void()> stopEnableTM;
     };
 
-    LoadedDiscPresentation(frmOrn& window, ChangerControlTab& control, PlaybackKeys& keys, DiscReads& reads,
+    LoadedDiscPresentation(TabServices& window, ChangerControlTab& control, PlaybackKeys& keys, DiscReads& reads,
                            TitleReception& titles);
 
     void Show_Loaded_Disc();
@@ -77,7 +77,7 @@ private:
     void clearTrackList();
     void reportFileError(const QString& error);
 
-    frmOrn& m_window;
+    TabServices& m_window;
     ChangerControlTab& m_control;
     PlaybackKeys& m_keys;
     DiscReads& m_reads;

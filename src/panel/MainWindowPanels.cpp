@@ -22,7 +22,7 @@ MainWindowPanels::MainWindowPanels(frmOrn& window)
       m_editTab(window),
       m_controlTab(window),
       m_idleTick(window, m_discList, *m_editTab.cmbTextDno(), m_controlTab),
-      m_keys(window, m_controlTab.tab()),
+      m_keys(window.link(), m_controlTab.tab(), window.tmContinue_disable, keysHooks(window)),
       m_uploads(window.link(), m_titleReception),
       m_discText(window.link(), m_titleReception, m_uploads, window.config().programFolder()),
       m_program(window, m_controlTab.tab(), m_discReads, m_titleReception, m_uploads),
@@ -97,6 +97,14 @@ AllDiscRead::Needs MainWindowPanels::allDiscReadNeeds()
         m_controlTab.state().ShownDiscNo = int16_t(m_window.shared().status.CurDiscNo + 1);
     };
     return needs;
+}
+
+PlaybackKeys::Hooks MainWindowPanels::keysHooks(frmOrn& window)
+{
+    PlaybackKeys::Hooks hooks;
+    hooks.setMainContentEnabled = [&window](bool enabled) { window.picOrn()->setEnabled(enabled); };
+    hooks.tm_display_Timer = [&window] { window.tm_display_Timer(); };
+    return hooks;
 }
 
 DiscTrackChoice::Hooks MainWindowPanels::choiceHooks()

@@ -27,7 +27,8 @@ class frmOrn;
 // What fills the main window: the Edit tab, the Control tab with its keys and program panel, the disc list
 // file with the changer's reads behind it, the disc text loaders, the CDDB lookup with its menu, Read ALL
 // DISCS, and the idle tick on the window's TM232c. Made after the window and before its load; goes before the
-// window.
+// window. The one place that wires the window itself: what it makes sees the window only through
+// the narrow interfaces of frame/TabWindow.h.
 class MainWindowPanels
 {
 public:
@@ -52,6 +53,10 @@ public:
     UfnEditor& ufnEditor() { return m_ufnEditor; }
     EditTabLoad& editLoad() { return m_editLoad; }
     AllDiscRead& allDiscRead() { return m_allDiscRead; }
+
+    // The keys' hooks on the window: the input lock disables picOrn, a release puts the
+    // status line back.
+    static PlaybackKeys::Hooks keysHooks(frmOrn& window);
 
 private:
     DiscTrackChoice::Hooks choiceHooks();

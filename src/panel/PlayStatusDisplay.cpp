@@ -1,7 +1,9 @@
 #include "panel/PlayStatusDisplay.h"
 
-#include "frame/FrmOrn.h"
+#include "frame/TabWindow.h"
+#include "link/ChangerLink.h"
 #include "link/DiscReads.h"
+#include "link/LinkUi.h"
 #include "link/ProgramPlayFile.h"
 #include "panel/ChangerControlTab.h"
 #include "platform/SharedProcs.h"
@@ -70,7 +72,7 @@ private:
 
 } // namespace
 
-PlayStatusDisplay::PlayStatusDisplay(frmOrn& window, ChangerControlTab& control, DiscReads& reads)
+PlayStatusDisplay::PlayStatusDisplay(ControlTabWindow& window, ChangerControlTab& control, DiscReads& reads)
     : m_window(window), m_control(control), m_reads(reads)
 {
     window.link().tmDelay.onTick = [this] { tmDelay_Timer(); };

@@ -9,8 +9,8 @@
 namespace tarvex {
 
 class ChangerControlTab;
+class ControlTabWindow;
 class DiscReads;
-class frmOrn;
 
 // The Control tab's display of the changer's status: play mode with its random and repeat
 // settings, the play state sentence, the disc and track in the player and the program
@@ -20,7 +20,7 @@ class frmOrn;
 class PlayStatusDisplay
 {
 public:
-    PlayStatusDisplay(frmOrn& window, ChangerControlTab& control, DiscReads& reads);
+    PlayStatusDisplay(ControlTabWindow& window, ChangerControlTab& control, DiscReads& reads);
     ~PlayStatusDisplay();
     PlayStatusDisplay(const PlayStatusDisplay&) = delete;
     PlayStatusDisplay& operator=(const PlayStatusDisplay&) = delete;
@@ -72,7 +72,7 @@ private:
     void showTrackChange();
     void setTrackWidgetsVisible(bool visible);
 
-    frmOrn& m_window;
+    ControlTabWindow& m_window;
     ChangerControlTab& m_control;
     DiscReads& m_reads;
 };

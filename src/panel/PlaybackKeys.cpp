@@ -1,6 +1,5 @@
 #include "panel/PlaybackKeys.h"
 
-#include "frame/FrmOrn.h"
 #include "link/ChangerLink.h"
 #include "panel/ControlTab.h"
 #include "panel/KeyButton.h"
@@ -45,19 +44,6 @@ PlaybackKeys::PlaybackKeys(ChangerLink& link, ControlTab& tab, Timer& tmContinue
 PlaybackKeys::~PlaybackKeys()
 {
     m_tmContinue_disable.onTick = nullptr;
-}
-
-PlaybackKeys::PlaybackKeys(frmOrn& window, ControlTab& tab)
-    : PlaybackKeys(window.link(), tab, window.tmContinue_disable, windowHooks(window))
-{
-}
-
-PlaybackKeys::Hooks PlaybackKeys::windowHooks(frmOrn& window)
-{
-    Hooks hooks;
-    hooks.setMainContentEnabled = [&window](bool enabled) { window.picOrn()->setEnabled(enabled); };
-    hooks.tm_display_Timer = [&window] { window.tm_display_Timer(); };
-    return hooks;
 }
 
 // ---- Keys ------------------------------------------------------------------------------

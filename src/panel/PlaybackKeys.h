@@ -12,7 +12,6 @@ namespace tarvex {
 
 class ChangerLink;
 class ControlTab;
-class frmOrn;
 struct Shared;
 
 // The Control tab's remote-control keys and the input lock of a disc choice.
@@ -37,9 +36,6 @@ public:
     // Connects the tab's keys. The main window's tmContinue_disable gets its tick handler
     // here; the window's tab switch starts it.
     PlaybackKeys(ChangerLink& link, ControlTab& tab, Timer& tmContinue_disable, Hooks hooks);
-    // The same with the main window's link, gate timer, picOrn and status line.
-    PlaybackKeys(frmOrn& window, ControlTab& tab);
-    static Hooks windowHooks(frmOrn& window);
     ~PlaybackKeys();
     PlaybackKeys(const PlaybackKeys&) = delete;
     PlaybackKeys& operator=(const PlaybackKeys&) = delete;

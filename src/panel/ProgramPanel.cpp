@@ -1,21 +1,21 @@
 #include "panel/ProgramPanel.h"
 
 #include "frame/Configuration.h"
-#include "frame/FrmOrn.h"
+#include "frame/TabWindow.h"
 #include "frame/Twips.h"
 #include "link/ChangerLink.h"
 #include "link/ChangerTextFile.h"
 #include "link/DiscReads.h"
+#include "link/LinkUi.h"
 #include "link/ProgramPlayFile.h"
-#include "link/TitleFileKeys.h"
 #include "link/TitleReception.h"
 #include "link/Uploads.h"
 #include "panel/ControlTab.h"
 #include "platform/LineFile.h"
 #include "platform/Messages.h"
 #include "platform/SharedProcs.h"
-#include "titles/DataFiles.h"
-#include "titles/TitleFiles.h"
+#include "store/DataFiles.h"
+#include "store/TitleFile.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -57,7 +57,7 @@ private:
 
 } // namespace
 
-ProgramPanel::ProgramPanel(frmOrn& window, ControlTab& tab, DiscReads& reads, TitleReception& titles,
+ProgramPanel::ProgramPanel(TabPanels& window, ControlTab& tab, DiscReads& reads, TitleReception& titles,
                            Uploads& uploads)
     : tmcheck(window.link().platform(), QStringLiteral("tmcheck"), 3),
       m_window(window),
@@ -69,7 +69,7 @@ ProgramPanel::ProgramPanel(frmOrn& window, ControlTab& tab, DiscReads& reads, Ti
       m_uploads(uploads)
 {
     picPgmSetting = new ProgramPanelWidget(
-        window.picStab(1), QSize(frmOrn::kPanelWidth - 2 * twipsToPx(315), frmOrn::kStatusTop - twipsToPx(70) - 8));
+        window.picStab(1), QSize(TabPanels::kPanelWidth - 2 * twipsToPx(315), TabPanels::kStatusTop - twipsToPx(70) - 8));
     tmcheck.onTick = [this] { tmcheck_Timer(); };
 
     QObject::connect(m_tab.cmdPGMPlay, &QPushButton::clicked, &m_receiver, [this] { cmdPGMPlay_Click(); });
@@ -388,34 +388,14 @@ void ProgramPanel::Open_DISC_File_PGS(const QString& path)
     const auto lines = readLines(path);
     if (!lines)
         return;
-    size_t at = 0;
-    const auto next = [&](QByteArray& line) {
-        if (at >= lines->size())
-            return false;
-        line = (*lines)[at++];
-        return true;
-    };
-    // Keys and values alternate: a key falls on the place where it is looked for.
-    QByteArray first, second;
-    bool titlesFollow = false;
-    while (!titlesFollow && next(first)) {
-        if (first == kKeyMaxTno) {
-            QByteArray value;
-            if (next(value))
-                if (const std::optional<int> n = parseNumber(value))
-                    PgsMaxTno = int16_t(std::clamp(*n, -32768, 32767));
-        }
-        if (!next(second))
-            break;
-        titlesFollow = second == kKeyTrackTitle;
-    }
-    if (!titlesFollow)
+    const TitleFileForProgram file = titleFileForProgram(*lines);
+    if (file.maxTno)
+        PgsMaxTno = *file.maxTno;
+    if (!file.titles)
         return;
     const int last = std::min<int>(PgsMaxTno, MaxTrackItems);
-    QByteArray title;
-    // A key line ends the titles: it is never one.
-    for (int t = 1; t <= last && next(title) && !isTitleFileKey(title); ++t)
-        ui().lstPGSTNO->addItem(Bracket_Number(int16_t(t)) + title);
+    for (int t = 1; t <= last && size_t(t) <= file.titles->size(); ++t)
+        ui().lstPGSTNO->addItem(Bracket_Number(int16_t(t)) + (*file.titles)[size_t(t - 1)]);
 }
 
 void ProgramPanel::Open_Changer_Text_PGS(const QString& path)

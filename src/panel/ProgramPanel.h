@@ -17,9 +17,9 @@ namespace tarvex {
 class ChangerLink;
 class ControlTab;
 class DiscReads;
+class TabPanels;
 class TitleReception;
 class Uploads;
-class frmOrn;
 struct Shared;
 
 // The program panel's behaviour (its widgets are ProgramPanelWidget, laid over the Control
@@ -32,7 +32,7 @@ struct Shared;
 class ProgramPanel
 {
 public:
-    ProgramPanel(frmOrn& window, ControlTab& tab, DiscReads& reads, TitleReception& titles, Uploads& uploads);
+    ProgramPanel(TabPanels& window, ControlTab& tab, DiscReads& reads, TitleReception& titles, Uploads& uploads);
     ~ProgramPanel();
     ProgramPanel(const ProgramPanel&) = delete;
     ProgramPanel& operator=(const ProgramPanel&) = delete;
@@ -106,7 +106,7 @@ private:
     void selectQuietly(PanelList* list, int index);
     QString dataDir() const;
 
-    frmOrn& m_window;
+    TabPanels& m_window;
     ChangerLink& m_link;
     Shared& m_shared;
     ControlTab& m_tab;

@@ -20,7 +20,11 @@ public:
 
 // Time, waits and the serial port, on the wall clock or on a virtual clock.
 // Every wait of the program goes through waitUntil(), which runs pending events
-// (received bytes, timer ticks, clicks) while it waits.
+// (received bytes, timer ticks, clicks) while it waits. The one other loop is the
+// platform message box's own (QMessageBox::exec in the frame). It stands for the
+// system's blocking box, and opens only where no exchange of ours can be waiting: at
+// start-up, when a port fails to open, on a port event that ends the program, at the
+// close. Its loop runs every event too, so nothing the changer sends goes unanswered.
 class Platform {
 public:
     virtual ~Platform() = default;

@@ -1,16 +1,19 @@
 #include "titles/AllDiscRead.h"
 
+#include "frame/Boxes.h"
 #include "frame/Configuration.h"
-#include "frame/FrmOrn.h"
+#include "frame/TabWindow.h"
 #include "frame/Twips.h"
+#include "link/ChangerLink.h"
 #include "link/DiscReads.h"
 #include "link/DiscText.h"
+#include "link/LinkUi.h"
 #include "platform/Codec.h"
 #include "platform/LineFile.h"
 #include "platform/Messages.h"
+#include "store/DataFiles.h"
 #include "titles/AllReadPanel.h"
 #include "titles/CddbLookup.h"
-#include "titles/DataFiles.h"
 #include "titles/DiscData.h"
 #include "titles/DiscId.h"
 #include "titles/DiscListFile.h"
@@ -76,7 +79,7 @@ std::optional<int> allReadItemDiscNo(const QByteArray& item)
     return n;
 }
 
-AllDiscRead::AllDiscRead(frmOrn& window, DiscReads& reads, DiscText& text, CddbLookup& lookup,
+AllDiscRead::AllDiscRead(EditTabWindow& window, DiscReads& reads, DiscText& text, CddbLookup& lookup,
                          DiscListFile& discList, Needs needs)
     : m_window(window),
       m_reads(reads),
@@ -213,7 +216,7 @@ void AllDiscRead::Execute_ALL_DISC_READ()
 {
     Shared& s = m_window.shared();
     ChangerLink& link = m_window.link();
-    Boxes& boxes = m_window.ui().boxes();
+    Boxes& boxes = m_window.boxes();
 
     s.FormBusy = true;
     s.AllReadContinue = true;
@@ -397,7 +400,7 @@ void AllDiscRead::Web_search_ALL_DISC(const std::vector<int>& discs)
 {
     Shared& s = m_window.shared();
     const ConfigSettings& settings = m_window.config().settings;
-    Boxes& boxes = m_window.ui().boxes();
+    Boxes& boxes = m_window.boxes();
     if (settings.NoWebSearch == 1)
         return;
     if (settings.AlwaysWebSearch == 0

@@ -19,7 +19,7 @@ class CddbLookup;
 class DiscListFile;
 class DiscReads;
 class DiscText;
-class frmOrn;
+class EditTabWindow;
 
 // The item of the disc check list for an item of the Control tab's hidden list cmbDTNS
 // (the title, "_@_", the bracketed number, the kind group): the number in three columns,
@@ -52,7 +52,7 @@ public:
         std::function<void()> presentAgain;
     };
 
-    AllDiscRead(frmOrn& window, DiscReads& reads, DiscText& text, CddbLookup& lookup, DiscListFile& discList,
+    AllDiscRead(EditTabWindow& window, DiscReads& reads, DiscText& text, CddbLookup& lookup, DiscListFile& discList,
                 Needs needs);
     ~AllDiscRead();
     AllDiscRead(const AllDiscRead&) = delete;
@@ -96,7 +96,7 @@ private:
     void setMenus(bool enabled);
     void removeWorkFiles() const;
 
-    frmOrn& m_window;
+    EditTabWindow& m_window;
     DiscReads& m_reads;
     DiscText& m_text;
     CddbLookup& m_lookup;

@@ -5,7 +5,7 @@
 #include "platform/LineFile.h"
 #include "platform/Messages.h"
 #include "platform/SharedProcs.h"
-#include "titles/DataFiles.h"
+#include "store/DataFiles.h"
 #include "titles/TitleFiles.h"
 
 #include <QFileInfo>

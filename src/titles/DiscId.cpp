@@ -2,7 +2,6 @@
 
 #include "platform/SharedProcs.h"
 
-#include <cctype>
 
 namespace tarvex {
 
@@ -67,39 +66,6 @@ QByteArray Make_TOC_String(const DiscIdRecord&, const TocTable& toc, int, int ma
     for (int r = 2; r <= maxTno + 1; ++r)
         text += framePosition(r) + ' ';
     return text + framePosition(1);
-}
-
-bool hasValidDiscId(const DiscIdRecord& id)
-{
-    for (int n = 2; n <= 5; ++n) {
-        if (!isByte(id.value(n)))
-            return false;
-    }
-    return true;
-}
-
-QByteArray discIdText(const DiscIdRecord& id)
-{
-    QByteArray text;
-    for (int n = 2; n <= 5; ++n)
-        text += Hex2(id.value(n));
-    return text;
-}
-
-QByteArray discIdTextLower(const DiscIdRecord& id)
-{
-    return discIdText(id).toLower();
-}
-
-bool isDiscIdText(const QByteArray& text)
-{
-    if (text.size() != 8)
-        return false;
-    for (char c : text) {
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return false;
-    }
-    return true;
 }
 
 } // namespace tarvex

@@ -18,16 +18,4 @@ namespace tarvex {
 // when maxTno is below 1 or the table has fewer than maxTno + 1 rows.
 QByteArray Make_TOC_String(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno);
 
-// True when values 2 to 5 are each 0 to 255, so that the id text has exactly 8 digits.
-bool hasValidDiscId(const DiscIdRecord& id);
-
-// The hexadecimal digits of values 2 to 5 with upper-case letters, as the Edit tab's save
-// writes them into a title file.
-QByteArray discIdText(const DiscIdRecord& id);
-// The same in lower case: what every other writer stores, and what comparisons use.
-QByteArray discIdTextLower(const DiscIdRecord& id);
-
-// Exactly 8 hexadecimal digits, in either case.
-bool isDiscIdText(const QByteArray& text);
-
 } // namespace tarvex

@@ -1,15 +1,15 @@
 #include "titles/DiscListFile.h"
 
 #include "link/ChangerLink.h"
+#include "link/ChangerTextFile.h"
 #include "link/DiscReads.h"
-#include "link/TitleFileKeys.h"
 #include "link/TitleReception.h"
 #include "link/UfnFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/LineFile.h"
 #include "platform/SharedProcs.h"
-#include "titles/DataFiles.h"
-#include "titles/TitleFiles.h"
+#include "store/DataFiles.h"
+#include "store/TitleFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,19 +26,6 @@ constexpr int kLinesPerRecord = 7;
 QByteArray lineAt(const std::vector<QByteArray>& lines, size_t i, const QByteArray& missing)
 {
     return i < lines.size() ? lines[i] : missing;
-}
-
-// A header line of the changer's title block: the marks, then digits alone.
-bool isHeader(const QByteArray& line, const char* marks)
-{
-    const QByteArray m(marks);
-    if (line.size() <= m.size() || !line.startsWith(m))
-        return false;
-    for (qsizetype i = m.size(); i < line.size(); ++i) {
-        if (line[i] < '0' || line[i] > '9')
-            return false;
-    }
-    return true;
 }
 
 bool writeDiscList(const QString& dataDir, const std::vector<DiscListRecord>& records, QString* error)
@@ -189,32 +176,19 @@ std::optional<std::vector<DiscListRecord>> DiscListFile::Make_TMPFile_DISC(const
     if (!lines)
         return std::nullopt;
 
-    // Every header starts a record of five lines, so a title that itself reads like a header
-    // ("##7") is never taken for one. Only "##" and digits alone is a disc title; track
-    // ("#") and artist ("###") records are passed over whole.
+    // Only "##" records are disc titles; track ("#") and artist ("###") records are passed over.
     std::vector<DiscListRecord> records;
     const DiscListRecord defaults;
-    for (size_t i = 0; i < lines->size();) {
-        const QByteArray& line = (*lines)[i];
-        if (isHeader(line, "###") || isHeader(line, "#")) {
-            i += 5;
-            continue;
-        }
-        if (!isHeader(line, "##")) {
-            ++i;
-            continue;
-        }
-        const std::optional<int> n = parseNumber(line.mid(2));
-        const size_t first = i;
-        i += 5;
-        if (!n || *n < 1 || *n > m_shared.MaxDiscNo)
+    for (const ChangerText::Entry& e : ChangerText::entries(*lines)) {
+        const int n = e.number;
+        if (e.kind != ChangerText::Kind::DiscTitle || n < 1 || n > m_shared.MaxDiscNo)
             continue;
         DiscListRecord r;
-        const QByteArray title = titleFileDiscTitle(dataDir, *n).value_or(lineAt(*lines, first + 1, QByteArray()));
-        r.line1 = Bracket_Number(int16_t(*n)) + title;
-        r.mediaKind = lineAt(*lines, first + 2, defaults.mediaKind);
-        r.userFile = lineAt(*lines, first + 3, defaults.userFile);
-        r.musicType = lineAt(*lines, first + 4, defaults.musicType);
+        const QByteArray title = titleFileDiscTitle(dataDir, n).value_or(lineAt(e.lines, 0, QByteArray()));
+        r.line1 = Bracket_Number(int16_t(n)) + title;
+        r.mediaKind = lineAt(e.lines, 1, defaults.mediaKind);
+        r.userFile = lineAt(e.lines, 2, defaults.userFile);
+        r.musicType = lineAt(e.lines, 3, defaults.musicType);
         records.push_back(std::move(r));
     }
     return records;

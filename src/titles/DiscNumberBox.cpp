@@ -2,7 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/LineFile.h"
-#include "titles/DataFiles.h"
+#include "store/DataFiles.h"
 #include "titles/DiscListFile.h"
 
 #include <QFileInfo>

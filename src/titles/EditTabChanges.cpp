@@ -1,7 +1,8 @@
 #include "titles/EditTabChanges.h"
 
-#include "frame/FrmOrn.h"
+#include "frame/TabWindow.h"
 #include "link/ChangerLink.h"
+#include "link/LinkUi.h"
 #include "link/Shared.h"
 #include "link/Uploads.h"
 #include "platform/Codec.h"
@@ -33,7 +34,7 @@ constexpr char kChangerSideKept[] =
 class LinkChanger : public EditTabSave::Changer
 {
 public:
-    LinkChanger(frmOrn& window, Uploads* uploads) : m_window(window), m_uploads(uploads) {}
+    LinkChanger(TabServices& window, Uploads* uploads) : m_window(window), m_uploads(uploads) {}
 
     bool permit(const EditTabSave::TitleFrame& frame) override
     {
@@ -85,7 +86,7 @@ private:
         f.FrameUserFile = frame.userFile;
     }
 
-    frmOrn& m_window;
+    TabServices& m_window;
     Uploads* m_uploads;
 };
 
@@ -258,7 +259,7 @@ void EditTabChanges::showError(const QString& error)
 int EditTabChanges::Save_Text_Ask()
 {
     Shared& s = shared();
-    frmOrn& window = m_tab.window();
+    EditTabWindow& window = m_tab.window();
     // The loaded disc, whatever number the box shows now.
     const int n = m_model.EditDiscNo;
     int answer = window.ui().Show_Info_Dialog(messageText(402), messageText(403), s.AllReadContinue ? 4 : 3);

@@ -16,9 +16,9 @@ class DiscReads;
 class DiscText;
 class EditTabModel;
 class EditTabSources;
+class EditTabWindow;
 class TextEditTab;
 class TitleReception;
-class frmOrn;
 struct Shared;
 
 // The Edit tab's first visit, its disc number box and the load and reload of one disc: the
@@ -113,7 +113,7 @@ private:
 
     TextEditTab& m_tab;
     EditTabModel& m_model;
-    frmOrn& m_window;
+    EditTabWindow& m_window;
     DiscReads& m_reads;
     TitleReception& m_titles;
     DiscText& m_text;

@@ -20,7 +20,7 @@ bool EditTabSave::writeTitleFile(EditTabModel& model, const QString& path, QStri
 {
     const DiscIdRecord& id = model.EditDiscId;
     const bool noId = id.value(2) + id.value(3) + id.value(4) + id.value(5) == 0;
-    *target = noId ? path.left(path.lastIndexOf(QLatin1Char('.')) + 1) + QStringLiteral("tmp") : path;
+    *target = noId ? setAsideFilePathOf(path) : path;
 
     const int trackRows = model.trackRowCount();
     if (trackRows >= 1)

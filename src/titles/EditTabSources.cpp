@@ -3,7 +3,7 @@
 #include "frame/Configuration.h"
 #include "link/LinkUi.h"
 #include "platform/Messages.h"
-#include "titles/DataFiles.h"
+#include "store/DataFiles.h"
 #include "titles/DiscData.h"
 #include "titles/EditTabModel.h"
 #include "titles/PastList.h"

@@ -2,7 +2,7 @@
 
 #include "platform/FileError.h"
 #include "platform/RecordFile.h"
-#include "titles/DataFiles.h"
+#include "store/DataFiles.h"
 #include "titles/DiscId.h"
 
 #include <QFile>

@@ -2,20 +2,19 @@
 
 #include "frame/DiscKindPicture.h"
 #include "frame/FieldText.h"
-#include "frame/FrmOrn.h"
+#include "frame/TabWindow.h"
 #include "frame/Twips.h"
 #include "link/Shared.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codec.h"
 #include "platform/LineFile.h"
 #include "platform/Messages.h"
-#include "platform/SharedProcs.h"
+#include "store/TitleFile.h"
 #include "titles/DiscId.h"
 #include "titles/EditTabChanges.h"
 #include "titles/EditTabLoad.h"
 #include "titles/EditTabModel.h"
 #include "titles/EditTabSave.h"
-#include "titles/TitleFiles.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -149,12 +148,12 @@ QLabel* heading(const QString& text, QWidget* parent)
 
 } // namespace
 
-TextEditTab::TextEditTab(frmOrn& window) : m_window(window), m_model(std::make_unique<EditTabModel>())
+TextEditTab::TextEditTab(EditTabWindow& window) : m_window(window), m_model(std::make_unique<EditTabModel>())
 {
     // The panel's band above its status line.
     m_content = new QWidget(window.picStab(0));
     m_content->setObjectName(QStringLiteral("TextEditTab"));
-    m_content->setGeometry(0, 0, frmOrn::kPanelWidth, frmOrn::kStatusTop);
+    m_content->setGeometry(0, 0, TabPanels::kPanelWidth, TabPanels::kStatusTop);
     m_hooks = new WidgetHooks;
     m_hooks->setParent(m_content);
 
@@ -436,64 +435,24 @@ void TextEditTab::cmdUFEdit_LostFocus()
         return;
     m_cmbTextDno->setFocus();
 }
-namespace {
-
-// The value line after key, unless it is missing or is a key line (no value then).
-std::optional<QByteArray> valueAfter(const std::vector<QByteArray>& lines, const char* key)
-{
-    const auto at = titleFileKeyLine(lines, key);
-    if (!at || *at + 1 >= lines.size() || isTitleFileKey(lines[*at + 1]))
-        return std::nullopt;
-    return lines[*at + 1];
-}
-
-// A track number or count from a title file, within 0 to 99 like every track number of the
-// program; anything else counts as 0, and a value beyond 99 is cut so that a corrupt file
-// cannot build a huge grid.
-int16_t trackValue(const QByteArray& line)
-{
-    constexpr int kHighestTrackNo = 99;
-    return int16_t(std::clamp(parseNumber(line).value_or(0), 0, kHighestTrackNo));
-}
-
-} // namespace
 
 bool TextEditTab::Parse_DISC_File(const QString& path)
 {
     const auto read = readLines(path);
     if (!read)
         return false;
-    const std::vector<QByteArray>& lines = *read;
-
-    // A DVD's file counts titles from 1 instead of giving a track range.
-    const bool dvd = !titleFileKeyLine(lines, kKeyMinTno) && titleFileKeyLine(lines, kKeyMaxDir);
-    const char* trackKey = dvd ? kKeyTitleTitle : kKeyTrackTitle;
-    int16_t minTno = 0;
-    int16_t maxTno = 0;
-    if (dvd) {
-        minTno = 1;
-        if (const auto v = valueAfter(lines, kKeyMaxDir))
-            maxTno = trackValue(*v);
-    } else {
-        if (const auto v = valueAfter(lines, kKeyMinTno))
-            minTno = trackValue(*v);
-        if (const auto v = valueAfter(lines, kKeyMaxTno))
-            maxTno = trackValue(*v);
-    }
-    // A range that ends before it starts still gives its first track a row.
-    maxTno = std::max(maxTno, minTno);
-    m_grid->Init_Title_Grid(minTno, maxTno);
-    m_model->dvdTitles = dvd;
+    const TitleFileForEdit file = titleFileForEdit(*read);
+    m_grid->Init_Title_Grid(file.minTno, file.maxTno);
+    m_model->dvdTitles = file.dvd;
 
     using Side = EditTabModel::Side;
-    if (const auto v = valueAfter(lines, kKeyDiscTitle))
-        m_model->setDiscTitle(Side::Pc, fromCp1252(*v));
+    if (file.discTitle)
+        m_model->setDiscTitle(Side::Pc, fromCp1252(*file.discTitle));
     // Track line r goes to row r; lines beyond the grid's rows have no place and are left out.
-    const std::vector<QByteArray> titles = titleFileValues(lines, trackKey);
-    for (int r = 1; r <= maxTno && size_t(r) <= titles.size(); ++r)
-        m_model->setTrackTitle(Side::Pc, r, titles[size_t(r - 1)]);
-    if (const auto v = valueAfter(lines, kKeyArtist))
-        m_model->setArtist(Side::Pc, fromCp1252(*v));
+    for (int r = 1; r <= file.maxTno && size_t(r) <= file.titles.size(); ++r)
+        m_model->setTrackTitle(Side::Pc, r, file.titles[size_t(r - 1)]);
+    if (file.artist)
+        m_model->setArtist(Side::Pc, fromCp1252(*file.artist));
     return true;
 }
 
@@ -516,18 +475,9 @@ bool TextEditTab::Write_DISC_File(const QString& path, QString* error)
     if (!(shared.PanelFlags & PANEL_CONTROL_READY) || !control)
         return true;
     // The titles written are those of the loaded disc, whatever the number box shows now.
-    if (m_model->EditDiscNo != shared.status.CurDiscNo) {
-        const QByteArray tag = Bracket_Number(m_model->EditDiscNo).left(6);
-        if (auto* list = qobject_cast<ListCombo*>(control->cmbDTTL())) {
-            for (int i = 0; i < list->count(); ++i) {
-                const QByteArray item = list->item(i);
-                if (item.left(6) == tag) {
-                    list->setItem(i, item.left(6) + toCp1252(m_model->pc.discTitle));
-                    break;
-                }
-            }
-        }
-    } else if (target == path && Open_Track_Title) {
+    if (m_model->EditDiscNo != shared.status.CurDiscNo)
+        control->discTitleChanged(m_model->EditDiscNo, m_model->pc.discTitle);
+    else if (target == path && Open_Track_Title) {
         Open_Track_Title(path);
     }
     return true;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/MainWindowTabs.h"
+#include "frame/TabWindow.h"
 #include "titles/DiscNumberBox.h"
 #include "titles/EditTabModel.h"
 #include "titles/TitleGrid.h"
@@ -24,7 +24,6 @@ namespace tarvex {
 
 class EditTabChanges;
 class EditTabLoad;
-class frmOrn;
 
 // The Edit tab on the main window's panel picStab(0), one disc in two columns: on the left
 // the PC's title file (disc title `TxtDTitle1`, artist `txtArtist1`, the grid's "FULL Length
@@ -37,7 +36,7 @@ class frmOrn;
 class TextEditTab : public MainWindowEditTab
 {
 public:
-    explicit TextEditTab(frmOrn& window);
+    explicit TextEditTab(EditTabWindow& window);
     ~TextEditTab() override;
     TextEditTab(const TextEditTab&) = delete;
     TextEditTab& operator=(const TextEditTab&) = delete;
@@ -70,7 +69,7 @@ public:
     QPushButton* cmdCopy() const { return m_cmdCopy; }
     // Opens the user-file-name editor.
     QPushButton* cmdUFEdit() const { return m_cmdUFEdit; }
-    frmOrn& window() { return m_window; }
+    EditTabWindow& window() { return m_window; }
 
     EditTabChanges& changes() { return *m_changes; }
     // The loaded disc and what the tab knows of it.
@@ -153,7 +152,7 @@ private:
     // The widgets show the model's texts and hand the user's edits to it.
     void bindModel();
 
-    frmOrn& m_window;
+    EditTabWindow& m_window;
     std::unique_ptr<EditTabModel> m_model;
     QPointer<QWidget> m_content;
     DiscNumberBox* m_cmbTextDno = nullptr;

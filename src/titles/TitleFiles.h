@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/DiscTypes.h"
-#include "link/TitleFileKeys.h"
+#include "store/TitleFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,41 +10,6 @@
 #include <vector>
 
 namespace tarvex {
-
-// The highest slot number of any changer; only numbers from 1 to this go into file names.
-constexpr int kMaxSlotNo = 400;
-constexpr bool isSlotNumber(int n)
-{
-    return n >= 1 && n <= kMaxSlotNo;
-}
-
-// File names in the data folder (dataDir ends in "/"). Each is empty when its number is
-// not a slot number or its id is not 8 hexadecimal digits, so nothing else ever becomes
-// part of a path.
-QString titleFilePath(const QString& dataDir, int discNo);     // "DISC12.txt"
-QString setAsideFilePath(const QString& dataDir, int discNo);  // "DISC12.tmp"
-QString stashFilePath(const QString& dataDir, const QByteArray& idText); // "t0b025603._xt"
-
-// What a title file holds. The id stands as its writer cases it.
-struct DiscTitleFile {
-    QByteArray discId;
-    int discNo = 0;
-    bool dvd = false;   // "MAX DIR =" with titleCount instead of the track range,
-                        // "Title Title =" instead of "Track Title ="
-    int minTno = 1;
-    int maxTno = 1;
-    int titleCount = 0;
-    QByteArray discTitle;
-    std::vector<QByteArray> titles;
-    QByteArray artist;
-};
-
-// Track range and title count as " 1 " (printed, the Edit tab and the CDDB writer) or
-// "1" (plain, the disc-text readers). The slot number is always plain.
-enum class NumberForm { Printed, Plain };
-
-// The file's bytes: CR LF after every line, control bytes inside a value turned to blanks.
-QByteArray titleFileContent(const DiscTitleFile& file, NumberForm form);
 
 // 1 when there is no file at path, 5 when the file carries the record's id (in either
 // case), 0 otherwise (also when the file cannot be read).
@@ -81,10 +46,5 @@ int Restore_DISC_File(const QString& dataDir, const DiscIdRecord& id, QString* e
 // that fills titles from the disc's text or a lookup leaves such a slot alone, so what the
 // user wrote survives any number of runs.
 bool keepsOwnTitles(const QString& dataDir, const DiscIdRecord& id);
-
-// The disc title of the slot's title file by the one rule of every list (empty when a key
-// line follows "Disc Title =" or the file ends there); nullopt when there is no file, it
-// cannot be read, or it lacks the key.
-std::optional<QByteArray> titleFileDiscTitle(const QString& dataDir, int discNo);
 
 } // namespace tarvex

@@ -1,10 +1,11 @@
 #include "titles/UfnEditor.h"
 
 #include "frame/FieldText.h"
-#include "frame/FrmOrn.h"
+#include "frame/TabWindow.h"
 #include "frame/Twips.h"
 #include "link/ChangerLink.h"
 #include "link/FrameCodec.h"
+#include "link/LinkUi.h"
 #include "link/Shared.h"
 #include "link/Uploads.h"
 #include "platform/Codec.h"
@@ -83,7 +84,7 @@ private:
     UfnEditor& m_editor;
 };
 
-UfnEditor::UfnEditor(frmOrn& window, Uploads& uploads, QPushButton* cmdUFEdit)
+UfnEditor::UfnEditor(TabPanels& window, Uploads& uploads, QPushButton* cmdUFEdit)
     : m_window(window), m_uploads(uploads), m_cmdUFEdit(cmdUFEdit)
 {
     auto* panel = new QFrame(window.picStab(0));

@@ -18,7 +18,7 @@ class QWidget;
 
 namespace tarvex {
 
-class frmOrn;
+class TabPanels;
 class Uploads;
 
 // The user-file-name editor `picUFEdit` over the Edit tab: the eight names of "ufn.txt" in
@@ -28,7 +28,7 @@ class UfnEditor
 {
 public:
     // cmdUFEdit is the Edit tab's open button; the panel lies on picStab(0).
-    UfnEditor(frmOrn& window, Uploads& uploads, QPushButton* cmdUFEdit);
+    UfnEditor(TabPanels& window, Uploads& uploads, QPushButton* cmdUFEdit);
     ~UfnEditor();
     UfnEditor(const UfnEditor&) = delete;
     UfnEditor& operator=(const UfnEditor&) = delete;
@@ -88,7 +88,7 @@ private:
     bool runUpdate();
     UfnFile::Names boxNames() const;
 
-    frmOrn& m_window;
+    TabPanels& m_window;
     Uploads& m_uploads;
     QPointer<QPushButton> m_cmdUFEdit;
     QPointer<QListWidget> m_lstTextUFile;

@@ -94,6 +94,7 @@ struct FakeControlTab : MainWindowControlTab {
         shared.PanelFlags |= PANEL_CONTROL_READY;
     }
     QWidget* cmbDTTL() override { return dttl; }
+    void discTitleChanged(int, const QString&) override {}
 
     frmOrn& window;
     Shared& shared;

@@ -1,7 +1,8 @@
-// The one reader of the file a read of one disc's titles leaves.
+// The one writer and the one reader of the file a read of the changer's titles leaves.
 
 #include "link/ChangerTextFile.h"
 
+#include "platform/LineFile.h"
 #include "support/DataFolder.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,42 @@ TEST_F(ChangerTextFileTest, AFileLeftByAnEarlierReadNeverStandsForThisOne)
         put("texttmp.txt", record("##7", "Untaken"));
     }
     EXPECT_FALSE(exists("texttmp.txt"));
+}
+
+TEST_F(ChangerTextFileTest, WhatTheWriterWritesTheReaderReadsBack)
+{
+    using Kind = ChangerText::Kind;
+    const std::vector<ChangerText::FileRecord> written{{Kind::DiscTitle, 7, "Disc", 32, 0, 5},
+                                                       {std::nullopt, 0, "No kind", 1, 2, 3},
+                                                       {Kind::Track, 2, "##9", 33, 1, 2},
+                                                       {Kind::Artist, 7, "Art\tist", 32, 0, 0}};
+    // A read cut short: a record without its attributes, a header on the last line.
+    put("texttmp.txt", ChangerText::content(written) + "##3\r\nThree\r\n#4\r\n");
+
+    const auto lines = readLines(path("texttmp.txt"));
+    ASSERT_TRUE(lines);
+    const std::vector<ChangerText::Entry> entries = ChangerText::entries(*lines);
+    const std::vector<std::tuple<Kind, int, std::vector<QByteArray>>> expected{
+        {Kind::DiscTitle, 7, {"Disc", "32", "0", "5"}},
+        {Kind::Track, 2, {"##9", "33", "1", "2"}}, // a title that reads like a header is a text
+        {Kind::Artist, 7, {"Art ist", "32", "0", "0"}}, // a control byte is a blank
+        {Kind::DiscTitle, 3, {"Three", "#4"}}, // the lines after a header stand as they are
+        {Kind::Track, 4, {}}};
+    ASSERT_EQ(entries.size(), expected.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(entries[i].kind, std::get<0>(expected[i]));
+        EXPECT_EQ(entries[i].number, std::get<1>(expected[i]));
+        EXPECT_EQ(entries[i].lines, std::get<2>(expected[i]));
+    }
+
+    // The records with a text are the file's titles.
+    const auto text = ChangerTextFile::takeFile(path("texttmp.txt"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->records.size(), 4u);
+    EXPECT_EQ(text->find(Kind::DiscTitle, 3), QByteArray("Three"));
+    EXPECT_EQ(text->find(Kind::Track, 4), std::nullopt);
+    EXPECT_EQ(text->tracksInTurn(2), (std::vector<Track>{{2, "##9"}}));
 }
 
 } // namespace

@@ -3,9 +3,9 @@
 
 #include "link/ChangerLink.h"
 #include "sim/SimFrames.h"
+#include "store/DataFiles.h"
 #include "support/ProgramRig.h"
 #include "support/QtPrinters.h"
-#include "titles/DataFiles.h"
 #include "titles/DiscListFile.h"
 
 #include <QAbstractItemView>

@@ -7,10 +7,10 @@
 #include "platform/Messages.h"
 #include "platform/SharedProcs.h"
 #include "sim/SimFrames.h"
+#include "store/DataFiles.h"
 #include "support/FileSizeLimit.h"
 #include "support/ProgramRig.h"
 #include "support/QtPrinters.h"
-#include "titles/DataFiles.h"
 #include "titles/TitleFiles.h"
 
 #include <QAction>

@@ -2,6 +2,7 @@
 
 #include "panel/ControlTab.h"
 #include "panel/KeyButton.h"
+#include "panel/MainWindowPanels.h"
 #include "platform/Messages.h"
 #include "frame/FrmOrn.h"
 #include "support/LinkRig.h"
@@ -482,7 +483,7 @@ TEST(PlaybackKeysInTheMainWindow, TheTabSwitchTheStatusLineAndTheLock)
     test::MainWindowRig rig;
     frmOrn& w = *rig.window;
     auto* tab = new ControlTab(w.picStab(1));
-    PlaybackKeys keys(w, *tab);
+    PlaybackKeys keys(w.link(), *tab, w.tmContinue_disable, MainWindowPanels::keysHooks(w));
     w.Form_Load();
     rig.sim.runForMs(1000); // the changer's first reports: PC control, disc 1
     ASSERT_EQ(rig.shared.TarminalState, TARMINAL_FREE);

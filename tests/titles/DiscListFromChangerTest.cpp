@@ -3,7 +3,7 @@
 
 #include "link/ReadRig.h"
 #include "platform/SharedProcs.h"
-#include "titles/DataFiles.h"
+#include "store/DataFiles.h"
 #include "titles/DiscListFile.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include "titles/TextEditTab.h"
 
+#include "panel/ChangerControlTab.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowRig.h"
 #include "titles/TitleGrid.h"
@@ -19,13 +20,12 @@ using namespace tarvex::test;
 
 namespace {
 
-// A Control tab holding only the disc list, for the save's refresh of it.
-class FakeControlTab : public MainWindowControlTab
+// The Control tab on the window's panel, for the save's refresh of its disc list.
+class ListControlTab : public ChangerControlTab
 {
 public:
-    void Init_Changer_Control_Tab() override {}
-    QWidget* cmbDTTL() override { return &list; }
-    ListCombo list;
+    explicit ListControlTab(TabPanels& window) : ChangerControlTab(window), list(*cmbDTTL()) {}
+    ListCombo& list;
 };
 
 class EditTabTitlesTest : public DataFolderTest
@@ -395,7 +395,7 @@ TEST_F(EditTabTitlesTest, EnterOnTheLastRowAddsAndCtrlEnterRemovesIt)
 
 TEST_F(EditTabTitlesTest, SavingWritesTheSetAsideFileUntilTheIdIsRead)
 {
-    FakeControlTab control;
+    ListControlTab control{*rig.window};
     for (const char* item : {"[  7] Seven", "[ 12] Twelve", "[ 12] Again"})
         control.list.addItem(QByteArray(item));
     rig.window->setControlTab(&control);
@@ -444,7 +444,7 @@ TEST_F(EditTabTitlesTest, SavingWritesTheSetAsideFileUntilTheIdIsRead)
 // is that of the loaded disc, not of a number typed into the box since.
 TEST_F(EditTabTitlesTest, SavingStashesAnotherDiscsFileAndFollowsTheLoadedDisc)
 {
-    FakeControlTab control;
+    ListControlTab control{*rig.window};
     for (const char* item : {"[  7] Seven", "[ 12] Twelve"})
         control.list.addItem(QByteArray(item));
     rig.window->setControlTab(&control);

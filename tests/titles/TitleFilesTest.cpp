@@ -15,39 +15,11 @@ DiscIdRecord exampleId(int discNo)
     return idOf(discNo, {11, 2, 86, 3});
 }
 
-// A title file of slot 12 as the Edit tab saves it, with a byte of the upper code page in
-// a title and a blank-only artist, so that a copy that changes any byte shows.
-const QByteArray kSlot12 = crlf({"DISC ID =", "0B025603", "DISC NO =", "12", "MIN TNO =", " 1 ", "MAX TNO =",
-                                 " 2 ", "Disc Title =", "Caf\xE9 Songs", "Track Title =", "One", "", "Artist =", " "});
-
 class TitleFilesTest : public DataFolderTest
 {
 };
 
 } // namespace
-
-TEST_F(TitleFilesTest, NamesComeOnlyFromSlotNumbersAndIds)
-{
-    EXPECT_EQ(titleFilePath(dataDir, 12), dataDir + "DISC12.txt");
-    EXPECT_EQ(titleFilePath(dataDir, 400), dataDir + "DISC400.txt");
-    EXPECT_EQ(setAsideFilePath(dataDir, 1), dataDir + "DISC1.tmp");
-    EXPECT_EQ(stashFilePath(dataDir, "0B025603"), dataDir + "t0b025603._xt");
-    for (int bad : {0, -1, 401, 32767})
-        EXPECT_TRUE(titleFilePath(dataDir, bad).isEmpty()) << bad;
-    for (const char* bad : {"../x", "", "0b02560", "0b025603/"})
-        EXPECT_TRUE(stashFilePath(dataDir, bad).isEmpty()) << bad;
-}
-
-TEST_F(TitleFilesTest, LayoutsOfTheWriters)
-{
-    DiscTitleFile cdFile{"0B025603", 12, false, 1, 2, 0, "Caf\xE9 Songs", {"One", ""}, " "};
-    EXPECT_EQ(titleFileContent(cdFile, NumberForm::Printed), kSlot12);
-
-    DiscTitleFile dvd{"070c2238", 3, true, 0, 0, 2, "Film", {"Main", "Extras\tcut"}, "Cast"};
-    EXPECT_EQ(titleFileContent(dvd, NumberForm::Plain),
-              crlf({"DISC ID =", "070c2238", "DISC NO =", "3", "MAX DIR =", "2", "Disc Title =", "Film",
-                    "Title Title =", "Main", "Extras cut", "Artist =", "Cast"}));
-}
 
 TEST_F(TitleFilesTest, CheckMatchesTheIdInEitherCase)
 {

@@ -1,0 +1,134 @@
+// The title file's one module: its names, its writer, and every reader of what the writer wrote.
+
+#include "store/TitleFile.h"
+
+#include "titles/TitleStoreFixture.h"
+
+using namespace tarvex;
+
+namespace {
+
+using Lines = std::vector<QByteArray>;
+
+Lines splitCrlf(const QByteArray& content)
+{
+    Lines lines;
+    for (const QByteArray& line : content.split('\n'))
+        lines.push_back(line.endsWith('\r') ? line.chopped(1) : line);
+    if (!lines.empty() && lines.back().isEmpty())
+        lines.pop_back();
+    return lines;
+}
+
+class TitleFileTest : public DataFolderTest
+{
+};
+
+} // namespace
+
+TEST_F(TitleFileTest, NamesComeOnlyFromSlotNumbersAndIds)
+{
+    EXPECT_EQ(titleFilePath(dataDir, 12), dataDir + "DISC12.txt");
+    EXPECT_EQ(titleFilePath(dataDir, 400), dataDir + "DISC400.txt");
+    EXPECT_EQ(setAsideFilePath(dataDir, 1), dataDir + "DISC1.tmp");
+    EXPECT_EQ(setAsideFilePathOf(titleFilePath(dataDir, 1)), setAsideFilePath(dataDir, 1));
+    EXPECT_EQ(stashFilePath(dataDir, "0B025603"), dataDir + "t0b025603._xt");
+    for (int bad : {0, -1, 401, 32767})
+        EXPECT_TRUE(titleFilePath(dataDir, bad).isEmpty()) << bad;
+    for (const char* bad : {"../x", "", "0b02560", "0b025603/"})
+        EXPECT_TRUE(stashFilePath(dataDir, bad).isEmpty()) << bad;
+}
+
+TEST_F(TitleFileTest, LayoutsOfTheWriters)
+{
+    DiscTitleFile cdFile{"0B025603", 12, false, 1, 2, 0, "Caf\xE9 Songs", {"One", ""}, " "};
+    EXPECT_EQ(titleFileContent(cdFile, NumberForm::Printed), kSlot12);
+
+    DiscTitleFile dvd{"070c2238", 3, true, 0, 0, 2, "Film", {"Main", "Extras\tcut"}, "Cast"};
+    EXPECT_EQ(titleFileContent(dvd, NumberForm::Plain),
+              crlf({"DISC ID =", "070c2238", "DISC NO =", "3", "MAX DIR =", "2", "Disc Title =", "Film",
+                    "Title Title =", "Main", "Extras cut", "Artist =", "Cast"}));
+}
+
+// What the writer writes, each reader reads back by the one rule: a key line is never a
+// value, so a disc title or a track title that reads like a key is none.
+TEST_F(TitleFileTest, WhatTheWriterWritesEveryReaderReadsBack)
+{
+    struct Case {
+        const char* name;
+        DiscTitleFile file;
+        NumberForm form;
+        std::optional<QByteArray> editTitle;   // the Edit tab's disc title
+        QByteArray listTitle;                  // the lists' disc title
+        Lines titles;                          // the titles every reader takes
+    };
+    const Lines two{"One", "Two"};
+    const Case cases[] = {
+        {"a CD", {"0B025603", 12, false, 3, 4, 0, "Songs", two, "Me"}, NumberForm::Printed, "Songs", "Songs", two},
+        {"a DVD", {"070c2238", 3, true, 0, 0, 2, "Film", two, "Me"}, NumberForm::Plain, "Film", "Film", two},
+        {"an empty disc title", {"0b025603", 5, false, 1, 2, 0, "", two, "Me"}, NumberForm::Plain, "", "", two},
+        {"a disc title that is a key", {"0b025603", 5, false, 1, 2, 0, "MAX DIR =", two, "Me"}, NumberForm::Printed,
+         std::nullopt, "", two},
+        {"a track title that is a key ends the titles",
+         {"0b025603", 5, false, 1, 3, 0, "Songs", {"One", "DISC NO =", "Three"}, "Me"}, NumberForm::Plain, "Songs",
+         "Songs", {"One"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Lines lines = splitCrlf(titleFileContent(c.file, c.form));
+        const int first = c.file.dvd ? 1 : c.file.minTno;
+        const int last = c.file.dvd ? c.file.titleCount : c.file.maxTno;
+
+        EXPECT_EQ(titleFileId(lines), c.file.discId.toLower());
+        EXPECT_TRUE(titleFileCarriesId(lines, c.file.discId.toLower()));
+        EXPECT_EQ(titleFileDiscTitle(lines), c.listTitle);
+
+        const TitleFileForEdit edit = titleFileForEdit(lines);
+        EXPECT_EQ(edit.dvd, c.file.dvd);
+        EXPECT_EQ(edit.minTno, first);
+        EXPECT_EQ(edit.maxTno, last);
+        EXPECT_EQ(edit.discTitle, c.editTitle);
+        EXPECT_EQ(edit.titles, c.titles);
+        EXPECT_EQ(edit.artist, QByteArray("Me"));
+
+        const TitleFileForUpload upload = titleFileForUpload(lines);
+        EXPECT_EQ(upload.discNo, c.file.discNo);
+        EXPECT_EQ(upload.media, std::nullopt);
+        EXPECT_EQ(upload.dvd, c.file.dvd);
+        EXPECT_EQ(upload.firstItem, first);
+        EXPECT_EQ(upload.lastItem, last);
+        EXPECT_EQ(upload.discTitle, c.listTitle);
+        EXPECT_EQ(upload.tracks, c.titles);
+        EXPECT_EQ(upload.artist, "Me");
+
+        // The Control tab and the program panel show the tracks of a CD.
+        if (c.file.dvd)
+            continue;
+        const TitleFileForLists lists = titleFileForLists(lines, 99);
+        EXPECT_EQ(lists.minTno, first);
+        EXPECT_EQ(lists.maxTno, last);
+        EXPECT_EQ(lists.discTitle, c.listTitle);
+        EXPECT_EQ(lists.titles, c.titles);
+        EXPECT_EQ(lists.artist, QByteArray("Me"));
+        const TitleFileForProgram program = titleFileForProgram(lines);
+        EXPECT_EQ(program.maxTno, last);
+        EXPECT_EQ(program.titles, c.titles);
+    }
+}
+
+TEST_F(TitleFileTest, AFileEndingAfterItsDiscTitleKeyHasAnEmptyTitleAndNoTracks)
+{
+    const Lines lines{"DISC ID =", "0b025603", "DISC NO =", "4", "MIN TNO =", "1", "MAX TNO =", "2", "Disc Title ="};
+    EXPECT_EQ(titleFileDiscTitle(lines), QByteArray());
+    EXPECT_EQ(titleFileForEdit(lines).discTitle, std::nullopt);
+    EXPECT_EQ(titleFileForUpload(lines).discTitle, std::nullopt);
+    EXPECT_EQ(titleFileForLists(lines, 99).titles, Lines{});
+    EXPECT_EQ(titleFileForProgram(lines).titles, std::nullopt);
+
+    // From the slot's file; no file or no key leaves the caller's own title.
+    put("DISC4.txt", crlf({"DISC NO =", "4", "Disc Title ="}));
+    put("DISC5.txt", crlf({"DISC NO =", "5", "Track Title =", "One"}));
+    EXPECT_EQ(titleFileDiscTitle(dataDir, 4), QByteArray());
+    EXPECT_EQ(titleFileDiscTitle(dataDir, 5), std::nullopt);
+    EXPECT_EQ(titleFileDiscTitle(dataDir, 6), std::nullopt);
+}
