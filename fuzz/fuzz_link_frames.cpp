@@ -79,7 +79,7 @@ void request(FuzzedDataProvider& in)
     DiscReads reads(bench.link);
     TitleReception titles(bench.link);
     Uploads uploads(bench.link, titles);
-    bench.link.Set_Tarminal_READ();
+    LineClaim line = LineClaim::take(bench.link, LineClaim::Use::Read);
     switch (which) {
     case 0: {
         TocTable toc;
@@ -123,7 +123,7 @@ void request(FuzzedDataProvider& in)
         break;
     }
     if (s.TarminalState == TARMINAL_READ)
-        bench.link.Clear_Tarminal_READ();
+        line.release();
     bench.sim.runForMs(3000);
     fuzz::check(!bench.sim.stalled(), "a wait that could never end");
     fuzz::check(!bench.link.exchangeRunning(), "the exchange did not end");

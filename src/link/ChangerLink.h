@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/FrameCodec.h"
+#include "link/LineClaim.h"
 #include "link/LinkUi.h"
 #include "link/ReceiveAssembly.h"
 #include "link/Shared.h"
@@ -43,7 +44,7 @@ struct RxUnit {
 // Every wait runs pending events through Platform::waitUntil, so received bytes, timer
 // ticks and clicks are handled meanwhile. One exchange of the PC runs at a time; while it
 // runs the report decoder leaves the message slot alone.
-class ChangerLink {
+class ChangerLink : public LineOwner {
 public:
     ChangerLink(Platform& platform, Shared& shared, LinkUi& ui);
     ~ChangerLink();
@@ -102,8 +103,7 @@ public:
     // Sends TitleText; the two placeholders are sent (and left) empty.
     void Send_Title_Frame();
     void Send_Key_Frame(int16_t unit, int16_t group, int16_t code);
-    void Send_Play_Frame(int16_t disc, int16_t group, int16_t track, int16_t mode, int16_t a, int16_t b,
-                         int16_t c);
+    void Send_Play_Frame(int16_t disc, int16_t group, int16_t track, const PlayRequestKind& kind);
     // The steps come from records 1 to steps of the program-play file in the data folder.
     void Send_PGM_List_Frame(int16_t steps);
     void Send_PC_ID_Frame();
@@ -192,11 +192,9 @@ public:
     // CMD_SET_TITLE; allowed = the permission's bit value 1 (0 or 1), 0 on failure.
     void Check_Title_Input(int16_t& allowed);
     // A track of 0 is sent as 1 and left as 1 in the caller's variable.
-    int16_t Play_Request(int16_t disc, int16_t group, int16_t& track, int16_t mode, int16_t a, int16_t b,
-                         int16_t c);
+    int16_t Play_Request(int16_t disc, int16_t group, int16_t& track, const PlayRequestKind& kind);
     // The track as it is; a failure shows nothing.
-    int16_t Play_Request_Quiet(int16_t disc, int16_t group, int16_t track, int16_t mode, int16_t a, int16_t b,
-                               int16_t c);
+    int16_t Play_Request_Quiet(int16_t disc, int16_t group, int16_t track, const PlayRequestKind& kind);
     int16_t Key_Code_Output(int16_t unit, int16_t group, int16_t code);
 
     // ---- Link start and line ownership -------------------------------------------------
@@ -215,14 +213,8 @@ public:
     bool lineFreeForHandler() const;
     // Waits, running pending events, until the line is free. False when there is no changer
     // (or it went offline meanwhile), or when an exchange or report runs below this call: the
-    // line could then never come free.
+    // line could then never come free. The line itself is taken only through a LineClaim.
     bool waitForFreeLine();
-    void Set_Tarminal_TITLE() { takeLine(TARMINAL_TITLE); }
-    void Set_Tarminal_AUDIO() { takeLine(TARMINAL_AUDIO); }
-    void Set_Tarminal_READ() { takeLine(TARMINAL_READ); }
-    void Clear_Tarminal_TITLE() { releaseLine(); }
-    void Clear_Tarminal_AUDIO() { releaseLine(); }
-    void Clear_Tarminal_READ() { releaseLine(); }
 
     // ---- Report decoder ----------------------------------------------------------------
 
@@ -266,8 +258,11 @@ private:
     // The failure end of the link start.
     void Changer_INIT_Error();
     bool linkStartExchange();
-    void takeLine(int16_t owner);
-    void releaseLine();
+    // The line as LineClaim takes and gives it back.
+    bool lineFreeNow() override { return Tarminal_Base_check(); }
+    bool lineFreeAfterWait() override { return waitForFreeLine(); }
+    void takeLine(int16_t owner) override;
+    void releaseLine() override;
     // One transfer the changer started, from the unit in the slot to its end.
     void answerTransfer();
     void decodeStatusReport(const QByteArray& frame);

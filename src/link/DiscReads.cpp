@@ -16,11 +16,6 @@ namespace {
 using ReplyAction = ChangerLink::ReplyAction;
 using Outcome = ChangerLink::Outcome;
 
-// Operation codes.
-constexpr int16_t OP_DISC_ID = 3; // also the program read
-constexpr int16_t OP_TRACK_RANGE = 4;
-constexpr int16_t OP_USER_FILE = 5;
-constexpr int16_t OP_MUSIC_TYPE = 6;
 
 constexpr uint8_t DataKindDiscId = 11;
 
@@ -214,7 +209,7 @@ void DiscReads::Read_MinMax_TNO(int16_t& groups, int16_t& lowest, int16_t& highe
 namespace {
 
 // The user-file, music-type and program reads ask with item, data kind and music type 0.
-void startPlainRead(Shared& s, int16_t operation)
+void startPlainRead(Shared& s, OperationCode operation)
 {
     s.Operation = operation;
     s.frame.FrameItemNo = 0;
@@ -223,7 +218,7 @@ void startPlainRead(Shared& s, int16_t operation)
 }
 
 // A read of one byte of the disc in FrameDiscNo: byte 8 of the reply.
-void readDiscByte(ChangerLink& link, int16_t operation, CommandCode command, uint8_t replyType, uint8_t& out,
+void readDiscByte(ChangerLink& link, OperationCode operation, CommandCode command, uint8_t replyType, uint8_t& out,
                   int message, int caption)
 {
     ChangerLink::ExchangeScope scope(link);

@@ -13,7 +13,7 @@ class ChangerLink;
 // The requests with which the PC learns about one disc in the changer (its id and table
 // of contents, its track range or DVD title and chapter counts, its user-file byte and
 // music type) and reads the changer's program. Each is one request with reply, run inside
-// the caller's ownership bracket with the request parameters the caller has filled
+// the caller's claim of the line with the request parameters the caller has filled
 // (FrameDiscNo, FrameUnit). Afterwards CommResult is 0 when the outputs are valid and 255
 // when the read failed; a failed read has shown its error box, except a disc id the PC
 // cannot decode, which fails silently. On failure the outputs hold whatever the read had

@@ -18,7 +18,6 @@ namespace tarvex {
 
 namespace {
 
-constexpr int16_t OP_TEXT = 7;
 constexpr uint8_t TextBit = 0x80;
 constexpr uint8_t CodeNoDisc = 0;
 constexpr uint8_t CodeNoTitle = 1;
@@ -205,7 +204,7 @@ QString DiscText::readText(DiscTextFile file, const Request& r, uint8_t codeByte
             return {};
         }
     }
-    s.Operation = 0;
+    s.Operation = OP_NONE;
     // The end mark: the disc's text stops short, and what came is kept.
     if (endMark)
         link_.Comm_Error_Report(messageText(458), messageText(358));
@@ -269,17 +268,18 @@ int16_t DiscText::load(const DiscIdRecord& id, int16_t firstTrack, const Request
     if (titlePath.isEmpty())
         return 255;
 
-    link_.Set_Tarminal_READ();
-    FrameParams& f = s.frame;
-    if (!r.inAll)
-        f.FrameUnit = s.status.UnitNo;
-    f.FrameDiscNo = id.value(1);
-    f.FrameGroupNo = r.dvd ? r.items : 0;
-    f.FrameItemNo = 0;
-    f.DataKind = READ_ONE_DISC;
-    const QString textPath = r.dvd ? Read_DVD_TEXT(id, r.items, codeByte)
-                                   : Read_CD_TEXT(id, firstTrack, r.items, codeByte);
-    link_.Clear_Tarminal_READ();
+    // The line was waited for just above and nothing ran since.
+    const QString textPath = [&] {
+        const LineClaim claim = LineClaim::take(link_, LineClaim::Use::Read);
+        FrameParams& f = s.frame;
+        if (!r.inAll)
+            f.FrameUnit = s.status.UnitNo;
+        f.FrameDiscNo = id.value(1);
+        f.FrameGroupNo = r.dvd ? r.items : 0;
+        f.FrameItemNo = 0;
+        f.DataKind = READ_ONE_DISC;
+        return r.dvd ? Read_DVD_TEXT(id, r.items, codeByte) : Read_CD_TEXT(id, firstTrack, r.items, codeByte);
+    }();
     if (s.CommResult != 0 || textPath.isEmpty() || !replaceTitleFile(textPath, titlePath))
         return 255;
 

@@ -58,7 +58,7 @@ private:
 
 // The disc text reads and the loaders that turn a disc's text into its title file.
 //
-// The reads run in the caller's bracket with FrameParams filled; the loaders take the
+// The reads run under the caller's claim of the line with FrameParams filled; the loaders take the
 // line and fill the request themselves, write the title file of the disc's slot in the
 // data folder, upload it into an empty title memory of the changer and show it on the
 // Control tab. An existing title file is stashed under its own disc id before it is

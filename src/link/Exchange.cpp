@@ -11,8 +11,6 @@ namespace tarvex {
 
 namespace {
 constexpr int ReplyFrameMs = 5000;
-// Operation codes.
-constexpr int16_t OP_COMMAND = 1;
 } // namespace
 
 bool ChangerLink::giveUp()
@@ -179,7 +177,7 @@ void ChangerLink::Request_Success_End()
 {
     shared_.CommResult = 0;
     shared_.TarminalState = TARMINAL_FREE;
-    shared_.Operation = 0;
+    shared_.Operation = OP_NONE;
 }
 
 void ChangerLink::Drain()
@@ -210,7 +208,7 @@ void ChangerLink::Comm_Error_Report(const QString& message, const QString& capti
     ui_.Show_Error_Dialog(message, caption, 3);
     if (shared_.TarminalState != TARMINAL_OFFLINE)
         shared_.TarminalState = TARMINAL_FREE;
-    shared_.Operation = 0;
+    shared_.Operation = OP_NONE;
 }
 
 ChangerLink::Outcome ChangerLink::Request_With_Reply(CommandCode command, uint8_t replyType, int minLength,
@@ -238,7 +236,7 @@ ChangerLink::Outcome ChangerLink::Request_With_Reply(CommandCode command, uint8_
             Send_EOT();
             shared_.CommResult = 255;
             shared_.TarminalState = TARMINAL_FREE;
-            shared_.Operation = 0;
+            shared_.Operation = OP_NONE;
             rx.take();
             return Outcome::Aborted;
         }
@@ -295,14 +293,13 @@ int16_t ChangerLink::oneWayCommand(const std::function<void()>& sendFrame)
     return 0;
 }
 
-int16_t ChangerLink::Play_Request(int16_t disc, int16_t group, int16_t& track, int16_t mode, int16_t a, int16_t b,
-                                  int16_t c)
+int16_t ChangerLink::Play_Request(int16_t disc, int16_t group, int16_t& track, const PlayRequestKind& kind)
 {
     ExchangeScope scope(*this);
     if (Open_Exchange()) {
         if (track == 0)
             track = 1;
-        if (oneWayCommand([&] { Send_Play_Frame(disc, group, track, mode, a, b, c); }) == 0)
+        if (oneWayCommand([&] { Send_Play_Frame(disc, group, track, kind); }) == 0)
             return shared_.CommResult;
     }
     // Play_Request_Error
@@ -310,12 +307,11 @@ int16_t ChangerLink::Play_Request(int16_t disc, int16_t group, int16_t& track, i
     return shared_.CommResult;
 }
 
-int16_t ChangerLink::Play_Request_Quiet(int16_t disc, int16_t group, int16_t track, int16_t mode, int16_t a,
-                                        int16_t b, int16_t c)
+int16_t ChangerLink::Play_Request_Quiet(int16_t disc, int16_t group, int16_t track, const PlayRequestKind& kind)
 {
     ExchangeScope scope(*this);
     shared_.Operation = OP_COMMAND;
-    if (Open_Exchange() && oneWayCommand([&] { Send_Play_Frame(disc, group, track, mode, a, b, c); }) == 0)
+    if (Open_Exchange() && oneWayCommand([&] { Send_Play_Frame(disc, group, track, kind); }) == 0)
         return shared_.CommResult;
     // Play_Request_Quiet_Error
     Quiet_Failure_End();

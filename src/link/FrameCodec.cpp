@@ -97,18 +97,17 @@ QByteArray buildKeyFrame(int16_t unit, int16_t group, int16_t code)
     return finish(f);
 }
 
-QByteArray buildPlayFrame(int16_t unit, int16_t disc, int16_t group, int16_t track, int16_t mode, int16_t a,
-                          int16_t b, int16_t c)
+QByteArray buildPlayFrame(int16_t unit, int16_t disc, int16_t group, int16_t track, const PlayRequestKind& kind)
 {
     QByteArray f = frameHead(Play_Frame, 10);
     append8(f, unit);
     append16(f, disc);
     append8(f, group);
     append16(f, track);
-    append8(f, mode);
-    append8(f, a);
-    append8(f, b);
-    append8(f, c);
+    append8(f, kind.mode);
+    append8(f, kind.optionA);
+    append8(f, kind.optionB);
+    append8(f, kind.optionC);
     return finish(f);
 }
 

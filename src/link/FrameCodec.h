@@ -82,8 +82,23 @@ QByteArray buildCommandFrame(const FrameParams& p, uint8_t cmd, uint8_t sub);
 // Reads TitleText as it stands; the placeholder rule belongs to the sender.
 QByteArray buildTitleFrame(const FrameParams& p);
 QByteArray buildKeyFrame(int16_t unit, int16_t group, int16_t code);
-QByteArray buildPlayFrame(int16_t unit, int16_t disc, int16_t group, int16_t track, int16_t mode, int16_t a,
-                          int16_t b, int16_t c);
+
+// Bytes 11 to 14 of a play frame: the play mode and three option bytes, which together
+// tell the changer what kind of play request it gets.
+struct PlayRequestKind {
+    int16_t mode = 0;
+    int16_t optionA = 0;
+    int16_t optionB = 0;
+    int16_t optionC = 0;
+
+    // The user chose a disc or track on the Control tab: the play mode goes back as reported.
+    static constexpr PlayRequestKind userChoice(int16_t playMode) { return {playMode, 0, 1, 0}; }
+    // A disc reader loads a disc: Read ALL DISCS, the Edit tab's load and reload.
+    static constexpr PlayRequestKind discLoad() { return {0, 0, 2, 0}; }
+    // Every byte 0: leaves program or random play (the program CLEAR, the reload's first step).
+    static constexpr PlayRequestKind clear() { return {}; }
+};
+QByteArray buildPlayFrame(int16_t unit, int16_t disc, int16_t group, int16_t track, const PlayRequestKind& kind);
 QByteArray buildPgmListFrame(int16_t unit, const std::vector<ProgramStep>& steps);
 QByteArray buildIdFrame(const QByteArray& text);
 

@@ -34,10 +34,9 @@ void ChangerLink::Send_Key_Frame(int16_t unit, int16_t group, int16_t code)
     Start_ErrTM(FrameReplyMs);
 }
 
-void ChangerLink::Send_Play_Frame(int16_t disc, int16_t group, int16_t track, int16_t mode, int16_t a, int16_t b,
-                                  int16_t c)
+void ChangerLink::Send_Play_Frame(int16_t disc, int16_t group, int16_t track, const PlayRequestKind& kind)
 {
-    TxBuf = buildPlayFrame(shared_.frame.FrameUnit, disc, group, track, mode, a, b, c);
+    TxBuf = buildPlayFrame(shared_.frame.FrameUnit, disc, group, track, kind);
     transmit(TxBuf);
     Start_ErrTM(FrameReplyMs);
 }

@@ -51,22 +51,16 @@ void ChangerLink::answerTransfer()
         return;
     }
 
-    // Under an owner's bracket the line stays the owner's.
-    const bool takesLine = shared_.TarminalState == TARMINAL_FREE;
-    if (takesLine)
-        Set_Tarminal_READ();
+    // Under an owner's claim the line stays the owner's.
+    LineClaim claim;
+    if (shared_.TarminalState == TARMINAL_FREE)
+        claim = LineClaim::take(*this, LineClaim::Use::Read);
     Send_ACK();
-    bool released = !takesLine;
-    const auto release = [&] {
-        if (!released)
-            Clear_Tarminal_READ();
-        released = true;
-    };
 
     for (bool reportDone = false; !reportDone;) {
         const RxUnit u = Wait_Unit();
         if (u.timedOut()) {
-            release();
+            claim.release();
             return;
         }
         if (u.badFrame()) {
@@ -88,7 +82,7 @@ void ChangerLink::answerTransfer()
             Send_ACK();
         } else if (u.is(EOT)) {
             Send_ACK();
-            release();
+            claim.release();
             reportDone = true;
         }
     }
@@ -96,7 +90,7 @@ void ChangerLink::answerTransfer()
     for (;;) {
         const RxUnit u = Wait_Unit();
         if (u.timedOut()) {
-            release();
+            claim.release();
             return;
         }
         if (u.is(EOT))
@@ -104,7 +98,6 @@ void ChangerLink::answerTransfer()
     }
     Send_ACK();
     serialPort().drain(OutputDrainLimitMs);
-    release();
 }
 
 void ChangerLink::followDataFolder()
@@ -192,8 +185,8 @@ void ChangerLink::tmDelay2_Timer()
 void ChangerLink::raiseModeChange()
 {
     shared_.ModeChangePending = true;
-    // The idle tick sleeps while it has nothing to do; the release of a bracket wakes it,
-    // a change raised outside one has to.
+    // The idle tick sleeps while it has nothing to do; the end of a claim of the line
+    // wakes it, a change raised outside one has to.
     if (shared_.LinkUp == 1 && shared_.TarminalState == TARMINAL_FREE)
         TM232c.start();
 }

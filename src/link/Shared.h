@@ -17,6 +17,18 @@ enum TarminalStateValue : int16_t {
     TARMINAL_OFFLINE = 4, // no changer
 };
 
+// The code of the running transaction (Shared::Operation).
+enum OperationCode : int16_t {
+    OP_NONE = 0,
+    OP_COMMAND = 1,     // permission requests, the quiet play request
+    OP_PROGRAM = 2,     // the program upload
+    OP_DISC_ID = 3,     // the disc id and table of contents read, the program read
+    OP_TRACK_RANGE = 4, // the track range read
+    OP_USER_FILE = 5,   // the user file byte read
+    OP_MUSIC_TYPE = 6,  // the music type read
+    OP_TEXT = 7,        // the title and text reads and the pre-send check
+};
+
 // Bits of Shared::PanelFlags.
 enum PanelFlag : int16_t {
     PANEL_EDIT_READY = 1,     // the Edit tab has been set up
@@ -86,7 +98,7 @@ struct Shared {
     int16_t LinkUp = 0;         // 0 before/during the link start, 1 linked, 255 failed
     int16_t MaxDiscNo = 200;    // 400 after a good link start
     int16_t CommResult = 0;     // 0 done, 255 failed
-    int16_t Operation = 0;      // code of the running transaction, 0 when idle
+    OperationCode Operation = OP_NONE; // the running transaction, OP_NONE when idle
     int16_t ProgressShown = 0;  // 0 none, 1 user-file-name read or upload, 2 title read
     // The configuration's "SILENT =": 1 keeps title, text and name transfers without a
     // progress box. The main window copies it at its load and after the options dialog.

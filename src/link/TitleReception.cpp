@@ -12,7 +12,6 @@ namespace tarvex {
 
 namespace {
 
-constexpr int16_t OP_TITLES = 7;
 // Least whole lengths: up to the music-type code, and the checksum.
 constexpr int TitleFrameLength = 12;
 constexpr int TextFrameLength = 13;
@@ -58,7 +57,7 @@ TitleReception::Stream TitleReception::Receive_Title_Stream(const std::function<
                                                             const std::function<void()>& acknowledged)
 {
     Shared& s = link_.shared();
-    s.Operation = OP_TITLES;
+    s.Operation = OP_TEXT;
     if (!link_.Open_Exchange() || !link_.Send_Request(CMD_READ_TITLES))
         return Stream::Failed;
     ReplyMarker = -1;
@@ -82,7 +81,7 @@ TitleReception::Stream TitleReception::Receive_Title_Stream(const std::function<
         if (acknowledged)
             acknowledged();
     }
-    s.Operation = 0;
+    s.Operation = OP_NONE;
     s.TarminalState = TARMINAL_FREE;
     return Stream::Ended;
 }

@@ -14,7 +14,6 @@ namespace tarvex {
 
 namespace {
 
-constexpr int16_t OP_PROGRAM = 2;
 // The changer's title memory keeps 20 track titles a disc.
 constexpr int MaxTrackTitles = 20;
 // A title from a title file goes out cut to 25 characters, a user-file name to 20.
@@ -113,12 +112,14 @@ void Uploads::Send_DISC_File_to_changer(const QString& path, std::optional<uint8
         f.FrameMusicType = musicType;
         f.DataKind = READ_ONE_DISC;
     };
-    link_.Set_Tarminal_READ();
-    fill(0, 0);
     uint8_t userFile = 0;
     uint8_t musicType = 0;
-    const int16_t status = Check_text_before_send(userFile, musicType);
-    link_.Clear_Tarminal_READ();
+    int16_t status = 0;
+    {
+        const LineClaim claim = LineClaim::take(link_, LineClaim::Use::Read);
+        fill(0, 0);
+        status = Check_text_before_send(userFile, musicType);
+    }
     // Anything but 1: the changer already holds a title for the disc, which stays, or its
     // titles could not be read (the box has said so): they may be the user's own.
     if (status != 1) {
@@ -127,7 +128,7 @@ void Uploads::Send_DISC_File_to_changer(const QString& path, std::optional<uint8
         return;
     }
 
-    link_.Set_Tarminal_READ();
+    const LineClaim claim = LineClaim::take(link_, LineClaim::Use::Read);
     fill(userFile, musicType);
     int16_t allowed = 0;
     link_.Check_Title_Input(allowed);
@@ -136,7 +137,6 @@ void Uploads::Send_DISC_File_to_changer(const QString& path, std::optional<uint8
         f.FrameMedia = int16_t(mediaKind.value_or(uint8_t(file->media)));
         Execute_send_text_to_changer(path);
     }
-    link_.Clear_Tarminal_READ();
 }
 
 int16_t Uploads::Check_text_before_send(uint8_t& userFile, uint8_t& musicType)
@@ -267,7 +267,7 @@ void Uploads::Execute_send_text_to_changer(const QString& path)
     }
     s.CommResult = 0;
     settle();
-    s.Operation = 0;
+    s.Operation = OP_NONE;
 }
 
 void Uploads::Execute_send_edit_text_to_changer(const EditTitles& titles)
@@ -290,7 +290,7 @@ void Uploads::Execute_send_edit_text_to_changer(const EditTitles& titles)
     }
     s.CommResult = 0;
     settle();
-    s.Operation = 0;
+    s.Operation = OP_NONE;
 }
 
 void Uploads::Execute_send_UFN_to_changer(const UfnFile::Names& names)
@@ -316,7 +316,7 @@ void Uploads::Execute_send_UFN_to_changer(const UfnFile::Names& names)
             return;
     }
     s.CommResult = 0;
-    s.Operation = 0;
+    s.Operation = OP_NONE;
 
     UfnFile::Names stored;
     for (int n = 1; n <= UfnFile::NameCount; ++n) {

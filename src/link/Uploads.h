@@ -59,25 +59,25 @@ public:
     // from 1; at most ItemTotal, the first always) and the artist of the title file, each
     // cut to 25 characters; a key line is never sent as a title. For
     // FrameDiscNo with the caller's FrameMedia, FrameUserFile and FrameMusicType. Success
-    // holds the caller's bracket for the 5000 ms settle pause.
+    // holds the caller's claim of the line for the 5000 ms settle pause.
     void Execute_send_text_to_changer(const QString& path);
 
-    // The Edit tab's save, after its CMD_SET_TITLE permission, in its title bracket, with
+    // The Edit tab's save, after its CMD_SET_TITLE permission, under its title claim, with
     // FrameDiscNo, FrameItemNo (the grid's first track), ItemTotal (its last),
     // FrameUserFile and FrameMusicType filled. Texts go out as they are, cut only to the
     // longest text a frame carries; the track titles from FrameItemNo on while the row is
     // at most 20 and the item at most ItemTotal (row 1 always, when given). Progress box
-    // 412/365 unless SilentMode. Success holds the caller's bracket for the 5000 ms settle
+    // 412/365 unless SilentMode. Success holds the caller's claim for the 5000 ms settle
     // pause.
     void Execute_send_edit_text_to_changer(const EditTitles& titles);
 
-    // The user-file-name editor's UPDATE, after its CMD_SET_UFN permission, in its bracket:
+    // The user-file-name editor's UPDATE, after its CMD_SET_UFN permission, under its claim:
     // the first 20 characters of each name go out; once the changer has taken all eight,
     // records 1 to 8 of "ufn.txt" get the whole names ("USER FILE n" for an empty one) and
     // UFN_to_List runs. Progress box 416/417 unless SilentMode.
     void Execute_send_UFN_to_changer(const UfnFile::Names& names);
 
-    // The program panel's SET or CLEAR, after its CMD_SET_PGM permission, in its bracket:
+    // The program panel's SET or CLEAR, after its CMD_SET_PGM permission, under its claim:
     // one program frame with PgsStepCount steps from the program-play file. Operation is 2
     // afterwards. A failure shows nothing, sets PgsReplyByte to 0 and leaves TarminalState
     // to the caller.

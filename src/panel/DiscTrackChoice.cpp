@@ -198,16 +198,16 @@ int16_t DiscTrackChoice::startTrackOf(const QString& dataDir, int16_t discNo)
     return 1;
 }
 
-bool DiscTrackChoice::lineFree()
+LineClaim DiscTrackChoice::claimLine()
 {
-    return m_link.lineFreeForHandler() && m_link.Tarminal_Base_check();
+    if (!m_link.lineFreeForHandler())
+        return LineClaim();
+    return LineClaim::ifFree(m_link, LineClaim::Use::Audio);
 }
 
-void DiscTrackChoice::playRequest(int16_t disc, int16_t group, int16_t& track)
+void DiscTrackChoice::playRequest(LineClaim claim, int16_t disc, int16_t group, int16_t& track)
 {
-    m_link.Set_Tarminal_AUDIO();
-    m_link.Play_Request(disc, group, track, m_shared.status.PlayMode, 0, 1, 0);
-    m_link.Clear_Tarminal_AUDIO();
+    m_link.Play_Request(disc, group, track, PlayRequestKind::userChoice(m_shared.status.PlayMode));
 }
 
 void DiscTrackChoice::showDiscNo(const QString& text)
@@ -239,7 +239,8 @@ void DiscTrackChoice::cmbDTTL_Click()
     }
     const int16_t n = numberOfItem(list.text());
     if (n != status.CurDiscNo) {
-        if (!lineFree()) {
+        LineClaim claim = claimLine();
+        if (!claim) {
             // Dropped: the list goes back to the disc in the player.
             list.setListIndex(m_state.CurDiscIndex);
         } else {
@@ -248,7 +249,7 @@ void DiscTrackChoice::cmbDTTL_Click()
             m_shared.FormBusy = true;
             if (m_hooks.Access_inhibit)
                 m_hooks.Access_inhibit(kLockMs);
-            playRequest(m_state.SelectedDiscNo, 0, m_state.SelectedTrackNo);
+            playRequest(std::move(claim), m_state.SelectedDiscNo, 0, m_state.SelectedTrackNo);
             showDiscNo(QString::number(n));
             ControlTab::setText(m_tab.txtArtistAUDIO, QByteArray());
             m_tab.txtTRACK->setText(QString::number(m_state.SelectedTrackNo));
@@ -275,14 +276,15 @@ void DiscTrackChoice::cmbTTTL_Click()
         return;
     const int16_t track = numberOfItem(m_tab.cmbTTTL->text());
     if (m_state.SelectedDiscNo != status.CurDiscNo || track != status.CurTrackNo) {
-        if (!lineFree()) {
+        LineClaim claim = claimLine();
+        if (!claim) {
             // Dropped: the list goes back to the track in the player.
             selectPlayingTrack();
             return;
         }
         m_state.SelectedTrackNo = track;
         m_shared.FormBusy = true;
-        playRequest(m_state.SelectedDiscNo, status.CurTitleNo, m_state.SelectedTrackNo);
+        playRequest(std::move(claim), m_state.SelectedDiscNo, status.CurTitleNo, m_state.SelectedTrackNo);
         m_shared.FormBusy = false;
     } else {
         m_state.SelectedTrackNo = track;
@@ -453,13 +455,14 @@ void DiscTrackChoice::txtDISC_KeyDown(int keyCode)
     if (m_state.ShownPlayMode != 0)
         return;
     int16_t track = startTrackOf(m_shared.DataDir, EnteredNo);
-    if (!lineFree()) {
+    LineClaim claim = claimLine();
+    if (!claim) {
         // Dropped: the boxes go back to the disc in the player.
         Restart_EnableTM(kChosenRevertMs);
         return;
     }
     m_shared.FormBusy = true;
-    playRequest(EnteredNo, status.CurTitleNo, track);
+    playRequest(std::move(claim), EnteredNo, status.CurTitleNo, track);
     Restart_EnableTM(kChosenRevertMs);
     m_tab.txtTRACK->setText(QString::number(track));
     m_shared.FormBusy = false;
@@ -483,12 +486,13 @@ void DiscTrackChoice::txtTRACK_KeyDown(int keyCode)
     EnteredNo = int16_t(n);
     if (m_state.ShownPlayMode != 0)
         return;
-    if (!lineFree()) {
+    LineClaim claim = claimLine();
+    if (!claim) {
         Restart_EnableTM(kChosenRevertMs);
         return;
     }
     m_shared.FormBusy = true;
-    playRequest(int16_t(m_tab.txtDISC->text().toInt()), status.CurTitleNo, EnteredNo);
+    playRequest(std::move(claim), int16_t(m_tab.txtDISC->text().toInt()), status.CurTitleNo, EnteredNo);
     m_shared.FormBusy = false;
 }
 

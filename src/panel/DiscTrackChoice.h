@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/LineClaim.h"
 #include "platform/Timer.h"
 
 #include <QObject>
@@ -91,10 +92,11 @@ private:
     bool overlayKeyDown(int keyCode, bool discList);
     bool numberKeyPress(int character, bool disc);
     void numberGotFocus(bool disc);
-    // The line guard of a choice: free, and no exchange waiting below this handler.
-    bool lineFree();
-    // One play request in an AUDIO bracket, FormBusy set around it.
-    void playRequest(int16_t disc, int16_t group, int16_t& track);
+    // The line for a choice: free, and no exchange waiting below this handler; refused
+    // otherwise.
+    LineClaim claimLine();
+    // One play request under the choice's claim, which ends with it.
+    void playRequest(LineClaim claim, int16_t disc, int16_t group, int16_t& track);
     void showDiscNo(const QString& text);
 
     ChangerLink& m_link;

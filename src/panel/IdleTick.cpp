@@ -28,7 +28,7 @@ void IdleTick::TM232c_Timer()
         return;
     // A tick with nothing to do puts the timer to sleep, so an idle program does not wake
     // 500 times a second. What gives it work wakes it again: a good link start and the
-    // release of every line bracket (the changer's reports come inside one) start it, and
+    // end of every claim of the line (the changer's reports come under one) start it, and
     // so does the delayed mode change.
     Timer& tick = m_window.link().TM232c;
     if (shared.LinkUp != 1 || shared.TarminalState != TARMINAL_FREE) {

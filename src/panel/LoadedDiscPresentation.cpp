@@ -75,16 +75,16 @@ void LoadedDiscPresentation::Show_Loaded_Disc()
 bool LoadedDiscPresentation::audioBracket(const std::function<void()>& read)
 {
     Shared& shared = m_window.shared();
-    ChangerLink& link = m_window.link();
-    if (!link.Tarminal_Base_check()) {
-        shared.CommResult = 255;
-        return false;
+    {
+        const LineClaim claim = LineClaim::ifFree(m_window.link(), LineClaim::Use::Audio);
+        if (!claim) {
+            shared.CommResult = 255;
+            return false;
+        }
+        shared.frame.FrameUnit = shared.status.UnitNo;
+        shared.frame.FrameDiscNo = m_discNo;
+        read();
     }
-    shared.frame.FrameUnit = shared.status.UnitNo;
-    shared.frame.FrameDiscNo = m_discNo;
-    link.Set_Tarminal_AUDIO();
-    read();
-    link.Clear_Tarminal_AUDIO();
     return shared.CommResult == 0;
 }
 
@@ -236,8 +236,8 @@ void LoadedDiscPresentation::openTitleFile(bool dvd, const QString& path)
 void LoadedDiscPresentation::readChangerMemory(bool dvd)
 {
     Shared& shared = m_window.shared();
-    ChangerLink& link = m_window.link();
-    if (!link.Tarminal_Base_check())
+    LineClaim claim = LineClaim::ifFree(m_window.link(), LineClaim::Use::Audio);
+    if (!claim)
         return;
     FrameParams& f = shared.frame;
     f.FrameUnit = shared.status.UnitNo;
@@ -249,9 +249,8 @@ void LoadedDiscPresentation::readChangerMemory(bool dvd)
     // A file left behind by an earlier read must not stand in for this disc's titles.
     const ChangerTextFile file(changerTextPath());
     const QString& path = file.path();
-    link.Set_Tarminal_AUDIO();
     m_titles.Read_Changer_Text_to_File(path, nullptr, m_control.state().ShownMinTno);
-    link.Clear_Tarminal_AUDIO();
+    claim.release();
     Open_Changer_Text_AUDIO(path);
 }
 

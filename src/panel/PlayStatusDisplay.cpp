@@ -345,14 +345,14 @@ void PlayStatusDisplay::Show_Current_Track_No()
 void PlayStatusDisplay::Show_Program_No()
 {
     Shared& shared = m_window.shared();
-    ChangerLink& link = m_window.link();
     // The refresh runs only while the line is free; should it be taken, the next tick retries.
-    if (!link.Tarminal_Base_check())
-        return;
-    shared.frame.FrameUnit = shared.status.UnitNo;
-    link.Set_Tarminal_AUDIO();
-    m_reads.Read_PGM_List();
-    link.Clear_Tarminal_AUDIO();
+    {
+        const LineClaim claim = LineClaim::ifFree(m_window.link(), LineClaim::Use::Audio);
+        if (!claim)
+            return;
+        shared.frame.FrameUnit = shared.status.UnitNo;
+        m_reads.Read_PGM_List();
+    }
     const int16_t step = shared.status.CurProgramStep;
     m_control.tab().txtPNO->setText(QString::number(step).rightJustified(2, QLatin1Char('0')));
     cache.LastProgramStep = step;

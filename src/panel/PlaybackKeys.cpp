@@ -73,25 +73,26 @@ void PlaybackKeys::cmdRepeat_Click()
     sendClickKey(KEY_REPEAT);
 }
 
-bool PlaybackKeys::lineFreeForKey()
+LineClaim PlaybackKeys::claimLineForKey()
 {
     // Waiting for the line here would wait inside the exchange that owns it.
-    return m_link.lineFreeForHandler() && m_link.Tarminal_Base_check();
+    if (!m_link.lineFreeForHandler())
+        return LineClaim();
+    return LineClaim::ifFree(m_link, LineClaim::Use::Audio);
 }
 
-void PlaybackKeys::keyExchange(int16_t code)
+void PlaybackKeys::keyExchange(LineClaim claim, int16_t code)
 {
-    m_link.Set_Tarminal_AUDIO();
     m_link.Key_Code_Output(m_shared.status.UnitNo, KEY_GROUP, code);
-    m_link.Clear_Tarminal_AUDIO();
 }
 
 void PlaybackKeys::sendClickKey(int16_t code)
 {
-    if (!lineFreeForKey())
+    LineClaim claim = claimLineForKey();
+    if (!claim)
         return;
     m_shared.FormBusy = true;
-    keyExchange(code);
+    keyExchange(std::move(claim), code);
     m_shared.FormBusy = false;
 }
 
@@ -107,8 +108,8 @@ void PlaybackKeys::cmdContinueKEY_MouseDown(int Index)
         tmGoon.setInterval(kFirstRepeatMs);
         tmGoon.start();
     }
-    if (lineFreeForKey())
-        keyExchange(kContinueKeys[Index]);
+    if (LineClaim claim = claimLineForKey())
+        keyExchange(std::move(claim), kContinueKeys[Index]);
 }
 
 void PlaybackKeys::cmdContinueKEY_MouseUp(int)
@@ -127,8 +128,8 @@ void PlaybackKeys::tmGoon_Timer()
     tmGoon.setInterval(kRepeatMs);
     tmGoon.start();
     // An owned line skips this tick; the next one tries again.
-    if (lineFreeForKey())
-        keyExchange(code);
+    if (LineClaim claim = claimLineForKey())
+        keyExchange(std::move(claim), code);
 }
 
 void PlaybackKeys::tmContinue_disable_Timer()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/LineClaim.h"
 #include "platform/Timer.h"
 
 #include <QObject>
@@ -15,8 +16,8 @@ struct Shared;
 
 // The Control tab's remote-control keys and the input lock of a disc choice.
 //
-// Each key press sends one key frame (key group 12, the changer's unit) inside an AUDIO
-// bracket; the changer's reaction comes later in its own reports. A press that finds the
+// Each key press sends one key frame (key group 12, the changer's unit) under an AUDIO
+// claim of the line; the changer's reaction comes later in its own reports. A press that finds the
 // serial line owned, or a wait running below it, is dropped: the user presses again. The
 // skip keys repeat while held (first after 1000 ms, then every 400 ms); the skip and search
 // keys are ignored while the main window's tmContinue_disable runs (2000 ms after entering
@@ -72,10 +73,11 @@ public:
 private:
     // The click keys' sequence: FormBusy set while the frame goes out.
     void sendClickKey(int16_t code);
-    // True when the line is free and no wait runs below (the idle tick is then stopped).
-    bool lineFreeForKey();
-    // One key frame in an AUDIO bracket.
-    void keyExchange(int16_t code);
+    // The line for a key: held when it is free and no wait runs below (the idle tick is
+    // then stopped), refused otherwise.
+    LineClaim claimLineForKey();
+    // One key frame under the key's claim, which ends with it.
+    void keyExchange(LineClaim claim, int16_t code);
 
     ChangerLink& m_link;
     Shared& m_shared;

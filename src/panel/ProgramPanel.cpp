@@ -208,9 +208,11 @@ void ProgramPanel::Open_Program_Setting()
     // The track range of the disc in the player.
     if (status.DiscReady != 1) {
         int16_t groups = PgsGroupCount, lowest = PgsMinTno, highest = PgsMaxTno, kind = 0;
-        m_link.Set_Tarminal_AUDIO();
-        m_reads.Read_MinMax_TNO(groups, lowest, highest, kind);
-        m_link.Clear_Tarminal_AUDIO();
+        {
+            // The panel opens only from a click that found the line free.
+            const LineClaim claim = LineClaim::take(m_link, LineClaim::Use::Audio);
+            m_reads.Read_MinMax_TNO(groups, lowest, highest, kind);
+        }
         // A failed query leaves the range as it was.
         if (m_shared.CommResult == 0) {
             PgsGroupCount = groups;
@@ -262,11 +264,8 @@ void ProgramPanel::Open_Program_Setting()
     if (status.PlayMode != 0) {
         const bool busy = m_shared.FormBusy;
         m_shared.FormBusy = true;
-        if (m_link.Tarminal_Base_check()) {
-            m_link.Set_Tarminal_AUDIO();
+        if (const LineClaim claim = LineClaim::ifFree(m_link, LineClaim::Use::Audio))
             m_reads.Read_PGM_List();
-            m_link.Clear_Tarminal_AUDIO();
-        }
         m_shared.FormBusy = busy;
         for (const QByteArray& record : readProgramPlayFile(programPlayFilePath(dataDir()))) {
             if (ui().lstPGSPGM->listCount() >= MaxProgramSteps)
@@ -338,12 +337,11 @@ void ProgramPanel::Create_PGS_Track_List()
     } else if (isSlotNumber(PgsDiscNo)) {
         FrameParams& frame = m_shared.frame;
         bool rangeRead = false;
-        if (m_link.Tarminal_Base_check()) {
+        if (LineClaim claim = LineClaim::ifFree(m_link, LineClaim::Use::Audio)) {
             frame.FrameDiscNo = PgsDiscNo;
             int16_t groups = PgsGroupCount, lowest = PgsMinTno, highest = PgsMaxTno, kind = 0;
-            m_link.Set_Tarminal_AUDIO();
             m_reads.Read_MinMax_TNO(groups, lowest, highest, kind);
-            m_link.Clear_Tarminal_AUDIO();
+            claim.release();
             rangeRead = m_shared.CommResult == 0;
             if (rangeRead) {
                 PgsGroupCount = groups;
@@ -359,16 +357,14 @@ void ProgramPanel::Create_PGS_Track_List()
         // A file left from an earlier disc must not stand for this one.
         const ChangerTextFile file(m_window.config().programFolder() + QStringLiteral("/pgmtrack.txt"));
         const QString& path = file.path();
-        if (m_link.Tarminal_Base_check()) {
+        if (const LineClaim claim = LineClaim::ifFree(m_link, LineClaim::Use::Audio)) {
             frame.FrameDiscNo = PgsDiscNo;
             frame.FrameGroupNo = 0;
             frame.FrameItemNo = 0;
             frame.DataKind = READ_ONE_DISC;
             frame.FrameMusicType = 0;
             frame.ItemTotal = PgsMaxTno;
-            m_link.Set_Tarminal_AUDIO();
             m_titles.Read_Changer_Text_to_File(path, nullptr, rangeRead ? PgsMinTno : 0);
-            m_link.Clear_Tarminal_AUDIO();
         }
         Open_Changer_Text_PGS(path);
 
@@ -606,11 +602,8 @@ void ProgramPanel::cmdPGSClear_Click()
     }
 
     m_shared.FormBusy = false;
-    if (m_link.Tarminal_Base_check()) {
-        m_link.Set_Tarminal_AUDIO();
-        m_link.Play_Request_Quiet(0, 0, 0, 0, 0, 0, 0);
-        m_link.Clear_Tarminal_AUDIO();
-    }
+    if (const LineClaim claim = LineClaim::ifFree(m_link, LineClaim::Use::Audio))
+        m_link.Play_Request_Quiet(0, 0, 0, PlayRequestKind::clear());
     Close_Program_Setting();
     if (result == 0 && deleted)
         m_window.Show_Status_Message(1, 12);
@@ -629,23 +622,25 @@ void ProgramPanel::Send_PGM_to_changer(int16_t& result)
     };
     // The line is free here unless something below this handler holds it: then nothing
     // is sent and the caller reports the failure.
-    if (!m_link.Tarminal_Base_check())
-        return;
-    m_link.Set_Tarminal_AUDIO();
-    fill();
-    frame.FrameCmd = CMD_SET_PGM.cmd;
-    frame.FrameSub = CMD_SET_PGM.sub;
-    m_link.Execute_command_reply(m_shared.PgsReplyByte);
-    m_link.Clear_Tarminal_AUDIO();
+    {
+        const LineClaim claim = LineClaim::ifFree(m_link, LineClaim::Use::Audio);
+        if (!claim)
+            return;
+        fill();
+        frame.FrameCmd = CMD_SET_PGM.cmd;
+        frame.FrameSub = CMD_SET_PGM.sub;
+        m_link.Execute_command_reply(m_shared.PgsReplyByte);
+    }
     if ((m_shared.PgsReplyByte & PGM_PERMISSION) == 0)
         return;
 
-    if (!m_link.Tarminal_Base_check())
-        return;
-    m_link.Set_Tarminal_AUDIO();
-    fill();
-    m_uploads.Execute_send_PGM_to_changer();
-    m_link.Clear_Tarminal_AUDIO();
+    {
+        const LineClaim claim = LineClaim::ifFree(m_link, LineClaim::Use::Audio);
+        if (!claim)
+            return;
+        fill();
+        m_uploads.Execute_send_PGM_to_changer();
+    }
     // An upload the changer did not take is a failure the user is told of.
     result = m_shared.CommResult == 0 ? 0 : 255;
 }

@@ -27,7 +27,7 @@ struct Shared;
 // tracks of the disc chosen there and the program steps (at most 32), with ADD, DEL,
 // ALL DEL, SET (the steps into "temppgm.txt" and to the changer) and CLEAR (no program).
 //
-// Its changer requests run in AUDIO brackets. A handler that needs the serial line drops
+// Its changer requests run under AUDIO claims of the line. A handler that needs the serial line drops
 // its action when the line is owned or a wait runs below it; the user presses again.
 class ProgramPanel
 {

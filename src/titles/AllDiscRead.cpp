@@ -234,7 +234,7 @@ void AllDiscRead::Execute_ALL_DISC_READ()
         if (s.status.PlayMode != 0) {
             request([&] {
                 int16_t track = 0;
-                link.Play_Request(0, 0, track, 0, 0, 2, 0);
+                link.Play_Request(0, 0, track, PlayRequestKind::discLoad());
             });
         }
         m_progress = boxes.openProgress(messageText(354), messageText(353), int(discs.size()), 0);
@@ -291,7 +291,7 @@ bool AllDiscRead::readDisc(int n)
     if (n != status.CurDiscNo || status.DiscReady == 0) {
         request([&] {
             int16_t track = 1;
-            link.Play_Request(int16_t(n), 0, track, 0, 0, 2, 0);
+            link.Play_Request(int16_t(n), 0, track, PlayRequestKind::discLoad());
         });
         status.DiscReady = 0;
     }
@@ -367,9 +367,11 @@ bool AllDiscRead::request(const std::function<void()>& exchange)
         s.CommResult = 255;
         return false;
     }
-    link.Set_Tarminal_READ();
-    exchange();
-    link.Clear_Tarminal_READ();
+    {
+        // The line was waited for just above and nothing ran since.
+        const LineClaim claim = LineClaim::take(link, LineClaim::Use::Read);
+        exchange();
+    }
     return s.CommResult == 0;
 }
 

@@ -89,8 +89,8 @@ private:
     // Up to three periods of tmTocOK for disc n to be reported ready; false on a time-out
     // or when the run was stopped.
     bool waitForDisc(int n);
-    // One request of the run in its READ bracket; false when it failed or the line did
-    // not come free in time (CommResult is then 255).
+    // One request of the run under its READ claim of the line; false when it failed or
+    // the line did not come free in time (CommResult is then 255).
     bool request(const std::function<void()>& exchange);
     bool waitForLine();
     void setMenus(bool enabled);

@@ -36,8 +36,7 @@ bool writeDiscList(const QString& dataDir, const std::vector<DiscListRecord>& re
 DiscListReads changerDiscListReads(ChangerLink& link, TitleReception& titles, DiscReads& discs)
 {
     DiscListReads r;
-    r.Set_Tarminal_READ = [&link] { link.Set_Tarminal_READ(); };
-    r.Clear_Tarminal_READ = [&link] { link.Clear_Tarminal_READ(); };
+    r.claimLine = [&link] { return LineClaim::take(link, LineClaim::Use::Read); };
     r.Read_Changer_Text_to_File = [&titles](const QString& target, QString* writeError) {
         titles.Read_Changer_Text_to_File(target, writeError);
     };
@@ -97,9 +96,8 @@ void DiscListFile::askForTitles(uint8_t dataKind, int16_t itemTotal)
 void DiscListFile::readUserFileNames(const QString& dataDir)
 {
     askForTitles(5, UfnFile::NameCount);
-    m_reads.Set_Tarminal_READ();
+    const LineClaim claim = m_reads.claimLine();
     m_reads.Read_Changer_Text_to_File(UfnFile(dataDir).path(), nullptr);
-    m_reads.Clear_Tarminal_READ();
 }
 
 bool DiscListFile::Refresh_TMPFile_DISC(const QString& dataDir, const QString& programDir, QString* error)
@@ -114,10 +112,11 @@ bool DiscListFile::Refresh_TMPFile_DISC(const QString& dataDir, const QString& p
         readUserFileNames(dataDir);
 
     askForTitles(1, m_shared.MaxDiscNo);
-    m_reads.Set_Tarminal_READ();
     QString writeError;
-    m_reads.Read_Changer_Text_to_File(allDiscPath(programDir), &writeError);
-    m_reads.Clear_Tarminal_READ();
+    {
+        const LineClaim claim = m_reads.claimLine();
+        m_reads.Read_Changer_Text_to_File(allDiscPath(programDir), &writeError);
+    }
     if (m_shared.CommResult != 0) {
         // A read that went well but could not be stored is a file failure for the caller to show.
         if (writeError.isEmpty())
@@ -141,9 +140,10 @@ bool DiscListFile::Refresh_TMPFile_DISC(const QString& dataDir, const QString& p
         m_shared.frame.FrameDiscNo = n;
         if (n == status.CurDiscNo && status.CurDiscNo <= m_shared.MaxDiscNo && status.DiscReady == 1) {
             int16_t groups = 0, minTno = 0, maxTno = 0, kind = 0;
-            m_reads.Set_Tarminal_READ();
-            m_reads.Read_MinMax_TNO(groups, minTno, maxTno, kind);
-            m_reads.Clear_Tarminal_READ();
+            {
+                const LineClaim claim = m_reads.claimLine();
+                m_reads.Read_MinMax_TNO(groups, minTno, maxTno, kind);
+            }
             if (m_shared.CommResult == 0) {
                 r.groups = plainNumber(groups);
                 r.minTno = plainNumber(minTno);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/LineClaim.h"
 #include "link/Shared.h"
 #include "platform/LineFile.h"
 
@@ -79,9 +80,9 @@ inline QString allDiscPath(const QString& programDir)
 // The changer's side of a rebuild; the changer link fills it. Every read sets CommResult
 // (0 done, 255 failed) and shows its own failure box.
 struct DiscListReads {
-    // The READ ownership bracket around each read.
-    std::function<void()> Set_Tarminal_READ;
-    std::function<void()> Clear_Tarminal_READ;
+    // The READ claim of the line held around each read (the rebuild runs where the line
+    // is the caller's to take).
+    std::function<LineClaim()> claimLine;
     // Reads the block that Shared::frame asks for into the file at target; a target that
     // could not be written after a good read says why in *writeError.
     std::function<void(const QString& target, QString* writeError)> Read_Changer_Text_to_File;

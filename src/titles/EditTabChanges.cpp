@@ -41,20 +41,16 @@ public:
         Shared& s = m_window.shared();
         ChangerLink& link = m_window.link();
         int16_t status = 0;
-        if (link.waitForFreeLine()) {
-            link.Set_Tarminal_TITLE();
+        if (const LineClaim claim = LineClaim::wait(link, LineClaim::Use::Title)) {
             fill(frame);
             s.frame.FrameCmd = kCmdSetTitle;
             s.frame.FrameSub = 0;
             link.Execute_command_reply(status);
-            link.Clear_Tarminal_TITLE();
         }
         if ((status & 1) && m_uploads)
             return true;
         m_window.ui().Show_Info_Dialog(messageText(406), messageText(407), 0);
-        if (s.TarminalState != TARMINAL_OFFLINE)
-            s.TarminalState = TARMINAL_FREE;
-        s.Operation = 0;
+        s.Operation = OP_NONE;
         return false;
     }
 
@@ -62,19 +58,18 @@ public:
     {
         Shared& s = m_window.shared();
         ChangerLink& link = m_window.link();
-        if (!link.waitForFreeLine())
-            return false;
-        link.Set_Tarminal_TITLE();
-        fill(frame);
-        m_uploads->Execute_send_edit_text_to_changer(titles);
-        link.Clear_Tarminal_TITLE();
+        {
+            const LineClaim claim = LineClaim::wait(link, LineClaim::Use::Title);
+            if (!claim)
+                return false;
+            fill(frame);
+            m_uploads->Execute_send_edit_text_to_changer(titles);
+        }
         link.platform().waitUntil([&] {
             if (s.ProgressShown == 1)
                 m_window.ui().setProgressValue(s.frame.FrameItemNo);
-            return s.Operation == 0;
+            return s.Operation == OP_NONE;
         });
-        if (s.TarminalState != TARMINAL_OFFLINE)
-            s.TarminalState = TARMINAL_FREE;
         return s.CommResult == 0;
     }
 

@@ -133,13 +133,12 @@ void EditTabLoad::Init_Text_Edit_Tab()
 void EditTabLoad::readChangerValues(int n, uint8_t& userFile, uint8_t& musicType)
 {
     Shared& s = shared();
-    ChangerLink& link = m_window.link();
     userFile = 0;
     musicType = 0;
     const auto read = [&](uint8_t& value, const std::function<void(uint8_t&)>& request) {
-        if (!m_window.link().waitForFreeLine())
+        const LineClaim claim = LineClaim::wait(m_window.link(), LineClaim::Use::Title);
+        if (!claim)
             return;
-        link.Set_Tarminal_TITLE();
         FrameParams& f = s.frame;
         f.FrameUnit = s.status.UnitNo;
         f.FrameDiscNo = int16_t(n);
@@ -147,7 +146,6 @@ void EditTabLoad::readChangerValues(int n, uint8_t& userFile, uint8_t& musicType
         f.FrameItemNo = 0;
         f.DataKind = 0;
         request(value);
-        link.Clear_Tarminal_TITLE();
         // A failed read has reported itself; its value counts as 0.
         if (s.CommResult != 0)
             value = 0;
@@ -164,13 +162,14 @@ bool EditTabLoad::requestDisc(int n, QString& savedCaption)
 {
     Shared& s = shared();
     ChangerLink& link = m_window.link();
-    if (!m_window.link().waitForFreeLine())
-        return false;
-    link.Set_Tarminal_TITLE();
-    s.frame.FrameUnit = s.status.UnitNo;
-    int16_t track = 1;
-    link.Play_Request(int16_t(n), 0, track, 0, 0, 2, 0);
-    link.Clear_Tarminal_TITLE();
+    {
+        const LineClaim claim = LineClaim::wait(link, LineClaim::Use::Title);
+        if (!claim)
+            return false;
+        s.frame.FrameUnit = s.status.UnitNo;
+        int16_t track = 1;
+        link.Play_Request(int16_t(n), 0, track, PlayRequestKind::discLoad());
+    }
     m_tab.lbNewLoad()->setText(QLatin1String(kNowLoading));
     savedCaption = m_tab.lbTextDNO()->text();
     m_tab.lbTextDNO()->setText(QString::number(n));
@@ -195,16 +194,16 @@ bool EditTabLoad::waitForDisc(const QString& savedCaption)
 bool EditTabLoad::readDiscId(int n, TocTable& toc)
 {
     Shared& s = shared();
-    ChangerLink& link = m_window.link();
     m_model.EditDiscId = DiscIdRecord{};
-    if (!m_window.link().waitForFreeLine())
-        return false;
-    link.Set_Tarminal_TITLE();
-    s.frame.FrameUnit = s.status.UnitNo;
-    s.frame.FrameDiscNo = int16_t(n);
     int16_t kind = 0;
-    m_reads.Read_DISC_ID_TOC(toc, m_model.EditMinTno, m_model.EditMaxTno, kind);
-    link.Clear_Tarminal_TITLE();
+    {
+        const LineClaim claim = LineClaim::wait(m_window.link(), LineClaim::Use::Title);
+        if (!claim)
+            return false;
+        s.frame.FrameUnit = s.status.UnitNo;
+        s.frame.FrameDiscNo = int16_t(n);
+        m_reads.Read_DISC_ID_TOC(toc, m_model.EditMinTno, m_model.EditMaxTno, kind);
+    }
     if (s.CommResult != 0)
         return false;
     m_model.EditDiscKind = kind;
@@ -222,12 +221,10 @@ void EditTabLoad::readChangerTitles(int n)
     Shared& s = shared();
     if (s.TarminalState == TARMINAL_OFFLINE)
         return;
-    ChangerLink& link = m_window.link();
     // A file left by an earlier or interrupted read never stands for this disc's titles.
     const ChangerTextFile file(changerTextPath());
     bool read = false;
-    if (m_window.link().waitForFreeLine()) {
-        link.Set_Tarminal_TITLE();
+    if (const LineClaim claim = LineClaim::wait(m_window.link(), LineClaim::Use::Title)) {
         FrameParams& f = s.frame;
         f.FrameUnit = s.status.UnitNo;
         f.FrameItemNo = 0;
@@ -236,7 +233,6 @@ void EditTabLoad::readChangerTitles(int n)
         f.DataKind = READ_ONE_DISC;
         f.ItemTotal = m_model.EditMaxTno;
         m_titles.Read_Changer_Text_to_File(file.path(), nullptr, m_model.EditMinTno);
-        link.Clear_Tarminal_TITLE();
         read = s.CommResult == 0;
     }
     Open_Changer_Text(file.path());
@@ -357,12 +353,10 @@ void EditTabLoad::Reload_Disc_Text()
     if (!failed) {
         m_window.link().waitForFreeLine();
         if (s.status.PlayMode != 0) {
-            if (m_window.link().waitForFreeLine()) {
-                link.Set_Tarminal_TITLE();
+            if (const LineClaim claim = LineClaim::wait(link, LineClaim::Use::Title)) {
                 s.frame.FrameUnit = s.status.UnitNo;
                 int16_t track = 0;
-                link.Play_Request(0, 0, track, 0, 0, 0, 0);
-                link.Clear_Tarminal_TITLE();
+                link.Play_Request(0, 0, track, PlayRequestKind::clear());
             }
             // Bounded like the disc wait: a changer that never leaves its play mode fails
             // the reload instead of freezing the window.

@@ -262,22 +262,18 @@ bool UfnEditor::Send_UFN_to_changer()
         // waiting for such an owner could never end. Then the permission counts as refused.
         int16_t permission = 0;
         bool sent = false;
-        if (link.Tarminal_Base_check()) {
-            link.Set_Tarminal_TITLE();
+        if (const LineClaim claim = LineClaim::ifFree(link, LineClaim::Use::Title)) {
             fill();
             frame.FrameCmd = CMD_SET_UFN.cmd;
             frame.FrameSub = CMD_SET_UFN.sub;
             link.Execute_command_reply(permission);
-            link.Clear_Tarminal_TITLE();
         }
         if ((permission & kUfnPermission) != kUfnPermission) {
             m_window.ui().Show_Info_Dialog(messageText(414), messageText(415), 0);
-        } else if (link.Tarminal_Base_check()) {
-            link.Set_Tarminal_TITLE();
+        } else if (const LineClaim claim = LineClaim::ifFree(link, LineClaim::Use::Title)) {
             fill();
             m_uploads.Execute_send_UFN_to_changer(boxNames());
             sent = s.CommResult == 0;
-            link.Clear_Tarminal_TITLE();
         } else {
             m_window.ui().Show_Info_Dialog(messageText(414), messageText(415), 0);
         }

@@ -65,7 +65,7 @@ TEST(DiscReads, AudioCdTableOfContentsInOneOrTwoBlocks)
         TocTable toc;
         toc.rows.resize(150); // an older, longer table
         int16_t first = 0, last = 0, kind = 0;
-        rig.link.Set_Tarminal_READ();
+        LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
         rig.reads.Read_DISC_ID_TOC(toc, first, last, kind);
         EXPECT_EQ(rig.shared.CommResult, 0);
         EXPECT_EQ(first, 1);
@@ -136,7 +136,7 @@ TEST(DiscReads, AnIdWithALetterFailsSilently)
         ReadRig rig;
         rig.db().slot(3) = Slot::dvd(digits, {3});
         rig.shared.frame.FrameDiscNo = 3;
-        rig.link.Set_Tarminal_READ();
+        LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
         TocTable toc;
         int16_t first = 0, last = 0, kind = 0;
         rig.reads.Read_DISC_ID_TOC(toc, first, last, kind);
@@ -326,7 +326,7 @@ TEST(DiscReads, EachReadShowsItsOwnFailureBox)
         ReadRig rig;
         rig.shared.frame.FrameDiscNo = 1;
         rig.peer().faults.eotInsteadOfReply = 1;
-        rig.link.Set_Tarminal_READ();
+        LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
         c.read(rig);
         EXPECT_EQ(rig.shared.CommResult, 255);
         rig.expectErrorBox(c.message, c.caption);

@@ -49,7 +49,7 @@ TEST(Exchange, APermissionRequestRunsItsWholeCourse)
 {
     ExchangeRig rig;
     rig.link.Tarminal_Base_check();
-    rig.link.Set_Tarminal_TITLE();
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Title);
     rig.shared.frame.FrameCmd = 0x80;
     rig.shared.frame.FrameSub = 0x00;
     int16_t status = -1;
@@ -63,7 +63,7 @@ TEST(Exchange, APermissionRequestRunsItsWholeCourse)
     EXPECT_TRUE(rig.ui.boxes.empty());
     EXPECT_EQ(rig.wire(), QStringList({"0 PC 05", "0 CH 06", "0 PC " + TitleRequest, "0 CH 06", "0 PC 06",
                                        "0 CH " + Permission1, "0 PC 06", "0 CH 04", "0 PC 06"}));
-    rig.link.Clear_Tarminal_TITLE();
+    line.release();
     EXPECT_FALSE(rig.ui.busyPointer);
 }
 
@@ -72,7 +72,7 @@ TEST(Exchange, CheckTitleInputGivesTheTitleBitOnly)
     for (uint8_t permissions : {0x07, 0x06, 0x01}) {
         ExchangeRig rig;
         rig.model().permissions = permissions;
-        rig.link.Set_Tarminal_READ();
+        LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
         int16_t allowed = -1;
         rig.link.Check_Title_Input(allowed);
         EXPECT_EQ(allowed, permissions & 1);
@@ -142,7 +142,7 @@ TEST(Exchange, FailuresOfARequestWithReply)
         SCOPED_TRACE(c.name);
         ExchangeRig rig;
         c.fault(rig.peer().faults);
-        rig.link.Set_Tarminal_TITLE();
+        LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Title);
         rig.shared.frame.FrameCmd = 0x80;
         int16_t status = 99;
         rig.link.Execute_command_reply(status);
@@ -162,7 +162,7 @@ TEST(Exchange, AKeyCommandAgainstASilentChanger)
     ExchangeRig rig;
     rig.peer().faults.silent = true;
     ASSERT_TRUE(rig.link.Tarminal_Base_check());
-    rig.link.Set_Tarminal_AUDIO();
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
     EXPECT_EQ(rig.link.Key_Code_Output(1, KEY_GROUP, KEY_PLAY), 255);
     EXPECT_EQ(rig.wire(), QStringList({"0 PC 05", "100 PC 05", "200 PC 05", "300 PC 05", "400 PC 04"}));
     expectErrorBox(rig.ui, 438, 439);
@@ -174,11 +174,11 @@ TEST(Exchange, AKeyCommandAndTheReportItCauses)
 {
     ExchangeRig rig;
     ASSERT_TRUE(rig.link.Tarminal_Base_check());
-    rig.link.Set_Tarminal_AUDIO();
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
     EXPECT_EQ(rig.link.Key_Code_Output(1, KEY_GROUP, KEY_PLAY), 0);
     // A one-way command leaves the line to the caller's release.
     EXPECT_EQ(rig.shared.TarminalState, TARMINAL_AUDIO);
-    rig.link.Clear_Tarminal_AUDIO();
+    line.release();
     rig.sim.runForMs(10);
     EXPECT_EQ(rig.wire().mid(0, 6), QStringList({"0 PC 05", "0 CH 06", "0 PC 02 0A 03 00 01 0C 13 D3", "0 CH 06",
                                                  "0 PC 04", "0 CH 06"}));
@@ -190,7 +190,7 @@ TEST(Exchange, AnEnqOfTheChangerCrossingTheKeyCommandsIsIgnored)
 {
     ExchangeRig rig;
     rig.peer().faults.crossingEnq = 1;
-    rig.link.Set_Tarminal_AUDIO();
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
     EXPECT_EQ(rig.link.Key_Code_Output(1, KEY_GROUP, KEY_STOP), 0);
     EXPECT_EQ(rig.wire().mid(0, 4), QStringList({"0 PC 05", "0 CH 05", "100 PC 05", "100 CH 06"}));
     EXPECT_TRUE(rig.ui.boxes.empty());
@@ -200,7 +200,7 @@ TEST(Exchange, AOneWayCommandWhoseEotIsNeverAcknowledged)
 {
     ExchangeRig rig;
     rig.peer().faults.noAckForEot = 1;
-    rig.link.Set_Tarminal_AUDIO();
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
     EXPECT_EQ(rig.link.Key_Code_Output(1, KEY_GROUP, KEY_PAUSE), 255);
     EXPECT_EQ(rig.wire().filter(" PC 04"), QStringList({"0 PC 04", "200 PC 04", "400 PC 04", "600 PC 04"}));
     expectErrorBox(rig.ui, 438, 439);
@@ -210,13 +210,13 @@ TEST(Exchange, AOneWayCommandWhoseEotIsNeverAcknowledged)
 TEST(Exchange, PlayRequestSendsTrackOneForTrackZero)
 {
     ExchangeRig rig;
-    rig.link.Set_Tarminal_AUDIO();
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
     int16_t track = 0;
-    EXPECT_EQ(rig.link.Play_Request(5, 0, track, 0, 0, 1, 0), 0);
+    EXPECT_EQ(rig.link.Play_Request(5, 0, track, PlayRequestKind::userChoice(0)), 0);
     EXPECT_EQ(track, 1);
     EXPECT_TRUE(rig.wire().contains("0 PC 02 0B 0A 00 01 05 00 00 01 00 00 00 01 00 E3"));
     EXPECT_EQ(rig.shared.Operation, 0);
-    rig.link.Clear_Tarminal_AUDIO();
+    line.release();
     // The changer loads the disc and says so in its reports.
     rig.sim.runForMs(2500);
     EXPECT_EQ(rig.shared.status.CurDiscNo, 5);
@@ -226,15 +226,15 @@ TEST(Exchange, PlayRequestSendsTrackOneForTrackZero)
 TEST(Exchange, PlayRequestQuietSendsTrackZeroAndFailsWithoutABox)
 {
     ExchangeRig rig;
-    rig.link.Set_Tarminal_AUDIO();
-    EXPECT_EQ(rig.link.Play_Request_Quiet(5, 0, 0, 0, 0, 0, 0), 0);
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
+    EXPECT_EQ(rig.link.Play_Request_Quiet(5, 0, 0, PlayRequestKind::clear()), 0);
     EXPECT_TRUE(rig.wire().contains("0 PC 02 0B 0A 00 01 05 00 00 00 00 00 00 00 00 E5"));
     EXPECT_EQ(rig.shared.Operation, 1);
 
     ExchangeRig silent;
     silent.peer().faults.silent = true;
-    silent.link.Set_Tarminal_AUDIO();
-    EXPECT_EQ(silent.link.Play_Request_Quiet(0, 0, 0, 0, 0, 0, 0), 255);
+    LineClaim line2 = LineClaim::take(silent.link, LineClaim::Use::Audio);
+    EXPECT_EQ(silent.link.Play_Request_Quiet(0, 0, 0, PlayRequestKind::clear()), 255);
     EXPECT_TRUE(silent.ui.boxes.empty());
     EXPECT_EQ(silent.shared.TarminalState, TARMINAL_AUDIO);
     EXPECT_EQ(silent.shared.Operation, 1);
@@ -245,9 +245,9 @@ TEST(Exchange, APlayRequestThatFailsShowsItsBox)
 {
     ExchangeRig rig;
     rig.peer().faults.eotForEnq = 1;
-    rig.link.Set_Tarminal_AUDIO();
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
     int16_t track = 0;
-    EXPECT_EQ(rig.link.Play_Request(5, 0, track, 0, 0, 1, 0), 255);
+    EXPECT_EQ(rig.link.Play_Request(5, 0, track, PlayRequestKind::userChoice(0)), 255);
     EXPECT_EQ(track, 0) << "the track is put right only once the changer takes the request";
     expectErrorBox(rig.ui, 436, 437);
 }
@@ -274,9 +274,9 @@ TEST(Exchange, AReportCrossingThePcsEnqFollowsTheExchange)
     ExchangeRig rig;
     rig.model().track = 9;
     rig.peer().sendStatusReport();
-    rig.link.Set_Tarminal_AUDIO();
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
     EXPECT_EQ(rig.link.Key_Code_Output(1, KEY_GROUP, KEY_STOP), 0);
-    rig.link.Clear_Tarminal_AUDIO();
+    line.release();
     rig.sim.runForMs(10);
     const QStringList w = rig.wire();
     EXPECT_EQ(w.mid(0, 3), QStringList({"0 CH 05", "0 PC 05", "0 CH 06"}));

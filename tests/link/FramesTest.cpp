@@ -82,7 +82,7 @@ TEST(Frames, EachSenderPutsTheExactFrameOnTheWireAndArmsItsReplyTime)
          },
          "02 0D 0A 00 01 02 05 00 00 0C 7B 00 01 03 56", 7000},
         {"play frame of a user's choice",
-         [](ChangerLink& l, FrameParams&) { l.Send_Play_Frame(5, 0, 1, 0, 0, 1, 0); },
+         [](ChangerLink& l, FrameParams&) { l.Send_Play_Frame(5, 0, 1, PlayRequestKind::userChoice(0)); },
          "02 0B 0A 00 01 05 00 00 01 00 00 00 01 00 E3", 7000},
         {"the PC's identification frame",
          [](ChangerLink& l, FrameParams&) { l.Send_PC_ID_Frame(); },

@@ -215,14 +215,14 @@ TEST(LineOwnership, TakeAndRelease)
 
     EXPECT_TRUE(rig.link.Tarminal_Base_check());
     EXPECT_FALSE(rig.link.TM232c.enabled());
-    rig.link.Set_Tarminal_AUDIO();
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
     EXPECT_EQ(rig.shared.TarminalState, TARMINAL_AUDIO);
     EXPECT_TRUE(rig.ui.busyPointer);
     // The line is owned: a second caller drops its action at once, without waiting.
     const qint64 before = rig.sim.nowMs();
     EXPECT_FALSE(rig.link.Tarminal_Base_check());
     EXPECT_EQ(rig.sim.nowMs(), before);
-    rig.link.Clear_Tarminal_AUDIO();
+    line.release();
     EXPECT_EQ(rig.shared.TarminalState, TARMINAL_FREE);
     EXPECT_FALSE(rig.ui.busyPointer);
     EXPECT_TRUE(rig.link.TM232c.enabled());
@@ -246,7 +246,7 @@ TEST(LineOwnership, AHandlerStartedInsideAWaitKeepsOff)
     rig.sim.scheduleMs(10, [&] { done = true; });
     rig.sim.waitUntil([&] { return done; });
     EXPECT_FALSE(insideWait);
-    rig.link.Set_Tarminal_READ();
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
     EXPECT_FALSE(rig.link.lineFreeForHandler());
 }
 
@@ -256,10 +256,10 @@ TEST(LineOwnership, OfflineStaysOfflineThroughBrackets)
     rig.peer().faults.silent = true;
     EXPECT_FALSE(rig.connect());
     EXPECT_FALSE(rig.link.Tarminal_Base_check());
-    rig.link.Set_Tarminal_READ();
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
     EXPECT_EQ(rig.shared.TarminalState, TARMINAL_OFFLINE);
     EXPECT_FALSE(rig.link.TM232c.enabled());
-    rig.link.Clear_Tarminal_AUDIO();
+    line.release();
     EXPECT_EQ(rig.shared.TarminalState, TARMINAL_OFFLINE);
     EXPECT_TRUE(rig.link.TM232c.enabled());
 }
@@ -282,12 +282,12 @@ TEST(LinkStart, AReconnectionDueWhileTheLineIsOwnedIsPostponed)
     rig.sim.runForMs(100);
     rig.sim.line().raiseLineState(); // not established: a link made from the options dialog
     rig.sim.runForMs(1);
-    rig.link.Set_Tarminal_AUDIO();
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
     rig.peer().clearWire();
     rig.sim.runForMs(13000);
     EXPECT_TRUE(rig.peer().wire().empty());
     EXPECT_TRUE(rig.link.tmReConnect.enabled());
-    rig.link.Clear_Tarminal_AUDIO();
+    line.release();
     rig.sim.runForMs(13000);
     EXPECT_FALSE(rig.peer().wire().empty());
     EXPECT_TRUE(rig.shared.LinkEstablished);

@@ -337,9 +337,9 @@ TEST(ReportDecoder, AReportIsAnsweredWhileAnOwnersErrorBoxIsOpen)
             EXPECT_EQ(rig.shared.TarminalState, TARMINAL_AUDIO) << "the decoder leaves the owner's line alone";
         });
     };
-    rig.link.Set_Tarminal_AUDIO();
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
     rig.link.Key_Code_Output(1, 12, 19);
-    rig.link.Clear_Tarminal_AUDIO();
+    line.release();
 
     ASSERT_GE(boxOpenedAt, 0);
     EXPECT_EQ(rig.shared.status.CurDiscNo, 77);

@@ -144,7 +144,7 @@ TEST(SerialEvents, AStuckOutputBufferIsWaitedForOnlySoLong)
     EXPECT_EQ(link.Send_RS232C_Data(QByteArray("\x05")), 2550);
     EXPECT_TRUE(platform.written.isEmpty());
 
-    link.Set_Tarminal_AUDIO();
+    LineClaim line = LineClaim::take(link, LineClaim::Use::Audio);
     EXPECT_EQ(link.Key_Code_Output(1, KEY_GROUP, KEY_STOP), 255);
     // Four ENQs and the EOT each waited a bounded time and then went out anyway.
     EXPECT_EQ(platform.drains, std::vector<int>(5, ChangerLink::OutputDrainLimitMs));

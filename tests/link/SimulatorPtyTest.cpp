@@ -80,9 +80,9 @@ TEST_F(SimulatorOnPty, TheLinkStartAndAKeyGoByteForByte)
     ASSERT_TRUE(waitFor(*platform, [&] { return shared.TarminalState == TARMINAL_FREE; }, 5000));
 
     ASSERT_TRUE(link.Tarminal_Base_check());
-    link.Set_Tarminal_AUDIO();
+    LineClaim line = LineClaim::take(link, LineClaim::Use::Audio);
     EXPECT_EQ(link.Key_Code_Output(1, KEY_GROUP, KEY_PLAY), 0);
-    link.Clear_Tarminal_AUDIO();
+    line.release();
 
     // The changer then reports its new play state on its own.
     EXPECT_TRUE(waitFor(*platform, [&] { return shared.status.PlayState == 0x70; }, 5000));

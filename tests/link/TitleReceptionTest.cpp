@@ -23,7 +23,7 @@ void read(ReadRig& rig, uint8_t dataKind, int16_t itemTotal, const QString& targ
     f.FrameDiscNo = disc;
     f.FrameGroupNo = 0;
     f.FrameItemNo = 0;
-    rig.link.Set_Tarminal_READ();
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
     rig.titles.Read_Changer_Text_to_File(target);
 }
 
@@ -434,7 +434,7 @@ TEST(TitleReception, ATargetThatCannotBeWrittenFailsTheRead)
     f.DataKind = READ_ONE_DISC;
     f.ItemTotal = 12;
     f.FrameDiscNo = 1;
-    quiet.link.Set_Tarminal_READ();
+    LineClaim line = LineClaim::take(quiet.link, LineClaim::Use::Read);
     quiet.titles.Read_Changer_Text_to_File(target, &why);
     EXPECT_EQ(quiet.shared.CommResult, 255);
     EXPECT_EQ(why, "Cannot write " + target + ": the folder does not exist.");
@@ -465,7 +465,7 @@ QByteArray oneDiscRead(ReadRig& rig, const QString& target)
     f.FrameDiscNo = 12;
     f.FrameGroupNo = 0;
     f.FrameItemNo = 0;
-    rig.link.Set_Tarminal_READ();
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
     rig.titles.Read_Changer_Text_to_File(target, nullptr, 1);
     return ReadRig::fileContent(target);
 }
@@ -539,7 +539,7 @@ TEST(TitleReception, AnEotInsideAShortenedFrameIsNoEnd)
     f.ItemTotal = 10;
     f.FrameDiscNo = 12;
     const QString target = rig.programDir + "audiotmp.txt";
-    rig.link.Set_Tarminal_READ();
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
     rig.titles.Read_Changer_Text_to_File(target, nullptr, 1);
     EXPECT_EQ(rig.shared.CommResult, 0);
     const QList<QByteArray> lines = linesOf(target);

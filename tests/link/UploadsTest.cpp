@@ -180,7 +180,7 @@ TEST(Uploads, WhatThePreSendCheckMakesOfTheChangersTitles)
         SCOPED_TRACE(c.name);
         UploadRig rig;
         answerWith(rig, c.frames);
-        rig.link.Set_Tarminal_READ();
+        LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
         uint8_t userFile = 77, musicType = 77;
         EXPECT_EQ(rig.uploads.Check_text_before_send(userFile, musicType), c.status);
         if (!c.frames.empty()) {
@@ -414,7 +414,7 @@ TEST(Uploads, AChangerThatNaksOrFallsSilentMidUpload)
         rig.peer().faults = {};
         rig.peer().onPcDataFrame = nullptr;
         rig.shared.frame.FrameDiscNo = 12;
-        rig.link.Set_Tarminal_READ();
+        LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
         uint8_t userFile = 0;
         rig.reads.Read_UF_Byte(userFile);
         EXPECT_EQ(rig.shared.CommResult, 0);
@@ -484,9 +484,9 @@ TEST(Uploads, EditedTitlesWithTheirProgressBox)
         }
     };
     rig.peer().onPcDataFrame = [&](const QByteArray&) { values.push_back(rig.ui.progressValue); };
-    rig.link.Set_Tarminal_TITLE();
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Title);
     rig.uploads.Execute_send_edit_text_to_changer({"Blue Train", {"Three", "Four", "Five"}, ""});
-    rig.link.Clear_Tarminal_TITLE();
+    line.release();
 
     const auto t = [](int kind, int item, const QByteArray& text) {
         return QStringLiteral("%1 %2 20 81 9 '%3'").arg(kind).arg(item).arg(hexText(text));
@@ -602,9 +602,9 @@ TEST(Uploads, UserFileNamesRoundTrip)
     rig.uploads.UFN_to_List = [&] { ++listed; };
     std::vector<int> values;
     rig.peer().onPcDataFrame = [&](const QByteArray&) { values.push_back(rig.ui.progressValue); };
-    rig.link.Set_Tarminal_TITLE();
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Title);
     rig.uploads.Execute_send_UFN_to_changer(names);
-    rig.link.Clear_Tarminal_TITLE();
+    line.release();
 
     QStringList expected;
     for (int n = 1; n <= 8; ++n) {
@@ -633,7 +633,7 @@ TEST(Uploads, UserFileNamesRoundTrip)
     // Read back from the changer: the names it keeps, cut to 20.
     const QString readBack = rig.programDir + "ufnread.txt";
     rig.shared.frame.DataKind = READ_USER_FILE_NAMES;
-    rig.link.Set_Tarminal_READ();
+    LineClaim line2 = LineClaim::take(rig.link, LineClaim::Use::Read);
     rig.titles.Read_Changer_Text_to_File(readBack);
     for (int n = 1; n <= 8; ++n) {
         const QByteArray name = names[size_t(n - 1)];
@@ -685,23 +685,23 @@ TEST(Uploads, TheProgramRoundTrip)
                                              programRecordText(12, 0, 1)};
     ASSERT_TRUE(writeProgramPlayFile(pgm, records));
     rig.shared.PgsStepCount = 3;
-    rig.link.Set_Tarminal_AUDIO();
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
     rig.uploads.Execute_send_PGM_to_changer();
     EXPECT_EQ(rig.shared.CommResult, 0);
     EXPECT_EQ(rig.shared.Operation, 2);
     // No settle pause: the upload ends with the changer's ACK.
     EXPECT_LE(rig.sim.nowMs() - rig.lastChangerUnitMs(), 5);
     EXPECT_EQ(rig.link.tmDelay.interval(), 500);
-    rig.link.Clear_Tarminal_AUDIO();
+    line.release();
     ASSERT_EQ(rig.db().program.size(), 3u);
     EXPECT_EQ(rig.db().program[1].disc, 300);
     EXPECT_EQ(rig.db().program[1].group, 2);
     EXPECT_EQ(rig.db().program[1].track, 7);
 
     ASSERT_TRUE(deleteProgramPlayFile(pgm));
-    rig.link.Set_Tarminal_AUDIO();
+    LineClaim line2 = LineClaim::take(rig.link, LineClaim::Use::Audio);
     rig.reads.Read_PGM_List();
-    rig.link.Clear_Tarminal_AUDIO();
+    line2.release();
     EXPECT_EQ(readProgramPlayFile(pgm), records);
 
     // CLEAR: an empty program.
@@ -718,7 +718,7 @@ TEST(Uploads, AFailedProgramUploadShowsNothing)
     rig.shared.PgsStepCount = 0;
     rig.shared.PgsReplyByte = 4;
     rig.peer().faults.silent = true;
-    rig.link.Set_Tarminal_AUDIO();
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
     rig.uploads.Execute_send_PGM_to_changer();
     EXPECT_EQ(rig.shared.CommResult, 255);
     EXPECT_EQ(rig.shared.PgsReplyByte, 0);
@@ -726,7 +726,7 @@ TEST(Uploads, AFailedProgramUploadShowsNothing)
     EXPECT_EQ(rig.shared.Operation, 2);
     EXPECT_TRUE(rig.ui.boxes.empty());
     EXPECT_FALSE(rig.link.exchangeRunning());
-    rig.link.Clear_Tarminal_AUDIO();
+    line.release();
 
     rig.peer().faults = {};
     rig.shared.PgsStepCount = 0;

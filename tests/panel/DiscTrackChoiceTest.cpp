@@ -129,11 +129,11 @@ TEST(DiscTrackChoice, AChoiceWhileTheLineIsOwnedIsDropped)
     ProgramRig rig;
     Choice c(rig);
     c.bringUp();
-    rig.window->link().Set_Tarminal_READ();
+    LineClaim line = LineClaim::take(rig.window->link(), LineClaim::Use::Read);
     c.tab.cmbDTTL->setListIndex(c.discIndex(5));
     c.tab.txtDISC->setText("7");
     c.choice().txtDISC_KeyDown(13);
-    rig.window->link().Clear_Tarminal_READ();
+    line.release();
     EXPECT_TRUE(c.playFrames().isEmpty());
     EXPECT_EQ(c.tab.cmbDTTL->listIndex(), c.state().CurDiscIndex) << "the list shows the disc in the player";
     EXPECT_TRUE(c.w.picOrn()->isEnabled());
@@ -254,6 +254,7 @@ TEST(DiscTrackChoice, ChoicesAreRefusedByTheGates)
     ASSERT_GE(c.tab.cmbTTTL->count(), 4);
     const int playingTrack = c.tab.cmbTTTL->listIndex();
     ChangerLink& link = rig.window->link();
+    LineClaim owner;
     struct Gate {
         const char* name;
         std::function<void()> on, off;
@@ -261,7 +262,7 @@ TEST(DiscTrackChoice, ChoicesAreRefusedByTheGates)
     const Gate gates[] = {
         {"changer mode 2", [&] { rig.shared.status.ChangerMode = 2; }, [&] { rig.shared.status.ChangerMode = 1; }},
         {"program mode", [&] { c.state().ShownPlayMode = 3; }, [&] { c.state().ShownPlayMode = 0; }},
-        {"line owned", [&] { link.Set_Tarminal_READ(); }, [&] { link.Clear_Tarminal_READ(); }},
+        {"line owned", [&] { owner = LineClaim::take(link, LineClaim::Use::Read); }, [&] { owner.release(); }},
     };
     struct Way {
         const char* name;

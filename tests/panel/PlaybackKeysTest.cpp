@@ -333,10 +333,10 @@ TEST(PlaybackKeys, TheInputLockEndsWhenTheWatchdogFindsTheDiscReady)
     KeysRig rig;
     rig.model().loadDelayMs = 19800;
     ASSERT_TRUE(rig.link.Tarminal_Base_check());
-    rig.link.Set_Tarminal_AUDIO();
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
     int16_t track = 1;
-    ASSERT_EQ(rig.link.Play_Request(9, 0, track, 0, 0, 1, 0), 0);
-    rig.link.Clear_Tarminal_AUDIO();
+    ASSERT_EQ(rig.link.Play_Request(9, 0, track, PlayRequestKind::userChoice(0)), 0);
+    line.release();
     rig.keys.Access_inhibit(15000);
     EXPECT_TRUE(rig.shared.FormBusy);
     EXPECT_EQ(rig.contentEnabled, (std::vector<std::pair<qint64, bool>>{{0, false}}));

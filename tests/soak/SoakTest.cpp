@@ -403,13 +403,13 @@ TEST(Soak, Reads)
         rig.shared.frame.FrameDiscNo = int16_t(disc);
         const bool music = rng() % 2;
         uint8_t got = 0xEE;
-        rig.link.Set_Tarminal_READ();
+        LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
         if (music)
             rig.reads.Read_Music_Type(got);
         else
             rig.reads.Read_UF_Byte(got);
         if (rig.shared.TarminalState == TARMINAL_READ)
-            rig.link.Clear_Tarminal_READ();
+            line.release();
         if (rig.shared.CommResult != 0)
             return false;
         const uint8_t want = music ? slot.musicType : slot.userFile;
@@ -432,10 +432,10 @@ TEST(Soak, DiscIdAndTrackRange)
             rig.shared.frame.FrameDiscNo = int16_t(disc);
             TocTable toc;
             int16_t first = 0, last = 0, kind = 0;
-            rig.link.Set_Tarminal_READ();
+            LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
             rig.reads.Read_DISC_ID_TOC(toc, first, last, kind);
             if (rig.shared.TarminalState == TARMINAL_READ)
-                rig.link.Clear_Tarminal_READ();
+                line.release();
             if (rig.shared.CommResult != 0)
                 return false;
             if (first != 1 || last != tracks)
@@ -456,10 +456,10 @@ TEST(Soak, TitleStream)
         f.FrameDiscNo = 0;
         f.FrameGroupNo = 0;
         f.FrameItemNo = 0;
-        rig.link.Set_Tarminal_READ();
+        LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
         rig.titles.Read_Changer_Text_to_File(target);
         if (rig.shared.TarminalState == TARMINAL_READ)
-            rig.link.Clear_Tarminal_READ();
+            line.release();
     };
     if (!reference) {
         SoakRig rig;
@@ -507,10 +507,10 @@ TEST(Soak, UserFileNameUpload)
         UfnFile ufn(rig.shared.DataDir);
         ufn.resetNames();
         const QByteArray before = fileContent(ufn.path());
-        rig.link.Set_Tarminal_TITLE();
+        LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Title);
         rig.uploads.Execute_send_UFN_to_changer(names);
         if (rig.shared.TarminalState == TARMINAL_TITLE)
-            rig.link.Clear_Tarminal_TITLE();
+            line.release();
         if (rig.shared.CommResult != 0) {
             if (fileContent(ufn.path()) != before)
                 why = "a failed upload changed ufn.txt";
@@ -533,10 +533,10 @@ TEST(Soak, Keys)
         static const int16_t keys[] = {KEY_STOP, KEY_PLAY, KEY_PAUSE, KEY_REPEAT, KEY_SKIP_FORWARD};
         const int16_t key = keys[rng() % 5];
         const size_t before = rig.peer().wire().size();
-        rig.link.Set_Tarminal_AUDIO();
+        LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
         const int16_t result = rig.link.Key_Code_Output(1, KEY_GROUP, key);
         if (rig.shared.TarminalState == TARMINAL_AUDIO)
-            rig.link.Clear_Tarminal_AUDIO();
+            line.release();
         if (result != 0)
             return false;
         bool sent = false;

@@ -34,17 +34,28 @@ struct FakeDiscListReads {
     std::vector<std::string> log;
     int held = 0;
 
+    // The line as the reads' claims take it: held counts the claims held.
+    struct Line : tarvex::LineOwner {
+        explicit Line(FakeDiscListReads& r) : reads(r) {}
+        FakeDiscListReads& reads;
+        bool lineFreeNow() override { return reads.shared.TarminalState == tarvex::TARMINAL_FREE; }
+        bool lineFreeAfterWait() override { return lineFreeNow(); }
+        void takeLine(int16_t owner) override
+        {
+            ++reads.held;
+            reads.shared.TarminalState = owner;
+        }
+        void releaseLine() override
+        {
+            --reads.held;
+            reads.shared.TarminalState = tarvex::TARMINAL_FREE;
+        }
+    } line{*this};
+
     tarvex::DiscListReads reads()
     {
         tarvex::DiscListReads r;
-        r.Set_Tarminal_READ = [this] {
-            ++held;
-            shared.TarminalState = tarvex::TARMINAL_READ;
-        };
-        r.Clear_Tarminal_READ = [this] {
-            --held;
-            shared.TarminalState = tarvex::TARMINAL_FREE;
-        };
+        r.claimLine = [this] { return tarvex::LineClaim::take(line, tarvex::LineClaim::Use::Read); };
         r.Read_Changer_Text_to_File = [this](const QString& target, QString*) {
             const tarvex::FrameParams& f = shared.frame;
             log.push_back("text kind " + std::to_string(f.DataKind) + " total " + std::to_string(f.ItemTotal)

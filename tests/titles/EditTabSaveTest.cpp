@@ -3,6 +3,8 @@
 
 #include "titles/EditTabRig.h"
 
+#include "link/ChangerLink.h"
+#include "link/LineClaim.h"
 #include "link/Shared.h"
 #include "platform/Messages.h"
 #include "sim/SimFrames.h"
@@ -167,6 +169,28 @@ TEST_F(EditTabSaveTest, TheSaveButtonWaitsForNothingThatCannotEnd)
     EXPECT_FALSE(rig.tab().model().TextChanged);
     EXPECT_FALSE(rig.shared.FormBusy);
     EXPECT_TRUE(rig.tab().loadButton()->isEnabled());
+}
+
+// A save that cannot have the line (a wait for it could never end below this call) sends
+// nothing and leaves the line to the one that holds it.
+TEST_F(EditTabSaveTest, ASaveRefusedTheLineLeavesItsOwnerTheLine)
+{
+    rig.type(rig.tab().TxtDTitle1(), "Typed");
+    ChangerLink& link = rig.window->link();
+    const LineClaim owner = LineClaim::take(link, LineClaim::Use::Read);
+    {
+        ChangerLink::ExchangeScope below(link);
+        rig.changer.peer.clearWire();
+        EXPECT_EQ(save("YES"), 2) << "the changer's side was not saved";
+        EXPECT_EQ(permissionRequests(), 0);
+        for (const QByteArray& unit : rig.changer.peer.unitsFromPc()) {
+            EXPECT_NE(unit, QByteArray("\x05", 1)) << "no exchange was started";
+            EXPECT_NE(sim::byteAt(unit, 1), sim::kSTX) << "no frame went out";
+        }
+        EXPECT_EQ(rig.shared.TarminalState, TARMINAL_READ);
+        EXPECT_TRUE(rig.tab().model().TextChanged);
+    }
+    EXPECT_TRUE(owner);
 }
 
 TEST_F(EditTabSaveTest, YesWithNoDiscLoadedWritesNothing)
