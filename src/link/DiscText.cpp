@@ -1,6 +1,7 @@
 #include "link/DiscText.h"
 
 #include "link/ChangerLink.h"
+#include "link/TitleBlock.h"
 #include "link/TitleFileKeys.h"
 #include "link/TitleReception.h"
 #include "link/Uploads.h"
@@ -20,8 +21,6 @@ namespace {
 
 constexpr int16_t OP_TEXT = 7;
 constexpr uint8_t TextBit = 0x80;
-constexpr uint8_t CodeNoDisc = 0;
-constexpr uint8_t CodeNoTitle = 1;
 // The merge takes the item from one byte.
 constexpr int MaxItem = 255;
 constexpr int HighestSlot = 400;
