@@ -1,7 +1,6 @@
 #include "link/DiscText.h"
 
 #include "link/ChangerLink.h"
-#include "link/TitleBlock.h"
 #include "link/TitleFileKeys.h"
 #include "link/TitleReception.h"
 #include "link/Uploads.h"

@@ -8,10 +8,6 @@
 
 namespace tarvex {
 
-// The codes of a title or text frame that carries no text.
-constexpr uint8_t CodeNoDisc = 0;
-constexpr uint8_t CodeNoTitle = 1;
-
 // The titles one read of the changer's title memory has received, kept in memory until
 // the read has ended well and then written to the caller's file in one piece.
 //
