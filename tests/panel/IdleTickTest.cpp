@@ -3,12 +3,10 @@
 
 #include "frame/FrmOptions.h"
 #include "frame/MainWindowTabs.h"
-#include "link/FrameCodec.h"
 #include "link/UfnFile.h"
 #include "platform/Messages.h"
 #include "platform/SharedProcs.h"
 #include "sim/SimFrames.h"
-#include "support/DataFolder.h"
 #include "support/FileSizeLimit.h"
 #include "support/ProgramRig.h"
 #include "support/QtPrinters.h"

@@ -2,6 +2,7 @@
 
 #include "panel/MainWindowPanels.h"
 #include "platform/ListCombo.h"
+#include "support/DataFolder.h"
 #include "support/MainWindowRig.h"
 
 #include <QStringList>

@@ -3,7 +3,6 @@
 
 #include "titles/EditTabRig.h"
 
-#include "link/FrameCodec.h"
 #include "link/Shared.h"
 #include "platform/Messages.h"
 #include "sim/SimFrames.h"
