@@ -19,8 +19,6 @@ namespace tarvex {
 namespace {
 
 constexpr uint8_t TextBit = 0x80;
-constexpr uint8_t CodeNoDisc = 0;
-constexpr uint8_t CodeNoTitle = 1;
 // The merge takes the item from one byte.
 constexpr int MaxItem = 255;
 constexpr char SkeletonArtistKey[] = "ARTIST =";

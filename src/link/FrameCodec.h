@@ -31,6 +31,10 @@ inline constexpr uint8_t Mode_Report = 0x13;
 inline constexpr uint8_t Text_Frame = 0xFD;
 inline constexpr uint8_t Title_Frame = 0xFE;
 
+// The one-byte texts of a title or text frame that carries no text.
+inline constexpr uint8_t CodeNoDisc = 0;
+inline constexpr uint8_t CodeNoTitle = 1;
+
 // Request commands (command byte, sub-command byte).
 struct CommandCode {
     uint8_t cmd;

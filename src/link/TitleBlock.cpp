@@ -12,8 +12,6 @@ namespace tarvex {
 
 namespace {
 
-constexpr uint8_t CodeNoDisc = 0;
-constexpr uint8_t CodeNoTitle = 1;
 
 int lenOf(const QByteArray& frame)
 {

@@ -54,4 +54,9 @@ QString messageText(int number)
     return it == table.end() ? QString() : it->second;
 }
 
+QString messageLines(int first, int second)
+{
+    return messageText(first) + QLatin1Char('\r') + messageText(second);
+}
+
 } // namespace tarvex

@@ -15,5 +15,7 @@ std::map<int, QString> parseMessageTable(const QByteArray& content);
 // The text of a numbered message from the program's table; empty when the
 // table has none under that number.
 QString messageText(int number);
+// Two numbered messages on two lines (CR between), as a box shows them.
+QString messageLines(int first, int second);
 
 } // namespace tarvex

@@ -24,7 +24,6 @@ namespace tarvex {
 
 namespace {
 
-constexpr int kEditLine = 0;
 constexpr uint8_t kCmdSetTitle = 0x80;
 constexpr char kErotic[] = "Erotic";
 constexpr char kChangerSideKept[] =

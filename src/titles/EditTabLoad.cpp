@@ -37,14 +37,8 @@ namespace tarvex {
 
 namespace {
 
-constexpr int kEditLine = 0;
 constexpr char kNowLoading[] = "Now loading...";
 constexpr char kNowLoaded[] = "Now loaded...";
-
-QString joined(int a, int b)
-{
-    return messageText(a) + QLatin1Char('\r') + messageText(b);
-}
 
 bool isDvdOrMp3(int kind)
 {
@@ -315,7 +309,7 @@ void EditTabLoad::Load_Disc_Text()
         finish();
         return;
     } else if (n != s.status.CurDiscNo) {
-        m_window.ui().Show_Info_Dialog(joined(401, 398), messageText(393), 64);
+        m_window.ui().Show_Info_Dialog(messageLines(401, 398), messageText(393), 64);
     } else {
         QString saved = m_tab.lbTextDNO()->text();
         if (s.status.DiscReady == 0)
@@ -341,7 +335,7 @@ void EditTabLoad::Reload_Disc_Text()
         selectLoadedItem();
         return;
     }
-    if (n != s.status.CurDiscNo && m_window.ui().Show_Info_Dialog(joined(394, 395), messageText(396), 4) == 7)
+    if (n != s.status.CurDiscNo && m_window.ui().Show_Info_Dialog(messageLines(394, 395), messageText(396), 4) == 7)
         return;
     if (m_model.TextChanged && m_tab.Save_Text_Ask() == 2)
         return;

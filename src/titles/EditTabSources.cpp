@@ -13,15 +13,6 @@
 
 namespace tarvex {
 
-namespace {
-
-QString joined(int a, int b)
-{
-    return messageText(a) + QLatin1Char('\r') + messageText(b);
-}
-
-} // namespace
-
 EditTabSources::EditTabSources(EditTabModel& model, const QString& dataDir, const ConfigSettings& settings,
                                LinkUi& ui)
     : m_model(model), m_dataDir(dataDir), m_settings(settings), m_ui(ui)
@@ -37,7 +28,7 @@ void EditTabSources::showFileError(const QString& error)
 bool EditTabSources::askForLookup()
 {
     const QString caption = messageText(324) + QString::number(m_model.EditDiscId.value(1));
-    return m_ui.Show_Info_Dialog(joined(325, 326), caption, 4) == 6;
+    return m_ui.Show_Info_Dialog(messageLines(325, 326), caption, 4) == 6;
 }
 
 bool EditTabSources::forThePlayersDisc(int n, const TocTable& toc, int userFile, int musicType)
@@ -121,7 +112,7 @@ bool EditTabSources::fromDiscData(int n, TocTable& toc)
     Get_DISCDATA_Record(discDataPath(m_dataDir), m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno,
                         m_model.EditDiscKind);
     if (m_model.EditDiscId.value(1) == 0) {
-        m_ui.Show_Info_Dialog(joined(397, 398), messageText(396), 0);
+        m_ui.Show_Info_Dialog(messageLines(397, 398), messageText(396), 0);
         return false;
     }
 
@@ -152,7 +143,7 @@ bool EditTabSources::fromDiscData(int n, TocTable& toc)
     } else if (Restore_DISC_File(m_dataDir, m_model.EditDiscId, &error) != 0) {
         showFileError(error);
         if (Check_Past_List(m_dataDir, m_model.EditDiscId) != 255) {
-            m_ui.Show_Info_Dialog(joined(399, 400), messageText(393), 64);
+            m_ui.Show_Info_Dialog(messageLines(399, 400), messageText(393), 64);
             if (audioLookup && (m_settings.AlwaysWebSearch != 0 || askForLookup()))
                 look(toc);
         }

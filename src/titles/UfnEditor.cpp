@@ -31,7 +31,6 @@ namespace tarvex {
 namespace {
 // The permission bit the changer gives for user-file names.
 constexpr uint8_t kUfnPermission = 2;
-constexpr int kEditLine = 0;
 } // namespace
 
 // The boxes' focus and key events, which QLineEdit offers only as overrides.

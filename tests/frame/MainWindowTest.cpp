@@ -6,6 +6,7 @@
 #include "frame/WindowPosition.h"
 #include "link/ProgramPlayFile.h"
 #include "platform/Messages.h"
+#include "support/DataFolder.h"
 #include "support/MainWindowRig.h"
 
 #include <QAction>
@@ -30,12 +31,6 @@ using namespace tarvex;
 using namespace tarvex::test;
 
 namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The Edit tab as its first visit and its save question look from the main window.
 struct FakeEditTab : MainWindowEditTab {

@@ -3,6 +3,7 @@
 #include "frame/FrmOrn.h"
 #include "link/UfnFile.h"
 #include "platform/Messages.h"
+#include "support/DataFolder.h"
 #include "support/FileSizeLimit.h"
 #include "support/MainWindowRig.h"
 #include "support/QtPrinters.h"
@@ -29,19 +30,6 @@ using namespace tarvex;
 using namespace tarvex::test;
 
 namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void putFile(const QString& path, const QByteArray& content)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(path);
-    ASSERT_EQ(f.write(content), content.size());
-}
 
 // "config.AMB" line by line; the values stand as they are written in the file.
 QByteArray configText(const QString& folder, const char* com, const char* silent, const char* init, const char* noWeb,

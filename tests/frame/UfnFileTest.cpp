@@ -1,4 +1,5 @@
 #include "link/UfnFile.h"
+#include "support/DataFolder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,12 +15,6 @@ QByteArray record(const QByteArray& text)
     r[0] = char(text.size());
     r.replace(2, text.size(), text);
     return r;
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 } // namespace

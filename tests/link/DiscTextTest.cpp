@@ -6,7 +6,6 @@
 
 using namespace tarvex;
 using test::code;
-using test::crlf;
 using test::ReadRig;
 using test::textFrame;
 using Kind = test::RecordingLinkUi::Kind;

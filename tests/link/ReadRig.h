@@ -3,6 +3,7 @@
 #include "link/DiscReads.h"
 #include "link/TitleReception.h"
 #include "platform/Messages.h"
+#include "support/DataFolder.h"
 #include "support/LinkRig.h"
 
 #include <QDir>
@@ -71,15 +72,6 @@ struct ReadRig : LinkRig {
     DiscReads reads{link};
     TitleReception titles{link};
 };
-
-// File content: CR LF after every line.
-inline QByteArray crlf(std::initializer_list<QByteArray> lines)
-{
-    QByteArray out;
-    for (const QByteArray& l : lines)
-        out += l + "\r\n";
-    return out;
-}
 
 // Frames of the changer's title stream, as it sends them (unit 1).
 inline QByteArray titleAttributes(int item, uint8_t media, uint8_t userFile, uint8_t musicType)

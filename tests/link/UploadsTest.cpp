@@ -9,7 +9,6 @@
 using namespace tarvex;
 using test::answerWith;
 using test::code;
-using test::crlf;
 using test::ReadRig;
 using test::textFrame;
 using test::titleFrame;

@@ -22,7 +22,6 @@ using namespace tarvex::test;
 
 namespace {
 
-constexpr qint64 kPassLimitMs = 10 * 60 * 1000;
 
 struct Choice {
     explicit Choice(ProgramRig& r) : rig(r), w(*r.window), tab(r.panels->controlTab().tab()) {}

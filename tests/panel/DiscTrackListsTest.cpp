@@ -17,7 +17,7 @@ using Items = std::vector<QByteArray>;
 
 // Kinds 32 CD, 33 VCD, 160 CD with text, 16 DVD-Audio, 17 DVD-Video, 34 MP3 and 0; two
 // discs share a title, and one title is in lower case.
-const QByteArray kDiscList = crlf({"[  3] Blue", "32", "0", "0", "1", "1", "1",
+const QByteArray kListsDiscFile = crlf({"[  3] Blue", "32", "0", "0", "1", "1", "1",
                                    "[  5] abbey", "33", "0", "0", "1", "1", "1",
                                    "[  7] Zed", "160", "0", "0", "1", "1", "1",
                                    "[ 12] Blue", "16", "0", "0", "1", "1", "1",
@@ -34,7 +34,7 @@ protected:
         shared.MaxDiscNo = 400;
         shared.status.ChangerMode = 1;
         shared.status.CurDiscNo = 12;
-        put("tempdisc.txt", kDiscList);
+        put("tempdisc.txt", kListsDiscFile);
         // Every run of a list's click handler, and whether it was told to send nothing.
         tab.cmbDTTL->onClick = [this] {
             clicks.push_back(state.SuppressListClick ? "quiet" : "send");
@@ -128,7 +128,7 @@ TEST_F(DiscTrackListsTest, KindFilterAndOrderGiveTheirItemsAndTheNearestDisc)
 
         Items expected;
         for (int slot : c.listed) {
-            for (const QByteArray& line : splitLines(kDiscList)) {
+            for (const QByteArray& line : splitLines(kListsDiscFile)) {
                 if (line.startsWith('[') && line.mid(1, 3).trimmed().toInt() == slot)
                     expected.push_back(line);
             }

@@ -36,24 +36,6 @@ using namespace tarvex::test;
 
 namespace {
 
-constexpr uint8_t kCommandFrame = 0x03;
-constexpr uint8_t kTitleFrame = 0xFE;
-// Long enough for the whole 400-slot read on the simulated line.
-constexpr qint64 kPassLimitMs = 10 * 60 * 1000;
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void putFile(const QString& path, const QByteArray& content)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(path);
-    ASSERT_EQ(f.write(content), content.size());
-}
-
 QByteArray lines(std::initializer_list<QByteArray> values)
 {
     QByteArray out;
@@ -68,7 +50,7 @@ std::vector<std::string> requests(const sim::ChangerPeer& peer, qint64 fromMs = 
     std::vector<std::string> out;
     for (const sim::WireEntry& e : peer.wire()) {
         if (!e.fromPc || e.atMs < fromMs || sim::byteAt(e.unit, 1) != sim::kSTX
-            || sim::byteAt(e.unit, 2) != kCommandFrame)
+            || sim::byteAt(e.unit, 2) != Command_Frame)
             continue;
         const uint8_t sub = sim::byteAt(e.unit, 6);
         if (sub == 0x01)
@@ -127,18 +109,10 @@ void addSlotBeyondTheChanger(sim::InProcessChanger& changer)
             d.append(char(0x20));
             d.append('\0');
             d.append('\0');
-            frames.push_back(sim::makeFrame(kTitleFrame, d + "Beyond the slots"));
+            frames.push_back(sim::makeFrame(Title_Frame, d + "Beyond the slots"));
         }
         return frames;
     });
-}
-
-QStringList itemsOf(const ListCombo& list)
-{
-    QStringList out;
-    for (int i = 0; i < list.count(); ++i)
-        out << QString::fromLatin1(list.item(i));
-    return out;
 }
 
 // The texts of every error box the window opens, each box's labels joined by "|".

@@ -4,6 +4,7 @@
 #include "link/ProgramPlayFile.h"
 #include "platform/SharedProcs.h"
 #include "sim/SimFrames.h"
+#include "support/DataFolder.h"
 #include "support/ProgramRig.h"
 #include "support/QtPrinters.h"
 #include "titles/DiscId.h"
@@ -30,23 +31,7 @@ using namespace tarvex::test;
 
 namespace {
 
-constexpr qint64 kPassLimitMs = 10 * 60 * 1000;
 constexpr int kDisc = 21;
-
-void putFile(const QString& path, const QByteArray& content)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(path);
-    ASSERT_EQ(f.write(content), content.size());
-}
-
-QStringList itemsOf(const ListCombo& list)
-{
-    QStringList out;
-    for (int i = 0; i < list.count(); ++i)
-        out << QString::fromLatin1(list.item(i));
-    return out;
-}
 
 // An audio CD of 4 tracks without text in slot 21, whose title memory names two tracks.
 void loadCd(ProgramRig& rig)

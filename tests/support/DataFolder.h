@@ -46,10 +46,25 @@ protected:
 };
 
 // Lines joined with CR LF after each, as the line files are written.
-inline QByteArray crlf(std::initializer_list<const char*> lines)
+inline QByteArray crlf(std::initializer_list<QByteArray> lines)
 {
     QByteArray out;
-    for (const char* line : lines)
-        out += QByteArray(line) + "\r\n";
+    for (const QByteArray& line : lines)
+        out += line + "\r\n";
     return out;
+}
+
+// A file's bytes, "<missing>" when it cannot be read.
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Writes a whole file; a failure fails the test.
+inline void putFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(path);
+    ASSERT_EQ(f.write(content), content.size());
 }

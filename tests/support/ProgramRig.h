@@ -1,11 +1,28 @@
 #pragma once
 
 #include "panel/MainWindowPanels.h"
+#include "platform/ListCombo.h"
+#include "support/DataFolder.h"
 #include "support/MainWindowRig.h"
+
+#include <QStringList>
 
 #include <memory>
 
 namespace tarvex::test {
+
+// Simulated time a test gives the program for a whole pass: long enough for the whole
+// 400-slot read on the simulated line.
+constexpr qint64 kPassLimitMs = 10 * 60 * 1000;
+
+// The texts of a list's items, top first.
+inline QStringList itemsOf(const ListCombo& list)
+{
+    QStringList out;
+    for (int i = 0; i < list.count(); ++i)
+        out << QString::fromLatin1(list.item(i));
+    return out;
+}
 
 // The main window with everything that fills it, as the program assembles it, on
 // simulated time with the simulated changer.

@@ -2,6 +2,7 @@
 
 #include "titles/AllDiscRead.h"
 
+#include "link/FrameCodec.h"
 #include "platform/Codec.h"
 #include "platform/LineFile.h"
 #include "platform/Messages.h"
@@ -40,21 +41,13 @@ using namespace tarvex::test;
 namespace {
 
 constexpr uint8_t kPlayFrame = 0x0B;
-constexpr uint8_t kCommandFrame = 0x03;
 const QByteArray kFromCddb = "From CDDB";
 const QStringList kWorkFiles = {"AllReadList.tmp", "weblist.tmp", "loopfl.tmp"};
 
-QByteArray fileBytes(const QString& path)
+QByteArray bytesOrEmpty(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void putFile(const QString& path, const QByteArray& content)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(path);
-    ASSERT_EQ(f.write(content), content.size());
 }
 
 // What the program's own boxes showed: "caption: text" for the error and information
@@ -165,13 +158,13 @@ struct StartedProgram : ProgramRig {
     }
 
     QString dataPath(const QString& name) const { return shared.DataDir + name; }
-    QByteArray titleFile(int n) const { return fileBytes(titleFilePath(shared.DataDir, n)); }
+    QByteArray titleFile(int n) const { return bytesOrEmpty(titleFilePath(shared.DataDir, n)); }
     bool lookedUp(int n) const { return titleFile(n).contains("Disc Title =\r\n" + kFromCddb + "\r\n"); }
     // The disc numbers of the blocks of the disc data file, in file order.
     std::vector<int> blockOrder() const
     {
         std::vector<int> out;
-        for (const QByteArray& line : splitLines(fileBytes(dataPath("discdata.txt"))))
+        for (const QByteArray& line : splitLines(bytesOrEmpty(dataPath("discdata.txt"))))
             if (line.startsWith("_!_"))
                 out.push_back(line.mid(3).toInt());
         return out;
@@ -193,7 +186,7 @@ struct StartedProgram : ProgramRig {
     // The line after key in disc n's block.
     QByteArray blockValue(int n, const QByteArray& key) const
     {
-        const auto lines = splitLines(fileBytes(dataPath("discdata.txt")));
+        const auto lines = splitLines(bytesOrEmpty(dataPath("discdata.txt")));
         for (size_t i = 0; i + 1 < lines.size(); ++i)
             if (lines[i] == key + QByteArray::number(n))
                 return lines[i + 1];
@@ -248,7 +241,7 @@ TEST(AllReadItems, OnlineItemsComeFromTheHiddenListAndOfflineItemsFromTheDiscDat
     const QString dataDir = dir.path() + "/";
     EXPECT_TRUE(allReadOfflineItems(dataDir).empty()); // no disc data file
     writeOldBlocks(dataDir, {7, 8, 9, 12});
-    putFile(dataDir + "discdata.txt", fileBytes(dataDir + "discdata.txt") + "_!_999\r\n_!_x\r\n");
+    putFile(dataDir + "discdata.txt", bytesOrEmpty(dataDir + "discdata.txt") + "_!_999\r\n_!_x\r\n");
     putFile(titleFilePath(dataDir, 7), crlf({"DISC NO =", "7", "Disc Title =", "Blue", "Track Title =", "a"}));
     putFile(titleFilePath(dataDir, 8), crlf({"DISC NO =", "8", "Disc Title =", "Track Title =", "a"}));
     putFile(titleFilePath(dataDir, 12), crlf({"DISC NO =", "12", "MAX DIR =", "1", "Disc Title =", "Title Title ="}));
@@ -550,7 +543,7 @@ TEST(AllDiscRead, RepeatedRunsKeepTheTitlesOfEachDiscsOwnFileAndFillTheOthers)
         EXPECT_TRUE(rig.lookedUp(3));
         EXPECT_TRUE(rig.titleFile(4).contains("Disc Title =\r\nFrom text\r\n"));
         EXPECT_TRUE(rig.lookedUp(5));
-        EXPECT_EQ(fileBytes(stashFilePath(dataDir, "deadbeef")), other);
+        EXPECT_EQ(bytesOrEmpty(stashFilePath(dataDir, "deadbeef")), other);
         // Only the two discs without titles of their own were ever looked up.
         EXPECT_EQ(rig.cddb.calls.filter("lookupByToc").size(), 2);
         EXPECT_TRUE(rig.boxes.messages.isEmpty()) << qPrintable(rig.boxes.messages.join('\n'));
@@ -631,7 +624,7 @@ TEST(AllDiscRead, ARequestWaitsForTheLineUntilTheChangersReportHasEnded)
         for (const sim::WireEntry& e : rig.changer.peer.wire()) {
             if (e.fromPc && e.atMs > takenAt && sim::byteAt(e.unit, 1) == sim::kSTX) {
                 next = e.atMs;
-                EXPECT_EQ(sim::byteAt(e.unit, 2), c.disc1Read ? kCommandFrame : kPlayFrame);
+                EXPECT_EQ(sim::byteAt(e.unit, 2), c.disc1Read ? Command_Frame : kPlayFrame);
                 break;
             }
         }
@@ -676,7 +669,7 @@ TEST(AllDiscRead, TheWebStageFollowsTheSettingsAndTheAnswer)
         id.value(1) = 7;
         ASSERT_TRUE(Write_DISCDATA(dataDir, id, toc, 1, 1, 0, 0, 0x20));
         // Disc 7's block loses its table of contents: incomplete, passed over.
-        QByteArray data = fileBytes(dataDir + "discdata.txt");
+        QByteArray data = bytesOrEmpty(dataDir + "discdata.txt");
         data.replace("TOC_7\r\nTRACK1 = |40|0|0\r\nTRACK2 = |0|2|0\r\n", "TOC_7\r\n");
         putFile(dataDir + "discdata.txt", data);
         writeOldBlocks(dataDir, {8}); // moves to the end

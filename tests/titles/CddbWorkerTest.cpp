@@ -20,7 +20,7 @@ using test::CddbTestServer;
 
 namespace {
 
-const DiscIdRecord kId = idOf(12, {11, 2, 86, 3});
+const DiscIdRecord kWorkerId = idOf(12, {11, 2, 86, 3});
 
 class PaintCounter : public QWidget {
 public:
@@ -118,7 +118,7 @@ TEST_F(CddbWorkerTest, AStallingServerHoldsNothingUp)
     rig.shared.AllReadContinue = true;
     QElapsedTimer clock;
     clock.start();
-    const int result = lookup.Web_search_CDDB_IN_ALL(kId, kTwoTracks, 1, 2);
+    const int result = lookup.Web_search_CDDB_IN_ALL(kWorkerId, kTwoTracks, 1, 2);
     const qint64 returnedAt = rig.sim.nowMs();
     EXPECT_LT(clock.elapsed(), 4000);
     EXPECT_EQ(result, 255);

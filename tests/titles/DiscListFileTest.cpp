@@ -39,7 +39,7 @@ protected:
     }
 
     // A title file with the given disc title block (key and value lines as they stand).
-    void titleFile(int n, std::initializer_list<const char*> lines) { put(QString("DISC%1.txt").arg(n), crlf(lines)); }
+    void titleFile(int n, std::initializer_list<QByteArray> lines) { put(QString("DISC%1.txt").arg(n), crlf(lines)); }
 
     Shared shared;
     FakeDiscListReads fake{shared};

@@ -3,6 +3,7 @@
 // The program on simulated time with the simulated changer, its Edit tab shown and set up;
 // the program's boxes are recorded and answered from a queue.
 
+#include "link/FrameCodec.h"
 #include "support/ProgramRig.h"
 #include "platform/Messages.h"
 #include "titles/DiscId.h"
@@ -25,6 +26,12 @@
 #include <deque>
 
 namespace tarvex::test {
+
+// The PC's title permission request (command 80h) among the units of the PC.
+inline bool isTitlePermission(const QByteArray& unit)
+{
+    return sim::byteAt(unit, 1) == sim::kSTX && sim::byteAt(unit, 2) == Command_Frame && sim::byteAt(unit, 5) == 0x80;
+}
 
 // Slot 12 of the tests: a three-track CD whose titles the changer's memory holds.
 inline sim::Slot memoryCd()

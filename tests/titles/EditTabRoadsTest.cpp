@@ -21,12 +21,7 @@ using namespace tarvex::test;
 
 namespace {
 
-constexpr int kDisc = 12;
-
-bool isTitlePermission(const QByteArray& unit)
-{
-    return sim::byteAt(unit, 1) == sim::kSTX && sim::byteAt(unit, 2) == 0x03 && sim::byteAt(unit, 5) == 0x80;
-}
+constexpr int kRoadsDisc = 12;
 
 // The request of one disc's titles from the changer's memory.
 bool oneDiscRead(const QByteArray& unit, int disc)
@@ -39,15 +34,15 @@ struct EditTabRoadsTest : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(rig.started);
-        for (int n : {kDisc, 13, 21}) {
+        for (int n : {kRoadsDisc, 13, 21}) {
             sim::Slot cd = sim::Slot::audioCd(3, "Memory " + QByteArray::number(n), "Artist " + QByteArray::number(n));
             cd.trackTitles = {{1, "M1"}, {2, "M2"}, {3, "M3"}};
             rig.changer.model.database.slot(n) = cd;
         }
-        id = rig.idOfSlot(kDisc);
-        ASSERT_TRUE(Write_DISCDATA(rig.shared.DataDir, id, rig.tocOfSlot(kDisc), 1, 3, 0, 0, 0x20));
-        rig.write("DISC12.txt", titleFile(discIdTextLower(id), kDisc, "PC Title", {"p1", "p2", "p3"}, "PC Artist"));
-        ASSERT_TRUE(rig.chooseDisc(kDisc));
+        id = rig.idOfSlot(kRoadsDisc);
+        ASSERT_TRUE(Write_DISCDATA(rig.shared.DataDir, id, rig.tocOfSlot(kRoadsDisc), 1, 3, 0, 0, 0x20));
+        rig.write("DISC12.txt", titleFile(discIdTextLower(id), kRoadsDisc, "PC Title", {"p1", "p2", "p3"}, "PC Artist"));
+        ASSERT_TRUE(rig.chooseDisc(kRoadsDisc));
         ASSERT_TRUE(model().loaded());
         rig.boxes.clear();
     }
@@ -105,7 +100,7 @@ TEST_F(EditTabRoadsTest, SubmitChangesWithAnotherNumberChosenThenSaveChangesOnly
     selectItem(" 13");
 
     submitChanges(id);
-    EXPECT_EQ(model().EditDiscNo, kDisc);
+    EXPECT_EQ(model().EditDiscNo, kRoadsDisc);
     EXPECT_EQ(model().EditDiscId, id);
     EXPECT_EQ(rig.tab().TxtDTitle1()->text(), "Edited");
     ASSERT_TRUE(model().TextChanged);
@@ -113,7 +108,7 @@ TEST_F(EditTabRoadsTest, SubmitChangesWithAnotherNumberChosenThenSaveChangesOnly
     rig.answers = {"YES"};
     EXPECT_EQ(rig.tab().changes().Save_Text_Ask(), 6);
     EXPECT_TRUE(rig.read("DISC12.txt").contains("Edited"));
-    EXPECT_TRUE(discListLine(kDisc).contains("Edited"));
+    EXPECT_TRUE(discListLine(kRoadsDisc).contains("Edited"));
     EXPECT_EQ(rig.read("DISC13.txt"), disc13);
     EXPECT_EQ(discListLine(13), line13);
     const sim::Slot& after13 = rig.changer.model.database.slot(13);
@@ -121,7 +116,7 @@ TEST_F(EditTabRoadsTest, SubmitChangesWithAnotherNumberChosenThenSaveChangesOnly
     EXPECT_EQ(after13.trackTitles, slot13.trackTitles);
     EXPECT_EQ(after13.userFile, slot13.userFile);
     EXPECT_EQ(after13.musicType, slot13.musicType);
-    EXPECT_EQ(rig.changer.model.database.slot(kDisc).title, "Memory 12");
+    EXPECT_EQ(rig.changer.model.database.slot(kRoadsDisc).title, "Memory 12");
 }
 
 TEST_F(EditTabRoadsTest, SubmitChangesForAnotherDiscLoadsItAndNeverShowsItsTitlesUnderTheLoadedOne)
@@ -145,13 +140,13 @@ TEST_F(EditTabRoadsTest, SubmitChangesForAnotherDiscLoadsItAndNeverShowsItsTitle
     EXPECT_TRUE(rig.boxes.contains(messageText(402)));
 
     // Slot 12 holds another disc than the one looked up: a message, and nothing changes.
-    ASSERT_TRUE(rig.chooseDisc(kDisc));
-    ASSERT_EQ(model().EditDiscNo, kDisc);
+    ASSERT_TRUE(rig.chooseDisc(kRoadsDisc));
+    ASSERT_EQ(model().EditDiscNo, kRoadsDisc);
     rig.boxes.clear();
     DiscIdRecord gone = id;
     gone.value(2) = int16_t(gone.value(2) ^ 0x55);
     submitChanges(gone);
-    EXPECT_EQ(model().EditDiscNo, kDisc);
+    EXPECT_EQ(model().EditDiscNo, kRoadsDisc);
     EXPECT_EQ(model().EditDiscId, id);
     EXPECT_EQ(rig.tab().TxtDTitle1()->text(), "PC Title");
     EXPECT_FALSE(model().TextChanged);
@@ -171,7 +166,7 @@ TEST_F(EditTabRoadsTest, SubmitAndNewDiscSubmitHoldTheGuardOfLoad)
     rig.shared.FormBusy = false;
     rig.shared.TarminalState = TARMINAL_FREE;
     EXPECT_EQ(int(rig.cddb.submitted.size()), submitted);
-    EXPECT_EQ(model().EditDiscNo, kDisc);
+    EXPECT_EQ(model().EditDiscNo, kRoadsDisc);
     EXPECT_TRUE(rig.boxes.isEmpty()) << rig.boxes.join('|').toStdString();
 }
 
@@ -184,12 +179,12 @@ TEST_F(EditTabRoadsTest, ASaveAfterAFailedReadOfTheChangersTitlesUploadsOnlyWhat
     stale.close();
     bool failed = false;
     rig.changer.peer.onWire = [&](const sim::WireEntry& e) {
-        if (e.fromPc && !failed && oneDiscRead(e.unit, kDisc)) {
+        if (e.fromPc && !failed && oneDiscRead(e.unit, kRoadsDisc)) {
             failed = true;
             rig.changer.peer.faults.eotInsteadOfReply = 1;
         }
     };
-    ASSERT_TRUE(rig.chooseDisc(kDisc));
+    ASSERT_TRUE(rig.chooseDisc(kRoadsDisc));
     rig.changer.peer.onWire = nullptr;
     ASSERT_TRUE(failed);
     ASSERT_TRUE(model().loaded());
@@ -202,7 +197,7 @@ TEST_F(EditTabRoadsTest, ASaveAfterAFailedReadOfTheChangersTitlesUploadsOnlyWhat
     EXPECT_EQ(rig.tab().changes().Save_Text_Ask(), 6);
     EXPECT_TRUE(rig.read("DISC12.txt").contains("Typed"));
     EXPECT_EQ(permissionRequests(), before);
-    EXPECT_EQ(rig.changer.model.database.slot(kDisc).title, "Memory 12");
+    EXPECT_EQ(rig.changer.model.database.slot(kRoadsDisc).title, "Memory 12");
     const QString status = rig.window->lbTextInfo()->text();
     EXPECT_TRUE(status.contains("were not read")) << status.toStdString();
     EXPECT_FALSE(model().TextChanged);
@@ -212,7 +207,7 @@ TEST_F(EditTabRoadsTest, ASaveAfterAFailedReadOfTheChangersTitlesUploadsOnlyWhat
     rig.answers = {"YES"};
     EXPECT_EQ(rig.tab().changes().Save_Text_Ask(), 6);
     EXPECT_EQ(permissionRequests(), before + 1);
-    EXPECT_EQ(rig.changer.model.database.slot(kDisc).title, "Typed");
+    EXPECT_EQ(rig.changer.model.database.slot(kRoadsDisc).title, "Typed");
 }
 
 TEST_F(EditTabRoadsTest, AChangerTitleTypedOrPastedInTheGridIsKeptAndSentAsTwentyCharacters)
@@ -240,7 +235,7 @@ TEST_F(EditTabRoadsTest, AChangerTitleTypedOrPastedInTheGridIsKeptAndSentAsTwent
     EXPECT_EQ(grid->cellText(2, 2), pasted.left(20).toLatin1());
     rig.answers = {"YES"};
     EXPECT_EQ(rig.tab().changes().Save_Text_Ask(), 6);
-    const sim::Slot& slot = rig.changer.model.database.slot(kDisc);
+    const sim::Slot& slot = rig.changer.model.database.slot(kRoadsDisc);
     EXPECT_EQ(slot.trackTitles.at(1), typed.left(20).toLatin1());
     EXPECT_EQ(slot.trackTitles.at(2), pasted.left(20).toLatin1());
 }
@@ -263,7 +258,7 @@ TEST_F(EditTabRoadsTest, TheNumberTypedIsTheNumberLoadedAndEnterLoads)
     QTest::keyClicks(box, "12");
     ASSERT_TRUE(rig.tab().loadButton()->isEnabled());
     QTest::keyClick(box, Qt::Key_Return);
-    EXPECT_EQ(model().EditDiscNo, kDisc);
+    EXPECT_EQ(model().EditDiscNo, kRoadsDisc);
     EXPECT_EQ(rig.tab().TxtDTitle1()->text(), "PC Title");
 }
 

@@ -24,14 +24,7 @@ using namespace tarvex::test;
 
 namespace {
 
-constexpr int kDisc = 12;
-constexpr uint8_t kCommandFrame = 0x03;
-
-// The PC's title permission request (command 80h) among the units of the PC.
-bool isTitlePermission(const QByteArray& unit)
-{
-    return sim::byteAt(unit, 1) == sim::kSTX && sim::byteAt(unit, 2) == kCommandFrame && sim::byteAt(unit, 5) == 0x80;
-}
+constexpr int kSaveDisc = 12;
 
 struct EditTabSaveTest : ::testing::Test {
     explicit EditTabSaveTest(bool online = true) : rig(online) {}
@@ -39,12 +32,12 @@ struct EditTabSaveTest : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(rig.started);
-        rig.changer.model.database.slot(kDisc) = memoryCd();
-        id = rig.idOfSlot(kDisc);
-        ASSERT_TRUE(Write_DISCDATA(rig.shared.DataDir, id, rig.tocOfSlot(kDisc), 1, 3, 0, 0, 0x20));
-        ownFile = titleFile(discIdTextLower(id), kDisc, "PC Title", {"p1", "p2", "p3"}, "PC Artist");
+        rig.changer.model.database.slot(kSaveDisc) = memoryCd();
+        id = rig.idOfSlot(kSaveDisc);
+        ASSERT_TRUE(Write_DISCDATA(rig.shared.DataDir, id, rig.tocOfSlot(kSaveDisc), 1, 3, 0, 0, 0x20));
+        ownFile = titleFile(discIdTextLower(id), kSaveDisc, "PC Title", {"p1", "p2", "p3"}, "PC Artist");
         rig.write("DISC12.txt", ownFile);
-        ASSERT_TRUE(rig.chooseDisc(kDisc));
+        ASSERT_TRUE(rig.chooseDisc(kSaveDisc));
         ASSERT_EQ(rig.tab().model().EditLoadState, 255);
         ASSERT_FALSE(rig.tab().model().TextChanged);
         rig.boxes.clear();
@@ -86,13 +79,13 @@ TEST_F(EditTabSaveTest, YesWritesThePcFilesBeforeAskingTheChangerThenUploads)
     rig.changer.peer.onWire = nullptr;
 
     // The title file in the Edit tab's form (upper-case id), the block's user file and type.
-    const QByteArray expected = titleFile(discIdText(id), kDisc, "New Title", {"p1", "p2", "p3"}, "PC Artist");
+    const QByteArray expected = titleFile(discIdText(id), kSaveDisc, "New Title", {"p1", "p2", "p3"}, "PC Artist");
     EXPECT_EQ(titleAtPermission, expected);
     EXPECT_TRUE(dataAtPermission.contains("UFILE_12\r\n 4 \r\nMTYPE_12\r\n 5 \r\n")) << dataAtPermission.constData();
     EXPECT_EQ(rig.read("DISC12.txt"), expected);
     EXPECT_TRUE(rig.read("tempdisc.txt").contains("[ 12] New Title\r\n"));
     // The changer side went into the changer's memory.
-    const sim::Slot& slot = rig.changer.model.database.slot(kDisc);
+    const sim::Slot& slot = rig.changer.model.database.slot(kSaveDisc);
     EXPECT_EQ(slot.title, "New Memory");
     EXPECT_EQ(slot.trackTitles.at(2), "M2");
     EXPECT_EQ(slot.userFile, 4);
@@ -416,7 +409,7 @@ TEST_F(EditTabSaveTest, TheMarkFollowsTheUsersEditsOnly)
 
     // A load writes every field and marks nothing.
     rig.answers = {"NO"};
-    ASSERT_TRUE(rig.chooseDisc(kDisc));
+    ASSERT_TRUE(rig.chooseDisc(kSaveDisc));
     EXPECT_FALSE(rig.tab().model().TextChanged);
     EXPECT_EQ(tab.TxtDTitle1()->text(), "PC Title");
     EXPECT_FALSE(tab.saveButton()->isEnabled());
