@@ -30,9 +30,6 @@ class Platform;
 class frmOptions;
 struct Shared;
 
-// The status line of the Edit tab (lbTextInfo); line 1 is the Control tab's.
-constexpr int kEditLine = 0;
-
 // The main window: one picture `picOrn` holding the tab control `stMain` with the Edit tab
 // (panel picStab(0)) and the Control tab (panel picStab(1)), scrolled when the window is
 // smaller than it; the menus; the two status lines. It owns the changer link and the

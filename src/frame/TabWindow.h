@@ -17,6 +17,9 @@ class Configuration;
 class LinkUi;
 struct Shared;
 
+// The status line of the Edit tab (lbTextInfo); line 1 is the Control tab's.
+constexpr int kEditLine = 0;
+
 // What the tabs' handlers need of the program, in place of the main window itself, so that
 // a handler can be built with a small double. The main window (frmOrn) fills all of them.
 

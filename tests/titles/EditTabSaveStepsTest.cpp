@@ -127,8 +127,9 @@ TEST_F(EditTabSaveSteps, ThePcFilesFirstThenThePermissionThenOnlyWhatTheChangerS
         EXPECT_TRUE(get("DISC12.txt").contains("PC disc title\r\nTrack Title =\r\nPC one\r\nPC two\r\n"));
         EXPECT_TRUE(get("tempdisc.txt").startsWith("[ 12] PC disc title\r\n"));
         EXPECT_TRUE(get("discdata.txt").contains("UFILE_12\r\n 9 \r\nMTYPE_12\r\n 5 \r\n"));
-        if (titleFileAtPermit)
+        if (titleFileAtPermit) {
             EXPECT_EQ(*titleFileAtPermit, get("DISC12.txt"));
+        }
 
         const bool asks = c.link != Offline && c.result != Result::ChangerSideKept;
         EXPECT_EQ(changer.permits, (asks ? std::vector<Frame>{{12, 0, 2, 9, 5}} : std::vector<Frame>{}));
