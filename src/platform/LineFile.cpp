@@ -41,8 +41,8 @@ std::optional<QByteArray> readContent(const QString& path, QString* error)
         return fail(errno);
     if (S_ISDIR(st.st_mode))
         return fail(EISDIR);
-    // One byte more than the size, so a file that grew meanwhile is read to its end too.
-    // A file that tells no size (the system's own files) is read until a read gives nothing.
+    // One byte more than the size, so the read that gives nothing needs no new buffer. A
+    // file that tells no size (the system's own files) starts with a page.
     const bool sized = S_ISREG(st.st_mode) && st.st_size > 0;
     QByteArray content(sized ? qsizetype(st.st_size) + 1 : qsizetype(4096), Qt::Uninitialized);
     qsizetype got = 0;
@@ -53,10 +53,11 @@ std::optional<QByteArray> readContent(const QString& path, QString* error)
                 continue;
             return fail(errno);
         }
-        got += n;
-        // A file of known size ends where a read comes back short.
-        if (n == 0 || (sized && got < content.size()))
+        // Only a read that gives nothing ends the file: a network or FUSE file system may
+        // hand a file over in short reads, and a file cut there would lose its end.
+        if (n == 0)
             break;
+        got += n;
         if (got == content.size())
             content.resize(content.size() * 2);
     }
