@@ -1,6 +1,6 @@
 # Sourced by scripts/run and scripts/test: installs the Debian packages the build needs.
 PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libcddb2-dev \
-libgtest-dev qtkeychain-qt6-dev fonts-dejavu-core libgl-dev"
+libgtest-dev qtkeychain-qt6-dev fonts-dejavu-core libgl-dev xvfb"
 
 # What scripts/bench needs besides: an X server without a screen, for start-up under X.
 BENCH_PACKAGES="xvfb"

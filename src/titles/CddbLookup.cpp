@@ -141,6 +141,13 @@ bool CddbLookup::storeEditedRecord(QString* why)
     return takeRecord(CddbDiscInputs, false, why);
 }
 
+bool CddbLookup::keepEditedRecord(QString* kept, QString* why)
+{
+    const CddbLookupInputs& in = CddbDiscInputs;
+    return keepInStash(shared_.DataDir, discIdTextLower(in.CddbDiscInfo),
+                       recordFileContent(in.CddbDiscInfo, in.CddbMinTno, in.CddbMaxTno), kept, why);
+}
+
 void CddbLookup::notFound(const DiscIdRecord& id, const QString& path, const QString& why, bool inAll)
 {
     // A file that cannot be stashed stays where it was: nothing is lost. Read ALL DISCS
@@ -168,6 +175,11 @@ bool CddbLookup::Write_DISC_File_from_CDDB(const DiscIdRecord& id, int minTno, i
             *error = QStringLiteral("Disc number %1 is not a slot of the changer.").arg(id.value(1));
         return false;
     }
+    return writeFileAtomic(path, recordFileContent(id, minTno, maxTno), error);
+}
+
+QByteArray CddbLookup::recordFileContent(const DiscIdRecord& id, int minTno, int maxTno) const
+{
     DiscTitleFile file;
     file.discId = discIdTextLower(id);
     file.discNo = id.value(1);
@@ -176,7 +188,7 @@ bool CddbLookup::Write_DISC_File_from_CDDB(const DiscIdRecord& id, int minTno, i
     file.discTitle = CddbDisc.title;
     file.titles = CddbDisc.trackTitles;
     file.artist = CddbDisc.artist;
-    return writeFileAtomic(path, titleFileContent(file, NumberForm::Printed), error);
+    return titleFileContent(file, NumberForm::Printed);
 }
 
 } // namespace tarvex

@@ -40,9 +40,14 @@ public:
     // Submit Changes: the title file of the disc CddbDisc belongs to, from CddbDisc (the old
     // one stashed), uploaded into the changer. False with *why when it cannot be written.
     bool storeEditedRecord(QString* why);
+    // The same record kept in the stash under its disc's id instead, for a slot that no
+    // longer holds the disc; *kept gets the stash file.
+    bool keepEditedRecord(QString* kept, QString* why);
 
     // Writes the disc's title file from CddbDisc (replaced whole). False, with *error, when
     // the disc number is no slot or the file cannot be written.
+    // CddbDisc in the title file layout for disc id.
+    QByteArray recordFileContent(const DiscIdRecord& id, int minTno, int maxTno) const;
     [[nodiscard]] bool Write_DISC_File_from_CDDB(const DiscIdRecord& id, int minTno, int maxTno,
                                                  QString* error = nullptr);
 

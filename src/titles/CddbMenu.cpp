@@ -4,6 +4,7 @@
 #include "link/LinkUi.h"
 #include "link/Shared.h"
 #include "titles/CddbLookup.h"
+#include "titles/SlotCheck.h"
 
 #include <QAction>
 #include <QMenu>
@@ -86,6 +87,11 @@ void CddbMenu::submitChanges()
 {
     if (lookup_.CddbDialogResult != CddbDialogs::kDiscChanged)
         return;
+    // The road is decided before anything is written: the slot of the disc looked up may
+    // hold another disc by now, whose files and title memory must not change.
+    const Shared& s = lookup_.shared();
+    const DiscIdRecord& disc = lookup_.CddbDiscInputs.CddbDiscInfo;
+    const SlotCheck slot = checkSlot(s.DataDir, disc);
     QString error;
     if (!lookup_.client().submitDisc(lookup_.CddbDisc, &error)) {
         // Nothing was sent: the disc's titles stay as they are.
@@ -93,6 +99,15 @@ void CddbMenu::submitChanges()
         return;
     }
     lookup_.ui().Show_Info_Dialog("Disc Was Sent", "CDDB data sending", 0);
+    if (!slot.holds) {
+        QString kept;
+        if (lookup_.keepEditedRecord(&kept, &error))
+            lookup_.ui().Show_Info_Dialog(slotChangedMessage(slot, disc, QStringLiteral("sent"), kept),
+                                          "CDDB data sending", 0);
+        else
+            lookup_.ui().Show_Error_Dialog(error, "CDDB data sending", 0);
+        return;
+    }
     // The server takes a submission in only later: a new lookup would bring back the old
     // titles over the user's edits. The edited record is what the disc's titles now are.
     if (!lookup_.storeEditedRecord(&error))

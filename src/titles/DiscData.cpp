@@ -285,14 +285,17 @@ void readRecord(Lines block, DiscIdRecord& id, TocTable& toc, int16_t& minTno, i
 
 } // namespace
 
-bool Update_DISCDATA_TMPFile_DISC(const QString& dataDir, int discNo, int userFileByte, int musicType,
-                                  const QByteArray& discTitle, LinkUi& ui, QString* error)
+bool Update_DISCDATA_TMPFile_DISC(const QString& dataDir, int discNo, std::optional<int> userFileByte,
+                                  std::optional<int> musicType, const QByteArray& discTitle, LinkUi& ui,
+                                  QString* error)
 {
     QStringList errors;
     auto failed = [&errors](const QString& why) { errors << why; };
 
     const QString dataPath = discDataPath(dataDir);
-    if (!QFileInfo::exists(dataPath)) {
+    if (!userFileByte && !musicType) {
+        // Neither value is known: the file keeps what it holds.
+    } else if (!QFileInfo::exists(dataPath)) {
         ui.Show_Info_Dialog(messageText(409), QStringLiteral(" "), 0);
     } else if (QString why; auto lines = readLines(dataPath, &why)) {
         // The value line after each key is replaced; both keys must be there, in the disc's
@@ -309,17 +312,18 @@ bool Update_DISCDATA_TMPFile_DISC(const QString& dataDir, int discNo, int userFi
         if (m >= end) {
             ui.Show_Info_Dialog(messageText(408), QStringLiteral(" "), 0);
         } else {
-            // Each key gets its value line; the old one is dropped only when it lies in
-            // the block (a block may end on its MTYPE_ key).
+            // Each key with a value gets its value line; the old one is dropped only when
+            // it lies in the block (a block may end on its MTYPE_ key). A value not known
+            // keeps its line.
             LineWriter out;
             for (size_t i = 0; i < lines->size(); ++i) {
-                if ((i == u + 1 || i == m + 1) && i < end)
+                if (((i == u + 1 && userFileByte) || (i == m + 1 && musicType)) && i < end)
                     continue;
                 out.line((*lines)[i]);
-                if (i == u)
-                    out.number(userFileByte);
-                else if (i == m)
-                    out.number(musicType);
+                if (i == u && userFileByte)
+                    out.number(*userFileByte);
+                else if (i == m && musicType)
+                    out.number(*musicType);
             }
             if (!writeLinesAtomic(dataPath, out, &why))
                 failed(why);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace tarvex {
@@ -39,7 +40,11 @@ void Get_DISCDATA_Record(const std::vector<QByteArray>& lines, DiscIdRecord& id,
 // the disc data file is left as it was and the disc list is still updated. A missing disc
 // list is left missing. False, with *error, when a file could not be read or written; that
 // file is then as it was.
-[[nodiscard]] bool Update_DISCDATA_TMPFile_DISC(const QString& dataDir, int discNo, int userFileByte, int musicType,
-                                                const QByteArray& discTitle, LinkUi& ui, QString* error = nullptr);
+// A value not given (never read from the changer nor set by the user) keeps its line; with
+// neither the disc data file is not touched.
+[[nodiscard]] bool Update_DISCDATA_TMPFile_DISC(const QString& dataDir, int discNo, std::optional<int> userFileByte,
+                                                std::optional<int> musicType, const QByteArray& discTitle, LinkUi& ui,
+                                                QString* error = nullptr);
+
 
 } // namespace tarvex

@@ -28,6 +28,8 @@ constexpr uint8_t kCmdSetTitle = 0x80;
 constexpr char kErotic[] = "Erotic";
 constexpr char kChangerSideKept[] =
     "Saved on the PC. The changer's titles were not read, so they were left as they are.";
+constexpr char kChangerValuesKept[] =
+    "Saved on the PC. The changer's %1 could not be read, so the changer and the disc data file keep theirs.";
 
 // The save's changer steps over the serial line: the title permission, then the upload.
 class LinkChanger : public EditTabSave::Changer
@@ -138,7 +140,8 @@ void EditTabChanges::connectFields()
             return; // the move runs this handler again
         }
         m_MTypeFocusIndex = -1;
-        Set_Text_Changed();
+        if (m_model.markChanged())
+            m_model.musicTypeKnown = true;
     });
 
     QListWidget* files = m_tab.lstTextUFile();
@@ -151,7 +154,8 @@ void EditTabChanges::connectFields()
         m_lastTicks = byte;
         if (byte != m_UFileFocusByte) {
             m_UFileFocusByte = -1;
-            Set_Text_Changed();
+            if (m_model.markChanged())
+                m_model.userFileKnown = true;
         }
     });
 
@@ -243,11 +247,28 @@ void EditTabChanges::cmdSave_Click()
     m_tab.loadButton()->setEnabled(false);
     m_tab.saveButton()->setEnabled(false);
     m_tab.reloadButton()->setEnabled(false);
+    m_fromSaveButton = true;
     Save_Text_Ask();
+    m_fromSaveButton = false;
     m_tab.reloadButton()->setEnabled(s.status.ChangerMode == 1);
     m_tab.saveButton()->setEnabled(m_model.TextChanged);
     m_tab.loadButton()->setEnabled(true);
     s.FormBusy = false;
+}
+
+void EditTabChanges::tell(const QString& text)
+{
+    if (m_fromSaveButton)
+        m_tab.window().Show_Status_Text(kEditLine, text);
+    else
+        m_tab.window().ui().Show_Info_Dialog(text, messageText(403), 0);
+}
+
+QString EditTabChanges::unreadValues() const
+{
+    if (!m_model.userFileKnown && !m_model.musicTypeKnown)
+        return QStringLiteral("user files and music type");
+    return m_model.userFileKnown ? QStringLiteral("music type") : QStringLiteral("user files");
 }
 
 void EditTabChanges::showError(const QString& error)
@@ -276,7 +297,14 @@ int EditTabChanges::Save_Text_Ask()
             case EditTabSave::Result::Saved:
                 break;
             case EditTabSave::Result::ChangerSideKept:
-                window.Show_Status_Text(kEditLine, QLatin1String(kChangerSideKept));
+                tell(QLatin1String(kChangerSideKept));
+                break;
+            case EditTabSave::Result::ChangerValuesKept:
+                tell(QString::fromLatin1(kChangerValuesKept).arg(unreadValues()));
+                break;
+            case EditTabSave::Result::SlotChanged:
+                // The edits are safe in the stash: the question's road goes on.
+                window.ui().Show_Info_Dialog(error, messageText(403), 0);
                 break;
             case EditTabSave::Result::FileNotWritten:
                 showError(error);

@@ -52,7 +52,10 @@ public:
     // The save question and the save: 6 Yes (saved), 7 No (edits dropped), 2 Cancel or a
     // save that did not complete (a file not written, the changer refused or failed). The
     // changer side is uploaded only when it holds the changer's titles or the user filled
-    // it; otherwise the PC's files are saved and the status line says why.
+    // it, and with the user-file byte and music type only when they were read or set;
+    // otherwise the PC's files are saved and the status line (a box off the Save button)
+    // says why. A slot that holds another disc now changes not at all (the edits go to the
+    // stash).
     int Save_Text_Ask();
 
     // The uploads of the changer link; without them a save writes the PC's files only.
@@ -70,6 +73,10 @@ private:
     Shared& shared();
     void connectFields();
     void showError(const QString& error);
+    // What the save left as it was: on the status line from the Save button, else in a box.
+    void tell(const QString& text);
+    // The values whose read failed, as the message names them.
+    QString unreadValues() const;
 
     TextEditTab& m_tab;
     EditTabModel& m_model;
@@ -82,6 +89,9 @@ private:
     int m_UFileFocusByte = -1;
     // The ticks as last seen, so that a new caption of an item is not taken for a tick.
     int m_lastTicks = 0;
+    // The save runs from the Save button, whose status line stays; the question's other
+    // roads (a load, the close) replace it at once, so they tell the user in a box.
+    bool m_fromSaveButton = false;
 };
 
 } // namespace tarvex

@@ -20,6 +20,7 @@
 #include "titles/EditTabChanges.h"
 #include "titles/EditTabModel.h"
 #include "titles/EditTabSources.h"
+#include "titles/SlotCheck.h"
 #include "titles/TextEditTab.h"
 #include "titles/TitleFiles.h"
 
@@ -129,10 +130,14 @@ void EditTabLoad::readChangerValues(int n, uint8_t& userFile, uint8_t& musicType
     Shared& s = shared();
     userFile = 0;
     musicType = 0;
+    // Each value is known only when its read ended well: a save never writes a value that
+    // was not read over the changer's or the disc data file's.
+    m_model.userFileKnown = false;
+    m_model.musicTypeKnown = false;
     const auto read = [&](uint8_t& value, const std::function<void(uint8_t&)>& request) {
         const LineClaim claim = LineClaim::wait(m_window.link(), LineClaim::Use::Title);
         if (!claim)
-            return;
+            return false;
         FrameParams& f = s.frame;
         f.FrameUnit = s.status.UnitNo;
         f.FrameDiscNo = int16_t(n);
@@ -143,13 +148,18 @@ void EditTabLoad::readChangerValues(int n, uint8_t& userFile, uint8_t& musicType
         // A failed read has reported itself; its value counts as 0.
         if (s.CommResult != 0)
             value = 0;
+        return s.CommResult == 0;
     };
+    bool userFileRead = false;
+    bool musicTypeRead = false;
     if (s.TarminalState != TARMINAL_OFFLINE) {
-        read(userFile, [this](uint8_t& v) { m_reads.Read_UF_Byte(v); });
-        read(musicType, [this](uint8_t& v) { m_reads.Read_Music_Type(v); });
+        userFileRead = read(userFile, [this](uint8_t& v) { m_reads.Read_UF_Byte(v); });
+        musicTypeRead = read(musicType, [this](uint8_t& v) { m_reads.Read_Music_Type(v); });
     }
     m_model.setUserFile(userFile);
     m_model.setMusicType(musicType);
+    m_model.userFileKnown = userFileRead;
+    m_model.musicTypeKnown = musicTypeRead;
 }
 
 bool EditTabLoad::requestDisc(int n, QString& savedCaption)
@@ -396,6 +406,9 @@ void EditTabLoad::finish()
     m_tab.grdWin()->setVisible(!hidden);
     m_tab.IngTrackTitle()->setVisible(!hidden);
     m_tab.Show_Disc_Kind_Icon(m_model.EditDiscKind);
+    DiscIdRecord loaded = m_model.EditDiscId;
+    loaded.value(1) = m_model.EditDiscNo;
+    m_model.slotAtLoad = checkSlot(shared().DataDir, loaded).found;
     m_model.finishLoad();
 }
 

@@ -16,6 +16,9 @@ void EditTabModel::startLoad(int n)
     EditDiscNo = int16_t(n);
     changerSideRead = false;
     changerSideFilled = false;
+    userFileKnown = false;
+    musicTypeKnown = false;
+    slotAtLoad = DiscIdRecord{};
 }
 
 int16_t EditTabModel::firstRowTrackNo() const

@@ -45,6 +45,16 @@ public:
     // Whether the user filled the changer side since the load (typed or Copy).
     bool changerSideFilled = false;
 
+    // Whether the user-file byte and the music type are the changer's (their reads ended
+    // well) or what the user set on the tab. A save writes and sends only known values: a
+    // failed read leaves 0 in the model, and writing it would erase the changer's value.
+    bool userFileKnown = false;
+    bool musicTypeKnown = false;
+
+    // The id the disc data file gave the slot when the load ended (all 0 for none): for a
+    // disc whose id was not read, what the slot must still hold for a save to write it.
+    DiscIdRecord slotAtLoad;
+
     // Runs when TextChanged changes (the Save button follows it).
     std::function<void(bool)> onChangedMark;
 

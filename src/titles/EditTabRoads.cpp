@@ -12,6 +12,7 @@
 #include "titles/DiscData.h"
 #include "titles/EditTabModel.h"
 #include "titles/EditTabSources.h"
+#include "titles/SlotCheck.h"
 #include "titles/TextEditTab.h"
 #include "titles/TitleFiles.h"
 
@@ -248,19 +249,9 @@ void EditTabLoad::showSubmittedDisc(const DiscIdRecord& disc)
 bool EditTabLoad::slotStillHolds(const DiscIdRecord& disc) const
 {
     const Shared& s = m_window.shared();
-    const QString data = discDataPath(s.DataDir);
-    if (!QFileInfo::exists(data))
+    if (!QFileInfo::exists(discDataPath(s.DataDir)))
         return disc.value(1) == s.status.CurDiscNo; // the load reads its id from the changer
-    DiscIdRecord kept;
-    kept.value(1) = disc.value(1);
-    TocTable toc;
-    int16_t minTno = 1, maxTno = 1, kind = 0;
-    Get_DISCDATA_Record(data, kept, toc, minTno, maxTno, kind);
-    for (int i = 2; i <= 5; ++i) {
-        if (kept.value(i) != disc.value(i))
-            return false;
-    }
-    return kept.value(1) != 0;
+    return checkSlot(s.DataDir, disc).holds;
 }
 
 void EditTabLoad::cannotLoad(int n)

@@ -5,9 +5,12 @@
 #include "titles/DiscData.h"
 #include "titles/DiscId.h"
 #include "titles/EditTabModel.h"
+#include "titles/SlotCheck.h"
 #include "titles/TitleFiles.h"
 
 #include <QFileInfo>
+
+#include <optional>
 
 namespace tarvex {
 
@@ -16,19 +19,15 @@ EditTabSave::EditTabSave(EditTabModel& model, const QString& dataDir, LinkUi& ui
 {
 }
 
-bool EditTabSave::writeTitleFile(EditTabModel& model, const QString& path, QString* target, QString* error)
+QByteArray EditTabSave::titleFileBytes(EditTabModel& model)
 {
-    const DiscIdRecord& id = model.EditDiscId;
-    const bool noId = id.value(2) + id.value(3) + id.value(4) + id.value(5) == 0;
-    *target = noId ? setAsideFilePathOf(path) : path;
-
     const int trackRows = model.trackRowCount();
     if (trackRows >= 1)
         model.EditMinTno = model.firstRowTrackNo();
     model.EditMaxTno = int16_t(model.EditMinTno - 1 + trackRows);
 
     DiscTitleFile file;
-    file.discId = discIdText(id);
+    file.discId = discIdText(model.EditDiscId);
     file.discNo = model.EditDiscNo;
     file.dvd = model.dvdTitles;
     file.minTno = model.EditMinTno;
@@ -38,12 +37,20 @@ bool EditTabSave::writeTitleFile(EditTabModel& model, const QString& path, QStri
     for (const EditTabModel::TrackRow& row : model.trackRows)
         file.titles.push_back(row.pc);
     file.artist = toCp1252(model.pc.artist);
+    return titleFileContent(file, NumberForm::Printed);
+}
+
+bool EditTabSave::writeTitleFile(EditTabModel& model, const QString& path, QString* target, QString* error)
+{
+    const DiscIdRecord& id = model.EditDiscId;
+    *target = model.hasDiscId() ? path : setAsideFilePathOf(path);
+    const QByteArray content = titleFileBytes(model);
     // The slot's file may still hold another disc's titles: they go to that disc's stash,
     // to come back when the disc turns up again, before this disc's titles take the slot.
     if (*target == path && Check_DISC_File_ID(path, id) == 0
         && !Stash_DISC_File(QFileInfo(path).absolutePath() + QLatin1Char('/'), path, error))
         return false;
-    return writeFileAtomic(*target, titleFileContent(file, NumberForm::Printed), error);
+    return writeFileAtomic(*target, content, error);
 }
 
 EditTitles EditTabSave::changerTitles(const EditTabModel& model)
@@ -67,10 +74,29 @@ EditTabSave::Result EditTabSave::save(QString* error)
             *error = QStringLiteral("Disc number %1 is not a slot of the changer.").arg(n);
         return Result::FileNotWritten;
     }
+    // Since the load a Read ALL DISCS run or a disc presented on the Control tab may have
+    // put another disc in the slot: nothing of the slot changes, and the edits are kept
+    // under the loaded disc's id, as the stash keeps any disc's titles away from its slot.
+    // A disc whose id was not read is checked against what the slot held at its load.
+    DiscIdRecord loaded = m_model.EditDiscId;
+    loaded.value(1) = int16_t(n);
+    DiscIdRecord expected = m_model.hasDiscId() ? loaded : m_model.slotAtLoad;
+    expected.value(1) = int16_t(n);
+    if (const SlotCheck slot = checkSlot(m_dataDir, expected); !slot.holds) {
+        QString kept;
+        const QByteArray idText = m_model.hasDiscId() ? discIdTextLower(loaded) : QByteArray();
+        if (!keepInStash(m_dataDir, idText, titleFileBytes(m_model), &kept, error))
+            return Result::FileNotWritten;
+        if (error)
+            *error = slotChangedMessage(slot, loaded, QStringLiteral("edited"), kept);
+        return Result::SlotChanged;
+    }
     QString target;
     if (writeTitles ? !writeTitles(path, error) : !writeTitleFile(m_model, path, &target, error))
         return Result::FileNotWritten;
-    if (!Update_DISCDATA_TMPFile_DISC(m_dataDir, n, m_model.userFile, m_model.musicType,
+    const auto known = [](bool isKnown, int value) { return isKnown ? std::optional<int>(value) : std::nullopt; };
+    if (!Update_DISCDATA_TMPFile_DISC(m_dataDir, n, known(m_model.userFileKnown, m_model.userFile),
+                                      known(m_model.musicTypeKnown, m_model.musicType),
                                       toCp1252(m_model.pc.discTitle), m_ui, error))
         return Result::FileNotWritten;
     if (!m_changer)
@@ -79,6 +105,10 @@ EditTabSave::Result EditTabSave::save(QString* error)
     // empty side would erase the disc's titles in the changer.
     if (!m_model.uploadsChangerSide())
         return Result::ChangerSideKept;
+    // Every title frame carries the user-file byte and the music type: one not read would
+    // go into the changer as 0.
+    if (!m_model.userFileKnown || !m_model.musicTypeKnown)
+        return Result::ChangerValuesKept;
 
     TitleFrame frame{n, 0, m_model.EditMaxTno, m_model.userFile, m_model.musicType};
     if (!m_changer->permit(frame))

@@ -44,7 +44,12 @@ public:
         ChangerSideKept,  // the PC's files; the changer side was never read nor filled
         FileNotWritten,   // error says why; nothing went to the changer
         ChangerFailed,    // refused or the upload failed; the PC's files are written
+        ChangerValuesKept, // the PC's files; the user-file byte or the music type was not
+                           // read, so nothing went to the changer
+        SlotChanged,      // the slot holds another disc or none: nothing of it changed, the
+                          // edits are in the stash under the loaded disc's id; error says so
     };
+
 
     // changer null: offline, the PC's files are the save.
     EditTabSave(EditTabModel& model, const QString& dataDir, LinkUi& ui, Changer* changer);
@@ -60,6 +65,8 @@ public:
     // range from the rows. *target gets the file written. False, with *error, on a failure.
     [[nodiscard]] static bool writeTitleFile(EditTabModel& model, const QString& path, QString* target,
                                              QString* error = nullptr);
+    // The PC side in the title file layout (the track range taken from the rows).
+    static QByteArray titleFileBytes(EditTabModel& model);
     // The changer side as the upload sends it: never more than the changer side shows.
     static EditTitles changerTitles(const EditTabModel& model);
 

@@ -80,13 +80,25 @@ bool Stash_DISC_File(const QString& dataDir, const QString& path, QString* error
     const auto lines = readLines(path, error);
     if (!lines)
         return false;
-    QString target = stashFilePath(dataDir, titleFileId(*lines).value_or(QByteArray()));
+    return moveFile(path, stashTarget(dataDir, titleFileId(*lines).value_or(QByteArray())), error);
+}
+
+QString stashTarget(const QString& dataDir, const QByteArray& idText)
+{
+    QString target = stashFilePath(dataDir, idText);
     if (target.isEmpty()) {
         // No usable id: keep the titles under a name of their own that no id can have.
         for (int k = 1; target.isEmpty() || QFileInfo::exists(target); ++k)
             target = dataDir + QStringLiteral("tnoid%1._xt").arg(k);
     }
-    return moveFile(path, target, error);
+    return target;
+}
+
+bool keepInStash(const QString& dataDir, const QByteArray& idText, const QByteArray& content, QString* kept,
+                 QString* error)
+{
+    *kept = stashTarget(dataDir, idText);
+    return writeFileAtomic(*kept, content, error);
 }
 
 int Restore_DISC_File(const QString& dataDir, const DiscIdRecord& id, QString* error)

@@ -23,6 +23,13 @@ int Check_DISC_File_ID(const QString& path, const DiscIdRecord& id);
 // an id carries none.
 bool holdsOtherDiscTitles(const QString& path, const DiscIdRecord& id);
 [[nodiscard]] bool Stash_DISC_File(const QString& dataDir, const QString& path, QString* error = nullptr);
+// Where the stash keeps titles of the id text: its stash file, or for a text that is no
+// id a "tnoid" file of its own.
+QString stashTarget(const QString& dataDir, const QByteArray& idText);
+// Keeps a title file's content in the stash under the id text (replacing an older stash of
+// that id), for titles that may no longer go into their slot; *kept gets the file written.
+[[nodiscard]] bool keepInStash(const QString& dataDir, const QByteArray& idText, const QByteArray& content,
+                               QString* kept, QString* error = nullptr);
 
 // Brings the stash of the record's id back as the title file of slot value 1, with that
 // slot number after "DISC NO =" and every other byte as stashed; the stash is then

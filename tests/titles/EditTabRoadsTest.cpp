@@ -150,7 +150,8 @@ TEST_F(EditTabRoadsTest, SubmitChangesForAnotherDiscLoadsItAndNeverShowsItsTitle
     EXPECT_EQ(model().EditDiscId, id);
     EXPECT_EQ(rig.tab().TxtDTitle1()->text(), "PC Title");
     EXPECT_FALSE(model().TextChanged);
-    EXPECT_EQ(rig.boxes.filter("Disc 12 can no longer be loaded").size(), 1) << rig.boxes.join('|').toStdString();
+    EXPECT_EQ(rig.boxes.filter("Slot 12 now holds disc " + discIdTextLower(id)).size(), 1)
+        << rig.boxes.join('|').toStdString();
 }
 
 TEST_F(EditTabRoadsTest, SubmitAndNewDiscSubmitHoldTheGuardOfLoad)
@@ -198,8 +199,8 @@ TEST_F(EditTabRoadsTest, ASaveAfterAFailedReadOfTheChangersTitlesUploadsOnlyWhat
     EXPECT_TRUE(rig.read("DISC12.txt").contains("Typed"));
     EXPECT_EQ(permissionRequests(), before);
     EXPECT_EQ(rig.changer.model.database.slot(kRoadsDisc).title, "Memory 12");
-    const QString status = rig.window->lbTextInfo()->text();
-    EXPECT_TRUE(status.contains("were not read")) << status.toStdString();
+    // Off the Save button the status line would be replaced at once: a box says it.
+    EXPECT_EQ(rig.boxes.filter("were not read").size(), 1) << rig.boxes.join('|').toStdString();
     EXPECT_FALSE(model().TextChanged);
 
     // Copy fills the changer side: now the upload goes out.

@@ -75,6 +75,8 @@ protected:
         model.changer = {QString::fromLatin1(kLong), "Memory artist"};
         model.userFile = 9;
         model.musicType = 5;
+        model.userFileKnown = true;
+        model.musicTypeKnown = true;
         model.changerSideRead = changerSideRead;
         model.finishLoad();
         model.markChanged();
@@ -162,6 +164,7 @@ TEST_F(EditTabSaveSteps, WithoutAnIdTheTitlesGoToTheSetAsideFileAndTheRangeFollo
     load(true);
     model.EditDiscId = DiscIdRecord{};
     model.EditDiscId.value(1) = 12;
+    model.slotAtLoad = id;
     model.trackRows.push_back({"3", "PC three", {}});
     put("DISC12.txt", "another disc's file");
     EditTabSave save(model, dataDir, ui, &changer);
