@@ -56,6 +56,9 @@ public:
     void cmbTextDno_KeyDown(int key);
     // True when the typed character is swallowed.
     bool cmbTextDno_KeyPress(QChar typed) const;
+    // The user changed the box's text: a number Check_DNO_in_List accepts enables Load as a
+    // chosen item does; any other leaves Load disabled and the status line says why.
+    void cmbTextDno_Typed();
 
     // Load or reload the disc whose number stands in the box (unguarded: the roads guard).
     void Load_Disc_Text();

@@ -87,8 +87,11 @@ EditTabLoad::EditTabLoad(TextEditTab& tab, DiscReads& reads, TitleReception& tit
     // filter of the field's: the keys are taken at the box (and at the field for keys sent
     // to it alone).
     box->installEventFilter(m_keyFilter);
-    if (box->lineEdit())
+    if (box->lineEdit()) {
         box->lineEdit()->installEventFilter(m_keyFilter);
+        // Only the user's edits: a number typed (or pasted) is a choice as an item is.
+        QObject::connect(box->lineEdit(), &QLineEdit::textEdited, box, [this] { cmbTextDno_Typed(); });
+    }
     box->onClick = [this] { cmbTextDno_Click(); };
     QObject::connect(m_tab.loadButton(), &QPushButton::clicked, box, [this] { cmdLoad_Click(); });
     QObject::connect(m_tab.reloadButton(), &QPushButton::clicked, box, [this] { cmdReload_Click(); });
@@ -183,9 +186,26 @@ void EditTabLoad::cmbTextDno_KeyDown(int key)
 
 bool EditTabLoad::cmbTextDno_KeyPress(QChar typed) const
 {
-    if (typed >= QLatin1Char('0') && typed <= QLatin1Char('9'))
-        return m_tab.cmbTextDno()->currentText().size() > 2;
+    if (typed >= QLatin1Char('0') && typed <= QLatin1Char('9')) {
+        // A digit typed over selected text replaces it: three digits count what it leaves.
+        const DiscNumberBox* box = m_tab.cmbTextDno();
+        const QLineEdit* edit = box->lineEdit();
+        return box->currentText().size() - (edit ? edit->selectedText().size() : 0) > 2;
+    }
     return true;
+}
+
+void EditTabLoad::cmbTextDno_Typed()
+{
+    DiscNumberBox* box = m_tab.cmbTextDno();
+    const QByteArray text = box->text();
+    const std::optional<int> n = parseNumber(text);
+    const bool accepted = n && box->Check_DNO_in_List(*n) == 0;
+    m_tab.loadButton()->setEnabled(accepted);
+    if (accepted || text.trimmed().isEmpty())
+        return;
+    m_window.Show_Status_Text(kEditLine, n ? QStringLiteral("Disc %1 is not in the changer's disc list.").arg(*n)
+                                          : QStringLiteral("\"%1\" is not a disc number.").arg(QString::fromLatin1(text)));
 }
 
 int EditTabLoad::boxNumber() const

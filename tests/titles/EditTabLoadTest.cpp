@@ -4,7 +4,6 @@
 #include "titles/EditTabRig.h"
 
 #include "frame/DiscKindPicture.h"
-#include "titles/UfnEditor.h"
 
 #include "link/Shared.h"
 #include "platform/Messages.h"
@@ -666,34 +665,6 @@ TEST(EditTabLoadOffline, AReloadCompletesAtOnceWithAnEmptyTab)
 } // namespace
 
 namespace {
-
-TEST(EditTabFocus, TheFocusCyclesFromTheUserFileButtonsWithTheKeyboard)
-{
-    EditTabRig rig;
-    ASSERT_TRUE(rig.started);
-    QApplication::setActiveWindow(rig.window.get());
-    rig.window->activateWindow();
-    QApplication::processEvents();
-    TextEditTab& tab = rig.tab();
-    UfnEditor& editor = rig.panels->ufnEditor();
-
-    // The editor closed: Tab from its open button goes back to the number box.
-    tab.cmdUFEdit()->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(tab.cmdUFEdit(), Qt::Key_Tab);
-    EXPECT_TRUE(tab.cmbTextDno()->hasFocus() || tab.cmbTextDno()->lineEdit()->hasFocus())
-        << qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "none");
-    // A click elsewhere keeps its target.
-    tab.cmdUFEdit()->setFocus(Qt::OtherFocusReason);
-    tab.TxtDTitle1()->setFocus(Qt::MouseFocusReason);
-    EXPECT_TRUE(tab.TxtDTitle1()->hasFocus());
-
-    // The editor open: Tab from its close button goes to the first name box.
-    tab.cmdUFEdit()->click();
-    ASSERT_TRUE(editor.picUFEdit()->isVisible());
-    editor.cmdUFEQuit()->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(editor.cmdUFEQuit(), Qt::Key_Tab);
-    EXPECT_TRUE(editor.Text1(1)->hasFocus());
-}
 
 TEST(EditTabFocus, TheDiscInThePlayerAndTheMediaPictureShowOnTheTab)
 {

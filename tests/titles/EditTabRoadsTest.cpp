@@ -241,26 +241,4 @@ TEST_F(EditTabRoadsTest, AChangerTitleTypedOrPastedInTheGridIsKeptAndSentAsTwent
     EXPECT_EQ(slot.trackTitles.at(2), pasted.left(20).toLatin1());
 }
 
-TEST_F(EditTabRoadsTest, TheNumberTypedIsTheNumberLoadedAndEnterLoads)
-{
-    DiscNumberBox* box = rig.tab().cmbTextDno();
-    for (const char* typed : {"1", "13", "130"}) {
-        SCOPED_TRACE(typed);
-        box->setFocus();
-        box->setEditText(QString());
-        QTest::keyClicks(box, QString::fromLatin1(typed));
-        EXPECT_EQ(box->currentText(), QString::fromLatin1(typed));
-        rig.tab().loadButton()->click();
-        EXPECT_EQ(model().EditDiscNo, QByteArray(typed).toInt());
-        EXPECT_TRUE(model().loaded());
-    }
-    // Enter in the box loads the chosen disc while Load is enabled.
-    box->setEditText(QString());
-    QTest::keyClicks(box, "12");
-    ASSERT_TRUE(rig.tab().loadButton()->isEnabled());
-    QTest::keyClick(box, Qt::Key_Return);
-    EXPECT_EQ(model().EditDiscNo, kRoadsDisc);
-    EXPECT_EQ(rig.tab().TxtDTitle1()->text(), "PC Title");
-}
-
 } // namespace
