@@ -6,6 +6,10 @@
 #include "link/FrameCodec.h"
 #include "support/ProgramRig.h"
 #include "platform/Messages.h"
+#include "frame/CddbDialogs.h"
+#include "titles/CddbLookup.h"
+#include "titles/CddbMenu.h"
+#include "titles/DiscData.h"
 #include "titles/DiscId.h"
 #include "titles/EditTabChanges.h"
 #include "titles/EditTabLoad.h"
@@ -140,6 +144,36 @@ struct EditTabRig : ProgramRig {
         for (const auto& row : changer.model.database.slot(n).toc)
             toc.rows.push_back({row[0], row[1], row[2]});
         return toc;
+    }
+
+    // Slot n's disc of `tracks` tracks known to the PC as a load finds it: its block of the
+    // disc data file and a title file of its id ("PC Title", "p1" ... , "PC Artist"). False
+    // when the block could not be written.
+    bool knownDisc(int n, int tracks, const char* title = "PC Title", int userFile = 0, int musicType = 0)
+    {
+        const DiscIdRecord id = idOfSlot(n);
+        std::vector<QByteArray> rows;
+        for (int t = 1; t <= tracks; ++t)
+            rows.push_back("p" + QByteArray::number(t));
+        write(QStringLiteral("DISC%1.txt").arg(n), titleFile(discIdTextLower(id), n, title, rows, "PC Artist"));
+        return Write_DISCDATA(shared.DataDir, id, tocOfSlot(n), 1, tracks, userFile, musicType, 0x20);
+    }
+    // Submit Changes of the CDDB2 menu for disc `looked` (slot and id) after the user
+    // edited its record in the disc editor to this title and these track titles.
+    void submitChanges(const DiscIdRecord& looked, const QByteArray& title, std::vector<QByteArray> tracks)
+    {
+        CddbLookup& lookup = panels->cddbLookup();
+        lookup.CddbDialogResult = CddbDialogs::kDiscChanged;
+        lookup.CddbDisc = {};
+        lookup.CddbDisc.category = "rock";
+        lookup.CddbDisc.discId = discIdTextLower(looked);
+        lookup.CddbDisc.title = title;
+        lookup.CddbDisc.artist = "Band";
+        lookup.CddbDisc.trackTitles = std::move(tracks);
+        lookup.CddbDiscInputs.CddbDiscInfo = looked;
+        lookup.CddbDiscInputs.CddbMinTno = 1;
+        lookup.CddbDiscInputs.CddbMaxTno = int16_t(lookup.CddbDisc.trackTitles.size());
+        panels->cddbMenu().mnuCDDB2_SMI_Click();
     }
 
     QString dataFile(const QString& name) const { return shared.DataDir + name; }

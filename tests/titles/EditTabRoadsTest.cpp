@@ -40,8 +40,7 @@ struct EditTabRoadsTest : ::testing::Test {
             rig.changer.model.database.slot(n) = cd;
         }
         id = rig.idOfSlot(kRoadsDisc);
-        ASSERT_TRUE(Write_DISCDATA(rig.shared.DataDir, id, rig.tocOfSlot(kRoadsDisc), 1, 3, 0, 0, 0x20));
-        rig.write("DISC12.txt", titleFile(discIdTextLower(id), kRoadsDisc, "PC Title", {"p1", "p2", "p3"}, "PC Artist"));
+        ASSERT_TRUE(rig.knownDisc(kRoadsDisc, 3));
         ASSERT_TRUE(rig.chooseDisc(kRoadsDisc));
         ASSERT_TRUE(model().loaded());
         rig.boxes.clear();
@@ -57,22 +56,7 @@ struct EditTabRoadsTest : ::testing::Test {
         }
         ASSERT_EQ(box->currentText(), QString::fromLatin1(item));
     }
-    // Submit Changes for disc `looked` after the user edited its record in the disc editor.
-    void submitChanges(const DiscIdRecord& looked)
-    {
-        CddbLookup& lookup = rig.panels->cddbLookup();
-        lookup.CddbDialogResult = CddbDialogs::kDiscChanged;
-        lookup.CddbDisc = {};
-        lookup.CddbDisc.category = "rock";
-        lookup.CddbDisc.discId = discIdTextLower(looked);
-        lookup.CddbDisc.title = "Edited";
-        lookup.CddbDisc.artist = "Band";
-        lookup.CddbDisc.trackTitles = {"E1", "E2", "E3"};
-        lookup.CddbDiscInputs.CddbDiscInfo = looked;
-        lookup.CddbDiscInputs.CddbMinTno = 1;
-        lookup.CddbDiscInputs.CddbMaxTno = 3;
-        rig.panels->cddbMenu().mnuCDDB2_SMI_Click();
-    }
+    void submitChanges(const DiscIdRecord& looked) { rig.submitChanges(looked, "Edited", {"E1", "E2", "E3"}); }
     int permissionRequests() const
     {
         const auto units = rig.changer.peer.unitsFromPc();

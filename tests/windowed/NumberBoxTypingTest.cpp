@@ -28,10 +28,7 @@ struct NumberBoxTyping : ::testing::Test {
             sim::Slot cd = sim::Slot::audioCd(2, "Memory " + QByteArray::number(n), "Artist");
             cd.trackTitles = {{1, "M1"}, {2, "M2"}};
             rig.changer.model.database.slot(n) = cd;
-            const DiscIdRecord id = rig.idOfSlot(n);
-            ASSERT_TRUE(Write_DISCDATA(rig.shared.DataDir, id, rig.tocOfSlot(n), 1, 2, 0, 0, 0x20));
-            rig.write(QStringLiteral("DISC%1.txt").arg(n),
-                      titleFile(discIdTextLower(id), n, "PC " + QByteArray::number(n), {"p1", "p2"}, "PC Artist"));
+            ASSERT_TRUE(rig.knownDisc(n, 2, qPrintable("PC " + QString::number(n))));
         }
         ASSERT_TRUE(rig.chooseDisc(12));
         ASSERT_EQ(model().EditDiscNo, 12);

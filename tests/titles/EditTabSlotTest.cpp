@@ -1,0 +1,268 @@
+// The disc loaded on the Edit tab is the disc in its slot: once another disc has taken the
+// slot (a Read ALL DISCS run, a disc presented on the Control tab), no save road writes the
+// slot's files or title memory, and the edits wait in the stash for their own disc. And
+// what was not read is not written: the user-file byte and the music type of a failed read.
+
+#include "titles/EditTabRig.h"
+
+#include "link/Shared.h"
+#include "panel/LoadedDiscPresentation.h"
+#include "platform/Codec.h"
+#include "platform/SharedProcs.h"
+#include "titles/AllDiscRead.h"
+#include "titles/AllReadPanel.h"
+#include "titles/DiscData.h"
+#include "titles/EditTabModel.h"
+#include "titles/SlotCheck.h"
+
+#include <QListWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+namespace {
+
+constexpr int kSlot = 12;
+
+sim::Slot discOfSlot12()
+{
+    sim::Slot cd = sim::Slot::audioCd(3, "Memory 12", "Artist 12");
+    cd.trackTitles = {{1, "M1"}, {2, "M2"}, {3, "M3"}};
+    cd.userFile = 5;
+    cd.musicType = 7;
+    return cd;
+}
+
+// Another disc, with CD-TEXT: whichever road finds it takes its titles from its text.
+sim::Slot newDisc()
+{
+    sim::Slot cd = sim::Slot::audioCd(2, "Memory New", "Artist New");
+    cd.trackTitles = {{1, "N1"}, {2, "N2"}};
+    cd.media = 0xA0;
+    cd.discText = {"Text New", {{1, "T1"}, {2, "T2"}}, "Text Artist", 0};
+    cd.userFile = 3;
+    cd.musicType = 4;
+    return cd;
+}
+
+// Disc 12 loaded on the Edit tab, its block, title file and title memory as a load finds them.
+struct SlotRig {
+    void SetUp()
+    {
+        ASSERT_TRUE(rig.started);
+        rig.changer.model.database.slot(kSlot) = discOfSlot12();
+        rig.changer.model.database.slot(13) = sim::Slot::audioCd(1, "Memory 13");
+        id = rig.idOfSlot(kSlot);
+        ASSERT_TRUE(rig.knownDisc(kSlot, 3, "PC Title", 5, 7));
+        ASSERT_TRUE(rig.chooseDisc(kSlot));
+        ASSERT_TRUE(model().loaded());
+        rig.boxes.clear();
+    }
+
+    EditTabModel& model() { return rig.tab().model(); }
+
+    // Slot 12 gets the new disc through the road of a Read ALL DISCS run of that slot.
+    void readAllDiscs(int n)
+    {
+        AllDiscRead& run = rig.panels->allDiscRead();
+        run.mnuAllRead_Click();
+        run.cmdAllClear_Click();
+        QListWidget* list = run.picAllRead()->lstAllRead;
+        bool ticked = false;
+        for (int i = 0; i < list->count(); ++i) {
+            if (allReadItemDiscNo(toCp1252(list->item(i)->text())) == n) {
+                list->item(i)->setCheckState(Qt::Checked);
+                ticked = true;
+            }
+        }
+        ASSERT_TRUE(ticked) << "no item for disc " << n << " among " << list->count();
+        run.cmdAllGo_Click();
+        ASSERT_TRUE(rig.runUntil(
+            [&] { return !rig.shared.AllReadContinue && !rig.shared.FormBusy && rig.shared.TarminalState == TARMINAL_FREE; },
+            10 * 60 * 1000));
+    }
+    // The disc in slot n is reported in the player and presented on the Control tab.
+    void present(int n)
+    {
+        ASSERT_TRUE(rig.inPlayer(n));
+        rig.panels->presentation().Show_Loaded_Disc();
+    }
+
+    // The value line after a key of the disc data file, without its blanks.
+    QByteArray blockValue(const QByteArray& key) const
+    {
+        const QList<QByteArray> lines = rig.read("discdata.txt").split('\n');
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            if (lines[i].trimmed() == key)
+                return lines[i + 1].trimmed();
+        }
+        return "<none>";
+    }
+    // What slot 12 holds on the PC and in the changer.
+    struct Slot12 {
+        QByteArray titleFile, discData, discList;
+        sim::Slot memory;
+        bool operator==(const Slot12& o) const
+        {
+            return titleFile == o.titleFile && discData == o.discData && discList == o.discList
+                && memory.title == o.memory.title && memory.artist == o.memory.artist
+                && memory.trackTitles == o.memory.trackTitles && memory.userFile == o.memory.userFile
+                && memory.musicType == o.memory.musicType;
+        }
+    };
+    Slot12 slot12() const
+    {
+        return {rig.read("DISC12.txt"), rig.read("discdata.txt"), rig.read("tempdisc.txt"),
+                rig.changer.model.database.slot(kSlot)};
+    }
+
+    EditTabRig rig;
+    DiscIdRecord id;
+};
+
+TEST(EditTabSlot, NoSaveRoadWritesASlotThatHoldsAnotherDiscAndTheEditsComeBackWithTheirDisc)
+{
+    enum class Change { ReadAllDiscs, Presented };
+    enum class Road { SaveButton, LoadingAnother, Closing };
+    for (Change change : {Change::ReadAllDiscs, Change::Presented}) {
+        for (Road road : {Road::SaveButton, Road::LoadingAnother, Road::Closing}) {
+            SCOPED_TRACE(::testing::Message() << "change " << int(change) << " road " << int(road));
+            SlotRig fresh;
+            fresh.SetUp();
+            ASSERT_TRUE(fresh.model().loaded());
+            EditTabRig& r = fresh.rig;
+            r.type(r.tab().TxtDTitle1(), "Edited on the tab");
+            ASSERT_TRUE(fresh.model().TextChanged);
+
+            // The new disc's text takes the slot's title file; the old disc's goes to the stash.
+            r.changer.model.database.slot(kSlot) = newDisc();
+            r.changer.model.database.discTextReads = 1;
+            if (change == Change::ReadAllDiscs)
+                fresh.readAllDiscs(kSlot);
+            else
+                fresh.present(kSlot);
+            const DiscIdRecord now = r.idOfSlot(kSlot);
+            ASSERT_NE(now, fresh.id);
+            const SlotRig::Slot12 before = fresh.slot12();
+            ASSERT_FALSE(checkSlot(r.shared.DataDir, fresh.id).holds);
+            r.boxes.clear();
+
+            r.answers = {"YES", "OK"};
+            switch (road) {
+            case Road::SaveButton:
+                r.tab().saveButton()->click();
+                break;
+            case Road::LoadingAnother:
+                ASSERT_TRUE(r.chooseDisc(13));
+                EXPECT_EQ(fresh.model().EditDiscNo, 13);
+                break;
+            case Road::Closing: {
+                bool cancel = false;
+                r.window->Form_Unload(cancel);
+                EXPECT_FALSE(cancel);
+                break;
+            }
+            }
+            EXPECT_TRUE(fresh.slot12() == before);
+            EXPECT_EQ(r.boxes.filter("Slot 12 now holds disc " + discIdTextLower(now)).size(), 1)
+                << r.boxes.join('|').toStdString();
+            EXPECT_FALSE(r.tab().model().TextChanged);
+
+            // The old disc back in its slot and read again: the edits are its titles again.
+            r.changer.model.database.slot(kSlot) = discOfSlot12();
+            fresh.readAllDiscs(kSlot);
+            r.answers = {};
+            ASSERT_TRUE(r.chooseDisc(kSlot));
+            EXPECT_EQ(fresh.model().EditDiscId, fresh.id);
+            EXPECT_EQ(r.tab().TxtDTitle1()->text(), "Edited on the tab");
+            EXPECT_EQ(r.tab().TxtDTitle2()->text(), "Memory 12");
+        }
+    }
+}
+
+TEST(EditTabSlot, SubmitChangesForADiscWhoseSlotHoldsAnotherChangesNothingThere)
+{
+    SlotRig t;
+    t.SetUp();
+    ASSERT_TRUE(t.model().loaded());
+    EditTabRig& rig = t.rig;
+    const DiscIdRecord& id = t.id;
+    rig.changer.model.database.slot(kSlot) = newDisc();
+    t.present(kSlot);
+    const SlotRig::Slot12 before = t.slot12();
+    rig.boxes.clear();
+
+    const auto permissions = [&] {
+        const auto units = rig.changer.peer.unitsFromPc();
+        return std::count_if(units.begin(), units.end(), isTitlePermission);
+    };
+    const auto permits = permissions();
+    rig.submitChanges(id, "Sent", {"S1", "S2", "S3"});
+
+    EXPECT_TRUE(t.slot12() == before);
+    EXPECT_EQ(permissions(), permits);
+    ASSERT_EQ(rig.boxes.size(), 2) << rig.boxes.join('|').toStdString();
+    EXPECT_EQ(rig.boxes[0], "Disc Was Sent");
+    EXPECT_TRUE(rig.boxes[1].startsWith("Slot 12 now holds disc " + discIdTextLower(rig.idOfSlot(kSlot))));
+    // The titles sent wait in the stash under their disc's id.
+    EXPECT_TRUE(rig.read("t" + discIdTextLower(id) + "._xt").contains("Sent"));
+}
+
+TEST(EditTabSlot, AUserFileByteOrMusicTypeNotReadIsNeitherSentNorWritten)
+{
+    enum class Fails { UserFile, MusicType };
+    for (Fails fails : {Fails::UserFile, Fails::MusicType}) {
+        SCOPED_TRACE(int(fails));
+        SlotRig fresh;
+        fresh.SetUp();
+        ASSERT_TRUE(fresh.model().loaded());
+        EditTabRig& r = fresh.rig;
+        // The changer answers that read with EOT.
+        int asked = 0;
+        r.changer.peer.setCommandHandler(0x00, fails == Fails::UserFile ? 0x08 : 0x10, [&](const sim::Request&) {
+            ++asked;
+            return std::vector<QByteArray>{};
+        });
+        ASSERT_TRUE(r.chooseDisc(kSlot));
+        sim::serveSlotDatabase(r.changer.peer, r.changer.model.database);
+        ASSERT_GE(asked, 1);
+        ASSERT_TRUE(fresh.model().loaded());
+
+        r.type(r.tab().TxtDTitle1(), "A PC title");
+        r.answers = {"YES"};
+        r.tab().saveButton()->click();
+        EXPECT_TRUE(r.read("DISC12.txt").contains("A PC title"));
+        EXPECT_EQ(fresh.blockValue("UFILE_12"), "5");
+        EXPECT_EQ(fresh.blockValue("MTYPE_12"), "7");
+        EXPECT_EQ(r.changer.model.database.slot(kSlot).userFile, 5);
+        EXPECT_EQ(r.changer.model.database.slot(kSlot).musicType, 7);
+        EXPECT_TRUE(r.window->lbTextInfo()->text().contains("could not be read"))
+            << r.window->lbTextInfo()->text().toStdString();
+
+        // Set by the user on the tab, the value is the user's and is saved.
+        if (fails == Fails::UserFile) {
+            QListWidgetItem* first = r.tab().lstTextUFile()->item(0);
+            r.tab().lstTextUFile()->setFocus();
+            first->setCheckState(first->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        } else {
+            r.tab().cmbTextMType()->setFocus();
+            r.tab().cmbTextMType()->setCurrentIndex(2);
+        }
+        r.answers = {"YES"};
+        r.tab().saveButton()->click();
+        const sim::Slot& after = r.changer.model.database.slot(kSlot);
+        if (fails == Fails::UserFile) {
+            EXPECT_EQ(after.userFile, 1);
+            EXPECT_EQ(after.musicType, 7);
+            EXPECT_EQ(fresh.blockValue("UFILE_12"), "1");
+        } else {
+            EXPECT_EQ(after.userFile, 5);
+            EXPECT_EQ(after.musicType, 3);
+            EXPECT_EQ(fresh.blockValue("MTYPE_12"), "3");
+        }
+    }
+}
+
+} // namespace
