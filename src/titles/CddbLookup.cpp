@@ -19,19 +19,29 @@ CddbLookup::CddbLookup(Shared& shared, LinkUi& ui, CddbClient& client, CddbDialo
 
 int CddbLookup::Web_search_CDDB(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno)
 {
-    return search(id, toc, minTno, maxTno, false);
+    return search(id, toc, minTno, maxTno, false, shared_.DataDir);
 }
 
-int CddbLookup::Web_search_CDDB_IN_ALL(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno)
+int CddbLookup::Web_search_CDDB(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno,
+                                const QString& dataDir)
+{
+    return search(id, toc, minTno, maxTno, false, dataDir);
+}
+
+int CddbLookup::Web_search_CDDB_IN_ALL(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno,
+                                       const QString& dataDir)
 {
     shared_.FormBusy = true;
-    const int result = search(id, toc, minTno, maxTno, true);
+    const int result = search(id, toc, minTno, maxTno, true, dataDir.isEmpty() ? shared_.DataDir : dataDir);
     shared_.FormBusy = false;
     return result;
 }
 
-int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno, bool inAll)
+int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno, bool inAll,
+                       QString dataDir)
 {
+    // The folder of the disc's unit as the lookup began: a report of another unit while it
+    // waits switches the program's folder, never this disc's files.
     ui_.setBusyPointer(true);
     CddbState = 1;
     const QByteArray tocString = Make_TOC_String(id, toc, minTno, maxTno);
@@ -64,7 +74,7 @@ int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, 
     if (answer.cancelled)
         return givenUp();
     shared_.CddbLookupStatus = answer.status;
-    const QString path = titleFilePath(shared_.DataDir, id.value(1));
+    const QString path = titleFilePath(dataDir, id.value(1));
     const CddbLookupInputs inputs{id, int16_t(minTno), int16_t(maxTno), toc};
 
     // Why the server could not answer; it decides nothing about the disc.
@@ -98,11 +108,11 @@ int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, 
     if (!serverError.isEmpty()) {
         lookupFailed(id, serverError, inAll);
     } else if (decided) {
-        if (found && takeRecord(inputs, inAll, &why)) {
+        if (found && takeRecord(inputs, inAll, dataDir, &why)) {
             CddbDiscInputs = inputs;
             CddbState = 0;
         } else {
-            notFound(id, path, why, inAll);
+            notFound(id, dataDir, path, why, inAll);
         }
     }
 
@@ -114,7 +124,7 @@ int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, 
         shared_.CddbLastLookup = inputs;
         if (!inAll)
             CddbTocInputs = inputs;
-        if (Check_Past_List(shared_.DataDir, id) == 0 && !Add_Past_List(shared_.DataDir, id, &why))
+        if (Check_Past_List(dataDir, id) == 0 && !Add_Past_List(dataDir, id, &why))
             ui_.Show_Error_Dialog(why, messageText(360) + QString::number(id.value(1)), inAll ? 3 : 0);
     }
     const int result = CddbState;
@@ -122,14 +132,14 @@ int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, 
     return result;
 }
 
-bool CddbLookup::takeRecord(const CddbLookupInputs& inputs, bool inAll, QString* why)
+bool CddbLookup::takeRecord(const CddbLookupInputs& inputs, bool inAll, const QString& dataDir, QString* why)
 {
     const DiscIdRecord& id = inputs.CddbDiscInfo;
-    const QString path = titleFilePath(shared_.DataDir, id.value(1));
+    const QString path = titleFilePath(dataDir, id.value(1));
     // The old titles must be safe in the stash before the file is replaced.
-    if (!Stash_DISC_File(shared_.DataDir, path, why))
+    if (!Stash_DISC_File(dataDir, path, why))
         return false;
-    if (!Write_DISC_File_from_CDDB(id, inputs.CddbMinTno, inputs.CddbMaxTno, why))
+    if (!Write_DISC_File_from_CDDB(id, inputs.CddbMinTno, inputs.CddbMaxTno, why, dataDir))
         return false;
     if (sendDiscFile_ && !(inAll && shared_.TarminalState == TARMINAL_OFFLINE))
         sendDiscFile_(path);
@@ -138,15 +148,16 @@ bool CddbLookup::takeRecord(const CddbLookupInputs& inputs, bool inAll, QString*
 
 bool CddbLookup::storeEditedRecord(QString* why)
 {
-    return takeRecord(CddbDiscInputs, false, why);
+    return takeRecord(CddbDiscInputs, false, shared_.DataDir, why);
 }
 
-void CddbLookup::notFound(const DiscIdRecord& id, const QString& path, const QString& why, bool inAll)
+void CddbLookup::notFound(const DiscIdRecord& id, const QString& dataDir, const QString& path, const QString& why,
+                          bool inAll)
 {
     // A file that cannot be stashed stays where it was: nothing is lost. Read ALL DISCS
     // keeps the disc's titles where they are.
     if (!inAll)
-        (void)Stash_DISC_File(shared_.DataDir, path);
+        (void)Stash_DISC_File(dataDir, path);
     QString message = QStringLiteral("Title Data is not found");
     if (!why.isEmpty())
         message += QLatin1Char('\r') + why;
@@ -160,9 +171,10 @@ void CddbLookup::lookupFailed(const DiscIdRecord& id, const QString& why, bool i
     CddbState = LookupFailed;
 }
 
-bool CddbLookup::Write_DISC_File_from_CDDB(const DiscIdRecord& id, int minTno, int maxTno, QString* error)
+bool CddbLookup::Write_DISC_File_from_CDDB(const DiscIdRecord& id, int minTno, int maxTno, QString* error,
+                                           const QString& dataDir)
 {
-    const QString path = titleFilePath(shared_.DataDir, id.value(1));
+    const QString path = titleFilePath(dataDir.isEmpty() ? shared_.DataDir : dataDir, id.value(1));
     if (path.isEmpty()) {
         if (error)
             *error = QStringLiteral("Disc number %1 is not a slot of the changer.").arg(id.value(1));

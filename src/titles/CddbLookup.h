@@ -30,11 +30,16 @@ public:
     // LookupFailed when the server could not be asked or gave no usable answer: a box
     // with the reason, the title file stays, the disc is not added to the past-lookup list.
     int Web_search_CDDB(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno);
+    // The same for a sequence that took its data folder when it began: the title file, the
+    // stash and the past-lookup list are written there, whatever unit the changer reports
+    // meanwhile.
+    int Web_search_CDDB(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno, const QString& dataDir);
     // The same for Read ALL DISCS: holds FormBusy, returns 255 at once when the run was
     // cancelled (also while it waits for the server: the late answer is dropped, nothing
     // is written or recorded), keeps CddbTocString, its box closes itself after 3 seconds, no upload is
     // tried without a changer, and the title file stays when nothing was found.
-    int Web_search_CDDB_IN_ALL(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno);
+    int Web_search_CDDB_IN_ALL(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno,
+                               const QString& dataDir = {});
     static constexpr int LookupFailed = 2;
 
     // Submit Changes: the title file of the disc CddbDisc belongs to, from CddbDisc (the old
@@ -44,7 +49,7 @@ public:
     // Writes the disc's title file from CddbDisc (replaced whole). False, with *error, when
     // the disc number is no slot or the file cannot be written.
     [[nodiscard]] bool Write_DISC_File_from_CDDB(const DiscIdRecord& id, int minTno, int maxTno,
-                                                 QString* error = nullptr);
+                                                 QString* error = nullptr, const QString& dataDir = {});
 
     CddbClient& client() { return client_; }
     CddbDialogs& dialogs() { return dialogs_; }
@@ -61,10 +66,10 @@ public:
     CddbLookupInputs CddbTocInputs;
 
 private:
-    int search(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno, bool inAll);
-    // Stashes the old title file and writes and uploads the new one; false with *why.
-    bool takeRecord(const CddbLookupInputs& inputs, bool inAll, QString* why);
-    void notFound(const DiscIdRecord& id, const QString& path, const QString& why, bool inAll);
+    int search(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno, bool inAll, QString dataDir);
+    // Stashes the old title file and writes and uploads the new one in dataDir; false with *why.
+    bool takeRecord(const CddbLookupInputs& inputs, bool inAll, const QString& dataDir, QString* why);
+    void notFound(const DiscIdRecord& id, const QString& dataDir, const QString& path, const QString& why, bool inAll);
     void lookupFailed(const DiscIdRecord& id, const QString& why, bool inAll);
 
     Shared& shared_;
