@@ -123,6 +123,8 @@ public:
     // The program is closing: a call that waits for the server gives up at once, and so
     // does every later one.
     virtual void giveUpWaiting() {}
+    // True while a call waits for the server (the UI thread runs events meanwhile).
+    virtual bool waitingForServer() const { return false; }
     // A client for one call on another thread, holding its own copy of the settings, so
     // that a call given up and still running touches nothing of this one. Null: the call
     // runs on this client itself.

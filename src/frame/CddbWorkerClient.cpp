@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QScopedValueRollback>
 
 #include <csignal>
 #include <ctime>
@@ -189,6 +190,7 @@ CddbWorkerClient::Outcome CddbWorkerClient::waitFor(Job& job, qint64 deadlineMs)
     };
     poll.start();
     Outcome outcome = Outcome::Done;
+    const QScopedValueRollback<bool> waiting(waiting_, true);
     platform_.waitUntil([&] {
         if (job.done)
             return true;
@@ -212,6 +214,9 @@ CddbWorkerClient::Outcome CddbWorkerClient::run(const std::function<void(CddbCli
     const qint64 deadline = steadyMs() + 1000LL * std::max(1, inner_.server().timeoutSeconds);
     if (closing_)
         return Outcome::Cancelled;
+    // One call at a time: a call from inside another's wait would have to cut it off.
+    if (waiting_)
+        return Outcome::Busy;
     if (busy()) {
         job_->cutNow();
         if (const Outcome before = waitFor(*job_, deadline); before != Outcome::Done)
@@ -244,6 +249,8 @@ QString CddbWorkerClient::givenUpText(Outcome outcome, const QString& what) cons
     if (outcome == Outcome::TimedOut)
         return QStringLiteral("The CDDB server did not answer within %1 seconds.")
             .arg(std::max(1, inner_.server().timeoutSeconds));
+    if (outcome == Outcome::Busy)
+        return QStringLiteral("Another CDDB call is still waiting for the server.");
     return QStringLiteral("The CDDB %1 was cancelled.").arg(what);
 }
 

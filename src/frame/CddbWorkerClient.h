@@ -42,6 +42,7 @@ public:
     bool submitDisc(const CddbDiscRecord& record, QString* error) override;
     void setCancelCheck(std::function<bool()> cancelled) override { cancelled_ = std::move(cancelled); }
     void giveUpWaiting() override;
+    bool waitingForServer() const override { return waiting_; }
 
     // True while a call runs on a worker thread (also one that was abandoned).
     bool busy() const;
@@ -49,7 +50,8 @@ public:
 private:
     struct Job;
     struct Waker;
-    enum class Outcome { Done, Cancelled, TimedOut };
+    // Busy: a call asked for inside the wait of another (from a window action meanwhile).
+    enum class Outcome { Done, Cancelled, TimedOut, Busy };
 
     // Runs call on a worker thread and waits for it within the server's time-out.
     Outcome run(const std::function<void(CddbClient&)>& call);
@@ -61,6 +63,7 @@ private:
     CddbClient& inner_;
     std::function<bool()> cancelled_;
     bool closing_ = false;
+    bool waiting_ = false;
     std::shared_ptr<Job> job_;        // the last call started
     std::shared_ptr<Waker> waker_;    // wakes the UI thread's wait; silent once the client is gone
 };

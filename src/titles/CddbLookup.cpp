@@ -9,6 +9,9 @@
 #include "titles/PastList.h"
 #include "titles/TitleFiles.h"
 
+#include <QDialog>
+#include <QScopedValueRollback>
+
 namespace tarvex {
 
 CddbLookup::CddbLookup(Shared& shared, LinkUi& ui, CddbClient& client, CddbDialogs& dialogs,
@@ -42,6 +45,14 @@ int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, 
 {
     // The folder of the disc's unit as the lookup began: a report of another unit while it
     // waits switches the program's folder, never this disc's files.
+    // The window stays usable while a lookup waits; a lookup asked for meanwhile waits for
+    // nothing and touches nothing of the one that runs.
+    if (searching_) {
+        ui_.Show_Error_Dialog(QStringLiteral("Another CDDB lookup is still waiting for the server."),
+                              messageText(360) + QString::number(id.value(1)), inAll ? 3 : 0);
+        return LookupFailed;
+    }
+    const QScopedValueRollback<bool> searching(searching_, true);
     ui_.setBusyPointer(true);
     CddbState = 1;
     const QByteArray tocString = Make_TOC_String(id, toc, minTno, maxTno);
@@ -61,8 +72,19 @@ int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, 
         CddbClient& client;
         ~CancelCheck() { client.setCancelCheck({}); }
     } cancelCheck{client_};
+    // A single-disc lookup shows that it waits, in a small box with a Cancel of its own.
+    bool userCancelled = false;
     if (inAll)
         client_.setCancelCheck([this] { return !shared_.AllReadContinue; });
+    else
+        client_.setCancelCheck([&userCancelled] { return userCancelled; });
+    const auto waiting = [&](const auto& call) {
+        std::unique_ptr<QDialog> box;
+        if (!inAll)
+            box = dialogs_.openWaitBox(QStringLiteral("Looking disc %1 up in the CDDB database ...").arg(id.value(1)),
+                                       [&userCancelled] { userCancelled = true; });
+        return call();
+    };
     const auto givenUp = [&] {
         ui_.setBusyPointer(false);
         CddbState = 0;
@@ -70,8 +92,8 @@ int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, 
     };
 
     shared_.CddbLookupStatus = 1;
-    const CddbQueryAnswer answer = client_.lookupByToc(tocString);
-    if (answer.cancelled)
+    const CddbQueryAnswer answer = waiting([&] { return client_.lookupByToc(tocString); });
+    if (answer.cancelled || userCancelled)
         return givenUp();
     shared_.CddbLookupStatus = answer.status;
     const QString path = titleFilePath(dataDir, id.value(1));
@@ -92,8 +114,10 @@ int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, 
             if (chosen >= 0 && std::size_t(chosen) < answer.candidates.size()
                 && answer.candidates[std::size_t(chosen)].hasIdentity()) {
                 CddbDiscRecord full;
-                found = client_.readFullRecord(answer.candidates[std::size_t(chosen)], full, &serverError);
-                if (inAll && !shared_.AllReadContinue)
+                found = waiting([&] {
+                    return client_.readFullRecord(answer.candidates[std::size_t(chosen)], full, &serverError);
+                });
+                if ((inAll && !shared_.AllReadContinue) || userCancelled)
                     return givenUp();
                 if (found)
                     CddbDisc = full;

@@ -77,6 +77,7 @@ private:
     CddbClient& client_;
     CddbDialogs& dialogs_;
     std::function<void(const QString&)> sendDiscFile_;
+    bool searching_ = false;
 };
 
 } // namespace tarvex
