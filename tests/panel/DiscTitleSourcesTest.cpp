@@ -5,7 +5,9 @@
 #include "support/ProgramRig.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -127,6 +129,40 @@ TEST(DiscTitleSources, ACdWithoutTextOrTitleFileIsLookedUpWhenAllowed)
     EXPECT_TRUE(rig.titleFile(32).contains("Second"));
     EXPECT_TRUE(rig.trackList().contains("First")) << rig.trackList().constData();
     EXPECT_NE(rig.shared.CddbDiscLoaded, 0);
+}
+
+// The changer reports unit 2 while the lookup of unit 1's disc waits: the data folder
+// follows the unit, but the presentation writes the disc's title file, its disc data block
+// and its past-lookup entry into the folder it began with.
+TEST(DiscTitleSources, AReportOfAnotherUnitDuringTheLookupLeavesTheDiscsFilesInItsUnitsFolder)
+{
+    StartedProgram rig;
+    ASSERT_TRUE(rig.started);
+    rig.plainCdInSlot(32);
+    rig.config.settings.NoWebSearch = 0;
+    rig.config.settings.AlwaysWebSearch = 1;
+    rig.cddb.answer.status = CddbQueryAnswer::OneMatch;
+    rig.cddb.answer.match.title = "Found";
+    rig.cddb.answer.match.trackTitles = {"First", "Second"};
+    const QString dataDir = rig.shared.DataDir;
+    const QString data1 = QFileInfo(dataDir + "..").absoluteFilePath() + "/data1/";
+    rig.cddb.whileWaiting = [&] {
+        rig.changer.model.unit = 2;
+        rig.changer.peer.sendStatusReport();
+        ASSERT_TRUE(rig.runUntil([&] { return rig.shared.DataDir == data1; }, 5000));
+    };
+
+    ASSERT_TRUE(rig.present(32));
+    EXPECT_EQ(rig.shared.DataDir, data1);
+    QFile title(dataDir + "DISC32.txt");
+    ASSERT_TRUE(title.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(title.readAll().contains("Second"));
+    QFile discData(dataDir + "discdata.txt");
+    ASSERT_TRUE(discData.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(discData.readAll().contains("_!_32\r\n"));
+    EXPECT_TRUE(QFile::exists(dataDir + "pastlist.lst"));
+    const QStringList inData1 = QDir(data1).entryList(QDir::Files);
+    EXPECT_TRUE(inData1.isEmpty()) << qPrintable(inData1.join(' '));
 }
 
 TEST(DiscTitleSources, NoLookupWhenTheConfigurationForbidsIt)
