@@ -5,12 +5,18 @@
 #include "support/ProgramRig.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QTabWidget>
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 
 using namespace tarvex;
 using namespace tarvex::test;
@@ -19,7 +25,7 @@ namespace {
 
 // The program started with disc 21 in the player and its first presentation done.
 struct StartedProgram : ProgramRig {
-    StartedProgram()
+    explicit StartedProgram(bool cddbOnWorker = false) : ProgramRig(cddbOnWorker)
     {
         changer.model.setCurrentDisc(21);
         window->Form_Load();
@@ -163,6 +169,57 @@ TEST(DiscTitleSources, AReportOfAnotherUnitDuringTheLookupLeavesTheDiscsFilesInI
     EXPECT_TRUE(QFile::exists(dataDir + "pastlist.lst"));
     const QStringList inData1 = QDir(data1).entryList(QDir::Files);
     EXPECT_TRUE(inData1.isEmpty()) << qPrintable(inData1.join(' '));
+}
+
+// The window is closed while the presentation's lookup waits for a server that does not
+// answer: the close is not refused, the program ends and the wait gives up at once; the
+// server's late answer touches no file.
+TEST(DiscTitleSources, ClosingWhileTheLookupWaitsEndsTheProgramAndTheLateAnswerTouchesNothing)
+{
+    StartedProgram rig(true);
+    ASSERT_TRUE(rig.started);
+    rig.plainCdInSlot(32);
+    rig.config.settings.NoWebSearch = 0;
+    rig.config.settings.AlwaysWebSearch = 1;
+    rig.cddb.answer.status = CddbQueryAnswer::OneMatch;
+    rig.cddb.answer.match.title = "Found";
+    rig.cddb.answer.match.trackTitles = {"First", "Second"};
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool late = false;
+    rig.cddb.whileWaiting = [&] {
+        std::unique_lock lock(mutex);
+        answered.wait(lock, [&] { return late; });
+    };
+    qint64 closedAt = -1;
+    QElapsedTimer clock;
+    std::function<void()> closeOnceWaiting = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "dlgCddbWait" && w->isVisible()) {
+                closedAt = rig.sim.nowMs();
+                clock.start();
+                rig.window->close();
+                return;
+            }
+        }
+        rig.sim.scheduleMs(10, closeOnceWaiting);
+    };
+    rig.sim.scheduleMs(10, closeOnceWaiting);
+
+    ASSERT_TRUE(rig.present(32));
+    ASSERT_GE(closedAt, 0);
+    EXPECT_EQ(rig.ended, 1);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(rig.cddbWorker->busy()); // the call is still inside the client
+    {
+        std::lock_guard lock(mutex);
+        late = true;
+    }
+    answered.notify_all();
+    ASSERT_TRUE(rig.runUntil([&] { return !rig.cddbWorker->busy(); }, 60 * 1000, 10));
+    rig.sim.runForMs(100);
+    EXPECT_FALSE(rig.titleFile(32).contains("Found"));
+    EXPECT_FALSE(QFile::exists(rig.shared.DataDir + "pastlist.lst"));
 }
 
 TEST(DiscTitleSources, NoLookupWhenTheConfigurationForbidsIt)
