@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 using namespace tarvex;
 using namespace tarvex::test;
@@ -45,6 +46,15 @@ struct StartedProgram : ProgramRig {
     {
         changer.model.database.slot(n) = sim::Slot::audioCd(2);
         QFile::remove(titlePath(n));
+    }
+    // Lookups are made without a question and answer with one match of these titles.
+    void lookUpWithoutAsking(const QByteArray& title, const std::vector<QByteArray>& tracks)
+    {
+        config.settings.NoWebSearch = 0;
+        config.settings.AlwaysWebSearch = 1;
+        cddb.answer.status = CddbQueryAnswer::OneMatch;
+        cddb.answer.match.title = title;
+        cddb.answer.match.trackTitles = tracks;
     }
     QString titlePath(int disc) const { return shared.DataDir + "DISC" + QString::number(disc) + ".txt"; }
     QByteArray trackList() const
@@ -145,11 +155,7 @@ TEST(DiscTitleSources, AReportOfAnotherUnitDuringTheLookupLeavesTheDiscsFilesInI
     StartedProgram rig;
     ASSERT_TRUE(rig.started);
     rig.plainCdInSlot(32);
-    rig.config.settings.NoWebSearch = 0;
-    rig.config.settings.AlwaysWebSearch = 1;
-    rig.cddb.answer.status = CddbQueryAnswer::OneMatch;
-    rig.cddb.answer.match.title = "Found";
-    rig.cddb.answer.match.trackTitles = {"First", "Second"};
+    rig.lookUpWithoutAsking("Found", {"First", "Second"});
     const QString dataDir = rig.shared.DataDir;
     const QString data1 = QFileInfo(dataDir + "..").absoluteFilePath() + "/data1/";
     rig.cddb.whileWaiting = [&] {
@@ -179,11 +185,7 @@ TEST(DiscTitleSources, ClosingWhileTheLookupWaitsEndsTheProgramAndTheLateAnswerT
     StartedProgram rig(true);
     ASSERT_TRUE(rig.started);
     rig.plainCdInSlot(32);
-    rig.config.settings.NoWebSearch = 0;
-    rig.config.settings.AlwaysWebSearch = 1;
-    rig.cddb.answer.status = CddbQueryAnswer::OneMatch;
-    rig.cddb.answer.match.title = "Found";
-    rig.cddb.answer.match.trackTitles = {"First", "Second"};
+    rig.lookUpWithoutAsking("Found", {"First", "Second"});
     std::mutex mutex;
     std::condition_variable answered;
     bool late = false;
@@ -216,7 +218,11 @@ TEST(DiscTitleSources, ClosingWhileTheLookupWaitsEndsTheProgramAndTheLateAnswerT
         late = true;
     }
     answered.notify_all();
-    ASSERT_TRUE(rig.runUntil([&] { return !rig.cddbWorker->busy(); }, 60 * 1000, 10));
+    // The worker's thread ends on the wall clock.
+    clock.restart();
+    while (rig.cddbWorker->busy() && clock.elapsed() < 2000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(rig.cddbWorker->busy());
     rig.sim.runForMs(100);
     EXPECT_FALSE(rig.titleFile(32).contains("Found"));
     EXPECT_FALSE(QFile::exists(rig.shared.DataDir + "pastlist.lst"));
