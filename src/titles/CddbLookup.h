@@ -17,8 +17,10 @@ struct Shared;
 
 // Looks audio CDs up in the CDDB database. On success the disc's old title file goes into
 // the stash, the new one is written from the record and uploaded into the changer; every
-// disc id looked up is recorded in the past-lookup list. One lookup at a time; the client
-// waits for the server in the event loop, and its time-out bounds each request.
+// disc id looked up is recorded in the past-lookup list. One lookup at a time (one asked
+// for while another waits is refused); the client waits for the server in the event loop,
+// and its time-out bounds each call whole. A single-disc lookup shows a small box with
+// Cancel while it waits; Cancel gives the lookup up (255, nothing touched, no box).
 class CddbLookup {
 public:
     // sendDiscFile uploads a title file into the changer (Send_DISC_File_to_changer).
