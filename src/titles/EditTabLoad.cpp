@@ -237,7 +237,20 @@ void EditTabLoad::readChangerTitles(int n)
 
 int16_t EditTabLoad::lookUp(const TocTable& toc)
 {
-    return int16_t(m_cddb.Web_search_CDDB(m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno, m_loadDir));
+    // The window stays usable while the server is waited for (its line actions refuse
+    // inside the wait); only the Edit tab, which the load fills afterwards, is held.
+    QWidget* picture = m_window.picOrn();
+    QWidget* editTab = m_window.picStab(0);
+    // Their own settings, not what their parents make of them.
+    const bool pictureEnabled = !picture->testAttribute(Qt::WA_ForceDisabled);
+    const bool editTabEnabled = !editTab->testAttribute(Qt::WA_ForceDisabled);
+    editTab->setEnabled(false);
+    picture->setEnabled(true);
+    const auto result =
+        int16_t(m_cddb.Web_search_CDDB(m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno, m_loadDir));
+    picture->setEnabled(pictureEnabled);
+    editTab->setEnabled(editTabEnabled);
+    return result;
 }
 
 
