@@ -43,8 +43,8 @@ int CddbLookup::Web_search_CDDB_IN_ALL(const DiscIdRecord& id, const TocTable& t
 int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno, bool inAll,
                        QString dataDir)
 {
-    // The folder of the disc's unit as the lookup began: a report of another unit while it
-    // waits switches the program's folder, never this disc's files.
+    // dataDir is the folder of the disc's unit as its sequence began: a report of another
+    // unit while the lookup waits switches the program's folder, never this disc's files.
     // The window stays usable while a lookup waits; a lookup asked for meanwhile waits for
     // nothing and touches nothing of the one that runs.
     if (searching_) {
