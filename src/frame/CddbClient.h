@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tarvex {
@@ -119,6 +120,15 @@ public:
     // dropped, a lookup answers `cancelled`, the others false. A client that answers at
     // once has nothing to give up.
     virtual void setCancelCheck(std::function<bool()> cancelled) { (void)cancelled; }
+    // The program is closing: a call that waits for the server gives up at once, and so
+    // does every later one.
+    virtual void giveUpWaiting() {}
+    // True while a call waits for the server (the UI thread runs events meanwhile).
+    virtual bool waitingForServer() const { return false; }
+    // A client for one call on another thread, holding its own copy of the settings, so
+    // that a call given up and still running touches nothing of this one. Null: the call
+    // runs on this client itself.
+    virtual std::shared_ptr<CddbClient> callCopy() { return nullptr; }
 };
 
 } // namespace tarvex

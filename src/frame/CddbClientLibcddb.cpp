@@ -56,6 +56,13 @@ void CddbClientLibcddb::setLookupOptions(const CddbLookupOptions& options)
     kept_.save(options);
 }
 
+std::shared_ptr<CddbClient> CddbClientLibcddb::callCopy()
+{
+    // The options are loaded here, on the caller's thread; the copy never reads kept_.
+    (void)lookupOptions();
+    return std::make_shared<CddbClientLibcddb>(*this);
+}
+
 int CddbClientLibcddb::userRegistration(int)
 {
     return 1;

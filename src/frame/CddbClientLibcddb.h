@@ -29,6 +29,7 @@ public:
     bool readFullRecord(const CddbDiscRecord& candidate, CddbDiscRecord& full, QString* error) override;
     // Needs the options' e-mail address for the server's answer; none is built in.
     bool submitDisc(const CddbDiscRecord& record, QString* error) override;
+    std::shared_ptr<CddbClient> callCopy() override;
 
     struct ConnectionDeleter {
         void operator()(cddb_conn_s* connection) const;

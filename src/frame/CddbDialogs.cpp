@@ -69,6 +69,28 @@ bool CddbDialogs::run(QDialog& dialog)
     return dialog.result() == QDialog::Accepted;
 }
 
+std::unique_ptr<QDialog> CddbDialogs::openWaitBox(const QString& text, std::function<void()> onCancel)
+{
+    auto dialog = std::make_unique<QDialog>(mainWindow_);
+    dialog->setObjectName(QStringLiteral("dlgCddbWait"));
+    dialog->setWindowTitle(QStringLiteral("CDDB lookup"));
+    dialog->setWindowModality(Qt::NonModal);
+    auto* layout = new QVBoxLayout(dialog.get());
+    auto* label = new QLabel(text, dialog.get());
+    label->setObjectName(QStringLiteral("lbCddbWait"));
+    layout->addWidget(label);
+    // Esc and the window's close button cancel as the button does.
+    layout->addWidget(buttons(*dialog, QDialogButtonBox::Cancel));
+    QObject::connect(dialog.get(), &QDialog::rejected, dialog.get(), [onCancel = std::move(onCancel)] {
+        if (onCancel)
+            onCancel();
+    });
+    dialog->show();
+    if (onWaitBoxOpened)
+        onWaitBoxOpened(dialog.get());
+    return dialog;
+}
+
 int CddbDialogs::chooseCandidate(const std::vector<CddbDiscRecord>& candidates)
 {
     QDialog dialog(mainWindow_);

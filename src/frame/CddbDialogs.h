@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QDialog;
@@ -35,8 +36,15 @@ public:
     // with an e-mail address that is not one keeps the dialog open with a message.
     bool editOptions(CddbLookupOptions& options);
 
+    // A small box telling that a lookup waits for the server, with Cancel (which runs
+    // onCancel). It is not modal: the window stays usable meanwhile. It closes when the
+    // returned object goes.
+    std::unique_ptr<QDialog> openWaitBox(const QString& text, std::function<void()> onCancel);
+
     // Runs with each dialog just after it has opened (tests answer dialogs from here).
     std::function<void(QDialog*)> onOpened;
+    // The same for the wait box.
+    std::function<void(QDialog*)> onWaitBoxOpened;
 
 private:
     // Shows the dialog modal and waits until it has closed; true when it was accepted.

@@ -2,10 +2,8 @@
 
 #include "frame/CddbClient.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
 namespace tarvex {
 
@@ -13,46 +11,61 @@ class Platform;
 
 // A CDDB client whose calls that reach the server (lookup, full record, submission) run
 // on a worker thread, one at a time, while the UI thread waits in the event loop: the
-// changer is answered and the window repaints meanwhile. The cancel check is looked at
-// whenever an event has run and at least every PollMs; when it holds the wait ends and
-// the call's late answer is dropped. A call started while a given-up one still runs waits
-// for it first (the server's time-out bounds it).
+// changer is answered and the window repaints meanwhile.
+//
+// The server's time-out bounds a whole call (connect, query, read), not each line the
+// server sends: at the deadline the wait ends with a clear message. The cancel check is
+// looked at whenever an event has run and at least every PollMs; when it holds the wait
+// ends at once. A call whose wait has ended is abandoned: its thread is cut out of the
+// network call (a signal that breaks libcddb's socket waits, repeated until it returns)
+// and its late answer is dropped. A call started while an abandoned one is still being
+// cut waits for it with its own cancel check and deadline, so the calls into libcddb
+// stay one at a time. The end of the client waits at most AbandonWaitMs for a call.
 class CddbWorkerClient : public CddbClient {
 public:
     static constexpr int PollMs = 20;
+    static constexpr int AbandonWaitMs = 1000;
 
     CddbWorkerClient(Platform& platform, CddbClient& inner);
-    // Waits for a call still running (within the server's time-out).
     ~CddbWorkerClient() override;
     CddbWorkerClient(const CddbWorkerClient&) = delete;
     CddbWorkerClient& operator=(const CddbWorkerClient&) = delete;
 
-    void setClientIdentity(const CddbIdentity& identity) override;
-    void setServer(const CddbServer& server) override;
+    void setClientIdentity(const CddbIdentity& identity) override { inner_.setClientIdentity(identity); }
+    void setServer(const CddbServer& server) override { inner_.setServer(server); }
     CddbServer server() const override { return inner_.server(); }
     CddbLookupOptions lookupOptions() override { return inner_.lookupOptions(); }
-    void setLookupOptions(const CddbLookupOptions& options) override;
+    void setLookupOptions(const CddbLookupOptions& options) override { inner_.setLookupOptions(options); }
     int userRegistration(int prompt) override { return inner_.userRegistration(prompt); }
     CddbQueryAnswer lookupByToc(const QByteArray& tocString) override;
     bool readFullRecord(const CddbDiscRecord& candidate, CddbDiscRecord& full, QString* error) override;
     bool submitDisc(const CddbDiscRecord& record, QString* error) override;
     void setCancelCheck(std::function<bool()> cancelled) override { cancelled_ = std::move(cancelled); }
+    void giveUpWaiting() override;
+    bool waitingForServer() const override { return waiting_; }
 
-    // True while a call runs on the worker (also one whose wait was given up).
-    bool busy() const { return job_ && !job_->load(); }
+    // True while a call runs on a worker thread (also one that was abandoned).
+    bool busy() const;
 
 private:
-    // Runs call on the worker and waits; false when the wait was given up.
-    bool run(const std::function<void()>& call);
-    // Waits, running events, until no call runs (the settings the worker reads stay put).
-    void waitIdle();
-    void joinIfDone();
+    struct Job;
+    struct Waker;
+    // Busy: a call asked for inside the wait of another (from a window action meanwhile).
+    enum class Outcome { Done, Cancelled, TimedOut, Busy };
+
+    // Runs call on a worker thread and waits for it within the server's time-out.
+    Outcome run(const std::function<void(CddbClient&)>& call);
+    // Waits for job's end, the cancel check or the deadline (steady clock, ms).
+    Outcome waitFor(Job& job, qint64 deadlineMs);
+    QString givenUpText(Outcome outcome, const QString& what) const;
 
     Platform& platform_;
     CddbClient& inner_;
     std::function<bool()> cancelled_;
-    std::thread thread_;
-    std::shared_ptr<std::atomic<bool>> job_; // the running call's end
+    bool closing_ = false;
+    bool waiting_ = false;
+    std::shared_ptr<Job> job_;        // the last call started
+    std::shared_ptr<Waker> waker_;    // wakes the UI thread's wait; silent once the client is gone
 };
 
 } // namespace tarvex

@@ -1,5 +1,7 @@
 #include "frame/FrmOrn.h"
 
+#include <cstdlib>
+
 #include "frame/CddbClient.h"
 #include "frame/Configuration.h"
 #include "frame/FrmOptions.h"
@@ -386,9 +388,18 @@ bool frmOrn::lineInUse() const
     return owned || platform_.waitDepth() > 0;
 }
 
+bool frmOrn::lookupWaitsAlone() const
+{
+    const int16_t owner = shared_.TarminalState;
+    const bool owned = owner == TARMINAL_TITLE || owner == TARMINAL_AUDIO || owner == TARMINAL_READ;
+    return cddb_.waitingForServer() && !owned;
+}
+
 void frmOrn::Form_Unload(bool& cancel)
 {
-    if (lineInUse()) {
+    // A CDDB call that waits for the server with the line free holds nothing of the
+    // changer's: the close gives it up instead of waiting for it.
+    if (lineInUse() && !lookupWaitsAlone()) {
         QApplication::beep();
         cancel = true;
         return;
@@ -417,6 +428,7 @@ void frmOrn::Form_Unload(bool& cancel)
 
 void frmOrn::closeEvent(QCloseEvent* event)
 {
+    const bool lookupWaits = lookupWaitsAlone();
     bool cancel = false;
     Form_Unload(cancel);
     if (cancel) {
@@ -424,6 +436,15 @@ void frmOrn::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+    if (lookupWaits) {
+        // The call is abandoned (its late answer touches nothing) and the program ends at
+        // once: the sequence that waited for it must not go on after the close.
+        cddb_.giveUpWaiting();
+        if (!hooks_.endProgram) {
+            positionStore_.sync();
+            std::quick_exit(EXIT_SUCCESS);
+        }
+    }
     if (hooks_.endProgram)
         hooks_.endProgram();
     else

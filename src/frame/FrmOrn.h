@@ -159,6 +159,8 @@ private:
     void runWithoutChanger();
     // The close may not end the program while the serial line is in use below it.
     bool lineInUse() const;
+    // A CDDB call waits for the server below, and nothing holds the line.
+    bool lookupWaitsAlone() const;
     void showStatusText(QLabel* label, const QString& text);
 
     Platform& platform_;

@@ -228,25 +228,27 @@ void DiscText::Read_CD_TEXT_Error()
 // ---- The loaders -----------------------------------------------------------------------
 
 int16_t DiscText::CD_TEXT_load_Not_CDDB(const DiscIdRecord& id, int16_t firstTrack, int16_t lastTrack,
-                                        uint8_t codeByte)
+                                        uint8_t codeByte, const QString& dataDir)
 {
-    return load(id, firstTrack, {false, false, lastTrack}, codeByte);
+    return load(id, firstTrack, {false, false, lastTrack, dataDir}, codeByte);
 }
 
-int16_t DiscText::DVD_TEXT_load_Not_CDDB(const DiscIdRecord& id, int16_t titles, uint8_t codeByte)
+int16_t DiscText::DVD_TEXT_load_Not_CDDB(const DiscIdRecord& id, int16_t titles, uint8_t codeByte,
+                                         const QString& dataDir)
 {
-    return load(id, 1, {true, false, titles}, codeByte);
+    return load(id, 1, {true, false, titles, dataDir}, codeByte);
 }
 
 int16_t DiscText::CD_TEXT_load_Not_CDDB_IN_ALL(const DiscIdRecord& id, int16_t firstTrack, int16_t lastTrack,
-                                               uint8_t codeByte)
+                                               uint8_t codeByte, const QString& dataDir)
 {
-    return load(id, firstTrack, {false, true, lastTrack}, codeByte);
+    return load(id, firstTrack, {false, true, lastTrack, dataDir}, codeByte);
 }
 
-int16_t DiscText::DVD_TEXT_load_Not_CDDB_IN_ALL(const DiscIdRecord& id, int16_t titles, uint8_t codeByte)
+int16_t DiscText::DVD_TEXT_load_Not_CDDB_IN_ALL(const DiscIdRecord& id, int16_t titles, uint8_t codeByte,
+                                                const QString& dataDir)
 {
-    return load(id, 1, {true, true, titles}, codeByte);
+    return load(id, 1, {true, true, titles, dataDir}, codeByte);
 }
 
 bool DiscText::waitForFreeLine()
@@ -262,7 +264,7 @@ int16_t DiscText::load(const DiscIdRecord& id, int16_t firstTrack, const Request
     // Read ALL DISCS was cancelled while the line was busy.
     if (r.inAll && !s.AllReadContinue)
         return 255;
-    const QString titlePath = titleFilePath(s.DataDir, id.value(1));
+    const QString titlePath = titleFilePath(r.dataDir.isEmpty() ? s.DataDir : r.dataDir, id.value(1));
     if (titlePath.isEmpty())
         return 255;
 

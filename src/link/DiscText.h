@@ -76,11 +76,15 @@ public:
     // 0 done, 255 not done: no changer, no slot number in the id, a failed read or file
     // step. The loaders for Read ALL DISCS send the unit its run left in FrameUnit and
     // return 255 without reading when AllReadContinue was cleared while they waited.
-    int16_t CD_TEXT_load_Not_CDDB(const DiscIdRecord& id, int16_t firstTrack, int16_t lastTrack, uint8_t codeByte);
-    int16_t DVD_TEXT_load_Not_CDDB(const DiscIdRecord& id, int16_t titles, uint8_t codeByte);
+    // dataDir: the folder the calling sequence took as it began (empty: the one in force).
+    int16_t CD_TEXT_load_Not_CDDB(const DiscIdRecord& id, int16_t firstTrack, int16_t lastTrack, uint8_t codeByte,
+                                  const QString& dataDir = {});
+    int16_t DVD_TEXT_load_Not_CDDB(const DiscIdRecord& id, int16_t titles, uint8_t codeByte,
+                                   const QString& dataDir = {});
     int16_t CD_TEXT_load_Not_CDDB_IN_ALL(const DiscIdRecord& id, int16_t firstTrack, int16_t lastTrack,
-                                         uint8_t codeByte);
-    int16_t DVD_TEXT_load_Not_CDDB_IN_ALL(const DiscIdRecord& id, int16_t titles, uint8_t codeByte);
+                                         uint8_t codeByte, const QString& dataDir = {});
+    int16_t DVD_TEXT_load_Not_CDDB_IN_ALL(const DiscIdRecord& id, int16_t titles, uint8_t codeByte,
+                                          const QString& dataDir = {});
 
     // Filled by the title store: sets the title file at path aside under its disc id;
     // true when there was none or it is safely set aside. Without it an existing title
@@ -100,6 +104,7 @@ private:
         bool dvd;
         bool inAll;
         int16_t items; // last track, or the number of DVD titles
+        QString dataDir = {};
     };
     QString readText(DiscTextFile file, const Request& r, uint8_t codeByte);
     void Read_CD_TEXT_Error();

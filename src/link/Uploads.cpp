@@ -297,6 +297,9 @@ void Uploads::Execute_send_UFN_to_changer(const UfnFile::Names& names)
 {
     Shared& s = link_.shared();
     FrameParams& f = s.frame;
+    // The names are the unit's as the upload began; a report of another unit meanwhile
+    // does not move their file.
+    const QString dataDir = s.DataDir;
     OwnProgressBox box(link_.ui());
     {
         ChangerLink::ExchangeScope scope(link_);
@@ -324,7 +327,7 @@ void Uploads::Execute_send_UFN_to_changer(const UfnFile::Names& names)
         stored[size_t(n - 1)] = name.isEmpty() ? UfnFile::defaultName(n) : name;
     }
     QString error;
-    if (!UfnFile(s.DataDir).writeNames(stored, &error)) {
+    if (!UfnFile(dataDir).writeNames(stored, &error)) {
         // The changer has the names; the PC's copy could not follow.
         link_.Comm_Error_Report(error, messageText(417));
         s.CommResult = 255;

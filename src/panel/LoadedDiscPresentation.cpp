@@ -50,6 +50,7 @@ void LoadedDiscPresentation::Show_Loaded_Disc()
     // The disc as reported now is the one presented: should the changer move on during the
     // reads, the next refresh finds the new disc not yet presented.
     m_discNo = status.CurDiscNo;
+    m_dataDir = shared.DataDir;
     if (m_discNo > shared.MaxDiscNo) {
         ControlTab::setText(m_control.tab().txtDTTL, "[" + QByteArray::number(m_discNo)
                                                          + "] * This DISC Slot cannot be supported. *");
@@ -133,7 +134,7 @@ void LoadedDiscPresentation::present(bool dvd)
     ControlTab::setText(tab.txtArtistAUDIO, {});
     ControlTab::setText(tab.txtTTTL, {});
 
-    const QString path = titleFilePath(shared.DataDir, m_discNo);
+    const QString path = titleFilePath(m_dataDir, m_discNo);
     Show_Disc_Kind_Picture(kind);
     if (kind & 0x80)
         titlesFromText(dvd, path, kind);
@@ -161,9 +162,9 @@ void LoadedDiscPresentation::titlesFromText(bool dvd, const QString& path, int16
     const int restored = restoreStash();
     if (restored != 0) {
         if (dvd && sources.DVD_TEXT_load_Not_CDDB)
-            sources.DVD_TEXT_load_Not_CDDB(ShownDiscId, ShownGroupCount, kind);
+            sources.DVD_TEXT_load_Not_CDDB(ShownDiscId, ShownGroupCount, kind, m_dataDir);
         else if (!dvd && sources.CD_TEXT_load_Not_CDDB)
-            sources.CD_TEXT_load_Not_CDDB(ShownDiscId, state.ShownMinTno, state.ShownMaxTno, kind);
+            sources.CD_TEXT_load_Not_CDDB(ShownDiscId, state.ShownMinTno, state.ShownMaxTno, kind, m_dataDir);
     }
     clearTrackList();
     writeDiscData(kind);
@@ -176,7 +177,7 @@ void LoadedDiscPresentation::titlesFromText(bool dvd, const QString& path, int16
 
 void LoadedDiscPresentation::titlesWithoutText(bool dvd, const QString& path, int16_t kind)
 {
-    const QString& dataDir = m_window.shared().DataDir;
+    const QString& dataDir = m_dataDir;
     const PanelState& state = m_control.state();
     if (openMatchingTitleFile(dvd, path))
         return;
@@ -193,7 +194,7 @@ void LoadedDiscPresentation::titlesWithoutText(bool dvd, const QString& path, in
         return;
     }
     clearTrackList();
-    const int16_t r = sources.Web_search_CDDB(ShownDiscId, Toc, state.ShownMinTno, state.ShownMaxTno);
+    const int16_t r = sources.Web_search_CDDB(ShownDiscId, Toc, state.ShownMinTno, state.ShownMaxTno, m_dataDir);
     writeDiscData(kind);
     if (r == 0)
         openTitleFile(dvd, path);
@@ -213,7 +214,7 @@ bool LoadedDiscPresentation::openMatchingTitleFile(bool dvd, const QString& path
 int LoadedDiscPresentation::restoreStash()
 {
     QString error;
-    const int restored = Restore_DISC_File(m_window.shared().DataDir, ShownDiscId, &error);
+    const int restored = Restore_DISC_File(m_dataDir, ShownDiscId, &error);
     reportFileError(error);
     return restored;
 }
@@ -289,7 +290,7 @@ void LoadedDiscPresentation::writeDiscData(int16_t kind)
 {
     const PanelState& state = m_control.state();
     QString error;
-    if (!Write_DISCDATA(m_window.shared().DataDir, ShownDiscId, Toc, state.ShownMinTno, state.ShownMaxTno, 0, 0, kind,
+    if (!Write_DISCDATA(m_dataDir, ShownDiscId, Toc, state.ShownMinTno, state.ShownMaxTno, 0, 0, kind,
                         &error))
         reportFileError(error);
 }

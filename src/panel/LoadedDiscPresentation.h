@@ -25,12 +25,15 @@ public:
     // The title sources built elsewhere. An empty one is not available: the presentation
     // goes on with the next source.
     struct Sources {
-        // Read the disc's CD-TEXT or DVD text into its title file and upload it.
-        std::function<void(const DiscIdRecord& id, int16_t firstTrack, int16_t lastTrack, int16_t kind)>
+        // Read the disc's CD-TEXT or DVD text into its title file in dataDir and upload it.
+        std::function<void(const DiscIdRecord& id, int16_t firstTrack, int16_t lastTrack, int16_t kind,
+                           const QString& dataDir)>
             CD_TEXT_load_Not_CDDB;
-        std::function<void(const DiscIdRecord& id, int16_t titles, int16_t kind)> DVD_TEXT_load_Not_CDDB;
-        // 0 when titles were found and written to the disc's title file.
-        std::function<int16_t(const DiscIdRecord& id, const TocTable& toc, int16_t first, int16_t last)>
+        std::function<void(const DiscIdRecord& id, int16_t titles, int16_t kind, const QString& dataDir)>
+            DVD_TEXT_load_Not_CDDB;
+        // 0 when titles were found and written to the disc's title file in dataDir.
+        std::function<int16_t(const DiscIdRecord& id, const TocTable& toc, int16_t first, int16_t last,
+                              const QString& dataDir)>
             Web_search_CDDB;
         // Forgets the answer of the last CDDB lookup (CddbDiscLoaded = 0).
         std::function<void()> clearCddbDiscLoaded;
@@ -83,6 +86,9 @@ private:
     DiscReads& m_reads;
     TitleReception& m_titles;
     int16_t m_discNo = 0;
+    // The data folder as the presentation began: the disc's files are written there, also
+    // when the changer reports another unit meanwhile.
+    QString m_dataDir;
 };
 
 } // namespace tarvex

@@ -1,5 +1,7 @@
 #include "panel/MainWindowPanels.h"
 
+#include <QFileInfo>
+
 #include "frame/Configuration.h"
 #include "frame/FrmOrn.h"
 #include "titles/EditTabChanges.h"
@@ -58,20 +60,24 @@ MainWindowPanels::MainWindowPanels(frmOrn& window)
         return (m_window.shared().PanelFlags & PANEL_UFEDIT_OPEN) && panel->isEnabled() ? m_ufnEditor.Text1(1) : nullptr;
     };
 
-    m_discText.Stash_DISC_File = [this](const QString& path) {
-        return Stash_DISC_File(m_window.shared().DataDir, path);
+    // The stash lies beside the title file, in the folder the loading sequence took.
+    m_discText.Stash_DISC_File = [](const QString& path) {
+        return Stash_DISC_File(QFileInfo(path).path() + QLatin1Char('/'), path);
     };
     m_discText.Open_Track_Title = [this](const QString& path) { m_controlTab.lists().Open_Track_Title(path); };
 
     LoadedDiscPresentation::Sources& sources = m_presentation.sources;
-    sources.CD_TEXT_load_Not_CDDB = [this](const DiscIdRecord& id, int16_t first, int16_t last, int16_t kind) {
-        m_discText.CD_TEXT_load_Not_CDDB(id, first, last, uint8_t(kind));
+    sources.CD_TEXT_load_Not_CDDB = [this](const DiscIdRecord& id, int16_t first, int16_t last, int16_t kind,
+                                           const QString& dataDir) {
+        m_discText.CD_TEXT_load_Not_CDDB(id, first, last, uint8_t(kind), dataDir);
     };
-    sources.DVD_TEXT_load_Not_CDDB = [this](const DiscIdRecord& id, int16_t titles, int16_t kind) {
-        m_discText.DVD_TEXT_load_Not_CDDB(id, titles, uint8_t(kind));
+    sources.DVD_TEXT_load_Not_CDDB = [this](const DiscIdRecord& id, int16_t titles, int16_t kind,
+                                            const QString& dataDir) {
+        m_discText.DVD_TEXT_load_Not_CDDB(id, titles, uint8_t(kind), dataDir);
     };
-    sources.Web_search_CDDB = [this](const DiscIdRecord& id, const TocTable& toc, int16_t first, int16_t last) {
-        return int16_t(m_cddbLookup.Web_search_CDDB(id, toc, first, last));
+    sources.Web_search_CDDB = [this](const DiscIdRecord& id, const TocTable& toc, int16_t first, int16_t last,
+                                     const QString& dataDir) {
+        return int16_t(m_cddbLookup.Web_search_CDDB(id, toc, first, last, dataDir));
     };
     sources.clearCddbDiscLoaded = [this] { m_window.shared().CddbDiscLoaded = 0; };
 }

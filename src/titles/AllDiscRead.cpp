@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -207,7 +208,7 @@ void AllDiscRead::setMenus(bool enabled)
 void AllDiscRead::removeWorkFiles() const
 {
     for (const char* name : kWorkFiles)
-        QFile::remove(m_window.shared().DataDir + QLatin1String(name));
+        QFile::remove(m_dataDir + QLatin1String(name));
 }
 
 // ---- The run -------------------------------------------------------------------------------
@@ -220,6 +221,8 @@ void AllDiscRead::Execute_ALL_DISC_READ()
 
     s.FormBusy = true;
     s.AllReadContinue = true;
+    m_dataDir = s.DataDir;
+    m_unit = s.status.UnitNo;
     m_window.stMain()->hide();
     m_window.mnuopt()->setEnabled(false);
     removeWorkFiles();
@@ -242,9 +245,16 @@ void AllDiscRead::Execute_ALL_DISC_READ()
         // ground for a lookup.
         std::vector<int> read;
         int k = 0;
+        bool otherUnit = false;
         for (const int n : discs) {
             if (!s.AllReadContinue)
                 break;
+            // The discs the changer loads now are another unit's: they are no part of this
+            // run, nor of its folder.
+            if (s.status.UnitNo != m_unit) {
+                otherUnit = true;
+                break;
+            }
             ++k;
             boxes.setProgressValue(m_progress, k);
             if (readDisc(n))
@@ -254,7 +264,15 @@ void AllDiscRead::Execute_ALL_DISC_READ()
         m_progress = 0;
         s.CommResult = 0;
 
-        if (s.AllReadContinue)
+        if (otherUnit)
+            m_window.ui().Show_Info_Dialog(
+                QStringLiteral("The changer now reports unit %1: READ ALL DISCS stopped before its next disc.\r"
+                               "The %2 discs read are filed in %3.")
+                    .arg(s.status.UnitNo)
+                    .arg(read.size())
+                    .arg(QDir::toNativeSeparators(m_dataDir)),
+                QStringLiteral("ALL DISC READ"), 0);
+        else if (s.AllReadContinue)
             Web_search_ALL_DISC(read);
         else
             m_window.ui().Show_Info_Dialog(messageText(355) + QLatin1Char('\r') + messageText(356),
@@ -262,6 +280,7 @@ void AllDiscRead::Execute_ALL_DISC_READ()
     }
 
     removeWorkFiles();
+    m_dataDir.clear();
     s.AllReadContinue = false;
     s.FormBusy = false;
     m_window.stMain()->show();
@@ -317,16 +336,16 @@ bool AllDiscRead::readDisc(int n)
         return false;
 
     QString error;
-    if (!Write_DISCDATA(s.DataDir, id, toc, minTno, maxTno, userFile, musicType, kind, &error)) {
+    if (!Write_DISCDATA(m_dataDir, id, toc, minTno, maxTno, userFile, musicType, kind, &error)) {
         m_window.ui().Show_Error_Dialog(error, messageText(353), 3);
         return false;
     }
     // The disc's text fills only a slot without titles of this disc.
-    if ((kind & 0x80) && !keepsOwnTitles(s.DataDir, id)) {
+    if ((kind & 0x80) && !keepsOwnTitles(m_dataDir, id)) {
         if (isAudioCd(kind)) {
-            s.CommResult = m_text.CD_TEXT_load_Not_CDDB_IN_ALL(id, minTno, maxTno, uint8_t(kind));
+            s.CommResult = m_text.CD_TEXT_load_Not_CDDB_IN_ALL(id, minTno, maxTno, uint8_t(kind), m_dataDir);
         } else {
-            m_text.DVD_TEXT_load_Not_CDDB_IN_ALL(id, titles, uint8_t(kind));
+            m_text.DVD_TEXT_load_Not_CDDB_IN_ALL(id, titles, uint8_t(kind), m_dataDir);
             s.CommResult = 0;
         }
     }
@@ -403,6 +422,7 @@ void AllDiscRead::Web_search_ALL_DISC(const std::vector<int>& discs)
     Boxes& boxes = m_window.boxes();
     if (settings.NoWebSearch == 1)
         return;
+    const QString dataDir = m_dataDir.isEmpty() ? s.DataDir : m_dataDir;
     if (settings.AlwaysWebSearch == 0
         && m_window.ui().Show_Info_Dialog(messageText(326), messageText(324).left(20), 4) != 6)
         return;
@@ -418,7 +438,7 @@ void AllDiscRead::Web_search_ALL_DISC(const std::vector<int>& discs)
         bool lookUp = false;
     };
     std::vector<Cd> cds;
-    if (const auto lines = readLines(discDataPath(s.DataDir))) {
+    if (const auto lines = readLines(discDataPath(dataDir))) {
         for (const int n : discs) {
             Cd cd;
             cd.id.value(1) = int16_t(n);
@@ -426,7 +446,7 @@ void AllDiscRead::Web_search_ALL_DISC(const std::vector<int>& discs)
             if (cd.id.value(1) == 0 || !isAudioCd(cd.kind))
                 continue;
             // A disc with text has its titles from the text; titles of the disc's own are kept.
-            cd.lookUp = !(cd.kind & 0x80) && !keepsOwnTitles(s.DataDir, cd.id);
+            cd.lookUp = !(cd.kind & 0x80) && !keepsOwnTitles(dataDir, cd.id);
             cds.push_back(std::move(cd));
         }
     }
@@ -447,7 +467,7 @@ void AllDiscRead::Web_search_ALL_DISC(const std::vector<int>& discs)
         boxes.setProgressValue(m_progress, int(i) + 1);
         if (!cd.lookUp)
             continue;
-        s.CommResult = int16_t(m_lookup.Web_search_CDDB_IN_ALL(cd.id, cd.toc, cd.minTno, cd.maxTno));
+        s.CommResult = int16_t(m_lookup.Web_search_CDDB_IN_ALL(cd.id, cd.toc, cd.minTno, cd.maxTno, dataDir));
         // The lookup clears FormBusy as it returns; the run still holds it.
         s.FormBusy = true;
         if (s.CommResult != CddbLookup::LookupFailed)

@@ -104,6 +104,10 @@ private:
     Needs m_needs;
     QPointer<AllReadPanel> m_panel;
     Boxes::ProgressId m_progress = 0;
+    // The data folder and unit the run took as it began: every file of the run is written
+    // there, whatever unit the changer reports meanwhile.
+    QString m_dataDir;
+    int16_t m_unit = 0;
 };
 
 } // namespace tarvex

@@ -9,6 +9,9 @@
 #include "titles/PastList.h"
 #include "titles/TitleFiles.h"
 
+#include <QDialog>
+#include <QScopedValueRollback>
+
 namespace tarvex {
 
 CddbLookup::CddbLookup(Shared& shared, LinkUi& ui, CddbClient& client, CddbDialogs& dialogs,
@@ -19,19 +22,37 @@ CddbLookup::CddbLookup(Shared& shared, LinkUi& ui, CddbClient& client, CddbDialo
 
 int CddbLookup::Web_search_CDDB(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno)
 {
-    return search(id, toc, minTno, maxTno, false);
+    return search(id, toc, minTno, maxTno, false, shared_.DataDir);
 }
 
-int CddbLookup::Web_search_CDDB_IN_ALL(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno)
+int CddbLookup::Web_search_CDDB(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno,
+                                const QString& dataDir)
+{
+    return search(id, toc, minTno, maxTno, false, dataDir);
+}
+
+int CddbLookup::Web_search_CDDB_IN_ALL(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno,
+                                       const QString& dataDir)
 {
     shared_.FormBusy = true;
-    const int result = search(id, toc, minTno, maxTno, true);
+    const int result = search(id, toc, minTno, maxTno, true, dataDir.isEmpty() ? shared_.DataDir : dataDir);
     shared_.FormBusy = false;
     return result;
 }
 
-int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno, bool inAll)
+int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno, bool inAll,
+                       QString dataDir)
 {
+    // dataDir is the folder of the disc's unit as its sequence began: a report of another
+    // unit while the lookup waits switches the program's folder, never this disc's files.
+    // The window stays usable while a lookup waits; a lookup asked for meanwhile waits for
+    // nothing and touches nothing of the one that runs.
+    if (searching_) {
+        ui_.Show_Error_Dialog(QStringLiteral("Another CDDB lookup is still waiting for the server."),
+                              messageText(360) + QString::number(id.value(1)), inAll ? 3 : 0);
+        return LookupFailed;
+    }
+    const QScopedValueRollback<bool> searching(searching_, true);
     ui_.setBusyPointer(true);
     CddbState = 1;
     const QByteArray tocString = Make_TOC_String(id, toc, minTno, maxTno);
@@ -51,8 +72,19 @@ int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, 
         CddbClient& client;
         ~CancelCheck() { client.setCancelCheck({}); }
     } cancelCheck{client_};
+    // A single-disc lookup shows that it waits, in a small box with a Cancel of its own.
+    bool userCancelled = false;
     if (inAll)
         client_.setCancelCheck([this] { return !shared_.AllReadContinue; });
+    else
+        client_.setCancelCheck([&userCancelled] { return userCancelled; });
+    const auto waiting = [&](const auto& call) {
+        std::unique_ptr<QDialog> box;
+        if (!inAll)
+            box = dialogs_.openWaitBox(QStringLiteral("Looking disc %1 up in the CDDB database ...").arg(id.value(1)),
+                                       [&userCancelled] { userCancelled = true; });
+        return call();
+    };
     const auto givenUp = [&] {
         ui_.setBusyPointer(false);
         CddbState = 0;
@@ -60,11 +92,11 @@ int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, 
     };
 
     shared_.CddbLookupStatus = 1;
-    const CddbQueryAnswer answer = client_.lookupByToc(tocString);
-    if (answer.cancelled)
+    const CddbQueryAnswer answer = waiting([&] { return client_.lookupByToc(tocString); });
+    if (answer.cancelled || userCancelled)
         return givenUp();
     shared_.CddbLookupStatus = answer.status;
-    const QString path = titleFilePath(shared_.DataDir, id.value(1));
+    const QString path = titleFilePath(dataDir, id.value(1));
     const CddbLookupInputs inputs{id, int16_t(minTno), int16_t(maxTno), toc};
 
     // Why the server could not answer; it decides nothing about the disc.
@@ -82,8 +114,10 @@ int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, 
             if (chosen >= 0 && std::size_t(chosen) < answer.candidates.size()
                 && answer.candidates[std::size_t(chosen)].hasIdentity()) {
                 CddbDiscRecord full;
-                found = client_.readFullRecord(answer.candidates[std::size_t(chosen)], full, &serverError);
-                if (inAll && !shared_.AllReadContinue)
+                found = waiting([&] {
+                    return client_.readFullRecord(answer.candidates[std::size_t(chosen)], full, &serverError);
+                });
+                if ((inAll && !shared_.AllReadContinue) || userCancelled)
                     return givenUp();
                 if (found)
                     CddbDisc = full;
@@ -98,11 +132,11 @@ int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, 
     if (!serverError.isEmpty()) {
         lookupFailed(id, serverError, inAll);
     } else if (decided) {
-        if (found && takeRecord(inputs, inAll, &why)) {
+        if (found && takeRecord(inputs, inAll, dataDir, &why)) {
             CddbDiscInputs = inputs;
             CddbState = 0;
         } else {
-            notFound(id, path, why, inAll);
+            notFound(id, dataDir, path, why, inAll);
         }
     }
 
@@ -114,7 +148,7 @@ int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, 
         shared_.CddbLastLookup = inputs;
         if (!inAll)
             CddbTocInputs = inputs;
-        if (Check_Past_List(shared_.DataDir, id) == 0 && !Add_Past_List(shared_.DataDir, id, &why))
+        if (Check_Past_List(dataDir, id) == 0 && !Add_Past_List(dataDir, id, &why))
             ui_.Show_Error_Dialog(why, messageText(360) + QString::number(id.value(1)), inAll ? 3 : 0);
     }
     const int result = CddbState;
@@ -122,14 +156,14 @@ int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, 
     return result;
 }
 
-bool CddbLookup::takeRecord(const CddbLookupInputs& inputs, bool inAll, QString* why)
+bool CddbLookup::takeRecord(const CddbLookupInputs& inputs, bool inAll, const QString& dataDir, QString* why)
 {
     const DiscIdRecord& id = inputs.CddbDiscInfo;
-    const QString path = titleFilePath(shared_.DataDir, id.value(1));
+    const QString path = titleFilePath(dataDir, id.value(1));
     // The old titles must be safe in the stash before the file is replaced.
-    if (!Stash_DISC_File(shared_.DataDir, path, why))
+    if (!Stash_DISC_File(dataDir, path, why))
         return false;
-    if (!Write_DISC_File_from_CDDB(id, inputs.CddbMinTno, inputs.CddbMaxTno, why))
+    if (!Write_DISC_File_from_CDDB(id, inputs.CddbMinTno, inputs.CddbMaxTno, why, dataDir))
         return false;
     if (sendDiscFile_ && !(inAll && shared_.TarminalState == TARMINAL_OFFLINE))
         sendDiscFile_(path);
@@ -138,7 +172,7 @@ bool CddbLookup::takeRecord(const CddbLookupInputs& inputs, bool inAll, QString*
 
 bool CddbLookup::storeEditedRecord(QString* why)
 {
-    return takeRecord(CddbDiscInputs, false, why);
+    return takeRecord(CddbDiscInputs, false, shared_.DataDir, why);
 }
 
 bool CddbLookup::keepEditedRecord(QString* kept, QString* why)
@@ -148,12 +182,13 @@ bool CddbLookup::keepEditedRecord(QString* kept, QString* why)
                        recordFileContent(in.CddbDiscInfo, in.CddbMinTno, in.CddbMaxTno), kept, why);
 }
 
-void CddbLookup::notFound(const DiscIdRecord& id, const QString& path, const QString& why, bool inAll)
+void CddbLookup::notFound(const DiscIdRecord& id, const QString& dataDir, const QString& path, const QString& why,
+                          bool inAll)
 {
     // A file that cannot be stashed stays where it was: nothing is lost. Read ALL DISCS
     // keeps the disc's titles where they are.
     if (!inAll)
-        (void)Stash_DISC_File(shared_.DataDir, path);
+        (void)Stash_DISC_File(dataDir, path);
     QString message = QStringLiteral("Title Data is not found");
     if (!why.isEmpty())
         message += QLatin1Char('\r') + why;
@@ -167,9 +202,10 @@ void CddbLookup::lookupFailed(const DiscIdRecord& id, const QString& why, bool i
     CddbState = LookupFailed;
 }
 
-bool CddbLookup::Write_DISC_File_from_CDDB(const DiscIdRecord& id, int minTno, int maxTno, QString* error)
+bool CddbLookup::Write_DISC_File_from_CDDB(const DiscIdRecord& id, int minTno, int maxTno, QString* error,
+                                           const QString& dataDir)
 {
-    const QString path = titleFilePath(shared_.DataDir, id.value(1));
+    const QString path = titleFilePath(dataDir.isEmpty() ? shared_.DataDir : dataDir, id.value(1));
     if (path.isEmpty()) {
         if (error)
             *error = QStringLiteral("Disc number %1 is not a slot of the changer.").arg(id.value(1));

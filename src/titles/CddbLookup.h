@@ -17,8 +17,10 @@ struct Shared;
 
 // Looks audio CDs up in the CDDB database. On success the disc's old title file goes into
 // the stash, the new one is written from the record and uploaded into the changer; every
-// disc id looked up is recorded in the past-lookup list. One lookup at a time; the client
-// waits for the server in the event loop, and its time-out bounds each request.
+// disc id looked up is recorded in the past-lookup list. One lookup at a time (one asked
+// for while another waits is refused); the client waits for the server in the event loop,
+// and its time-out bounds each call whole. A single-disc lookup shows a small box with
+// Cancel while it waits; Cancel gives the lookup up (255, nothing touched, no box).
 class CddbLookup {
 public:
     // sendDiscFile uploads a title file into the changer (Send_DISC_File_to_changer).
@@ -30,11 +32,16 @@ public:
     // LookupFailed when the server could not be asked or gave no usable answer: a box
     // with the reason, the title file stays, the disc is not added to the past-lookup list.
     int Web_search_CDDB(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno);
+    // The same for a sequence that took its data folder when it began: the title file, the
+    // stash and the past-lookup list are written there, whatever unit the changer reports
+    // meanwhile.
+    int Web_search_CDDB(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno, const QString& dataDir);
     // The same for Read ALL DISCS: holds FormBusy, returns 255 at once when the run was
     // cancelled (also while it waits for the server: the late answer is dropped, nothing
     // is written or recorded), keeps CddbTocString, its box closes itself after 3 seconds, no upload is
     // tried without a changer, and the title file stays when nothing was found.
-    int Web_search_CDDB_IN_ALL(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno);
+    int Web_search_CDDB_IN_ALL(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno,
+                               const QString& dataDir = {});
     static constexpr int LookupFailed = 2;
 
     // Submit Changes: the title file of the disc CddbDisc belongs to, from CddbDisc (the old
@@ -49,7 +56,7 @@ public:
     // CddbDisc in the title file layout for disc id.
     QByteArray recordFileContent(const DiscIdRecord& id, int minTno, int maxTno) const;
     [[nodiscard]] bool Write_DISC_File_from_CDDB(const DiscIdRecord& id, int minTno, int maxTno,
-                                                 QString* error = nullptr);
+                                                 QString* error = nullptr, const QString& dataDir = {});
 
     CddbClient& client() { return client_; }
     CddbDialogs& dialogs() { return dialogs_; }
@@ -66,10 +73,10 @@ public:
     CddbLookupInputs CddbTocInputs;
 
 private:
-    int search(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno, bool inAll);
-    // Stashes the old title file and writes and uploads the new one; false with *why.
-    bool takeRecord(const CddbLookupInputs& inputs, bool inAll, QString* why);
-    void notFound(const DiscIdRecord& id, const QString& path, const QString& why, bool inAll);
+    int search(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno, bool inAll, QString dataDir);
+    // Stashes the old title file and writes and uploads the new one in dataDir; false with *why.
+    bool takeRecord(const CddbLookupInputs& inputs, bool inAll, const QString& dataDir, QString* why);
+    void notFound(const DiscIdRecord& id, const QString& dataDir, const QString& path, const QString& why, bool inAll);
     void lookupFailed(const DiscIdRecord& id, const QString& why, bool inAll);
 
     Shared& shared_;
@@ -77,6 +84,7 @@ private:
     CddbClient& client_;
     CddbDialogs& dialogs_;
     std::function<void(const QString&)> sendDiscFile_;
+    bool searching_ = false;
 };
 
 } // namespace tarvex

@@ -247,14 +247,26 @@ void EditTabLoad::readChangerTitles(int n)
 
 int16_t EditTabLoad::lookUp(const TocTable& toc)
 {
-    return int16_t(m_cddb.Web_search_CDDB(m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno));
+    // The window stays usable while the server is waited for (its line actions refuse
+    // inside the wait); only the Edit tab, which the load fills afterwards, is held.
+    QWidget* picture = m_window.picOrn();
+    QWidget* editTab = m_window.picStab(0);
+    // Their own settings, not what their parents make of them.
+    const bool pictureEnabled = !picture->testAttribute(Qt::WA_ForceDisabled);
+    const bool editTabEnabled = !editTab->testAttribute(Qt::WA_ForceDisabled);
+    editTab->setEnabled(false);
+    picture->setEnabled(true);
+    const auto result =
+        int16_t(m_cddb.Web_search_CDDB(m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno, m_loadDir));
+    picture->setEnabled(pictureEnabled);
+    editTab->setEnabled(editTabEnabled);
+    return result;
 }
 
 
 void EditTabLoad::openTitleFile(int n, bool found)
 {
-    Shared& s = shared();
-    const QString path = titleFilePath(s.DataDir, n);
+    const QString path = titleFilePath(m_loadDir, n);
     // A source that answered without leaving a file gives an empty PC side, as one that failed.
     if (found && QFileInfo::exists(path)) {
         m_tab.Open_DISC_File(path);
@@ -280,6 +292,7 @@ void EditTabLoad::startLoad(int n, int statusId)
     // disc loaded before stays: a save after a failed load or reload writes the set-aside
     // file, never the slot's title file under the old id.
     shared().CddbDiscLoaded = 0;
+    m_loadDir = shared().DataDir;
     m_model.startLoad(n);
     m_window.Show_Status_Message(kEditLine, statusId);
     m_tab.lmgIcon()->clear();
@@ -313,7 +326,7 @@ void EditTabLoad::Load_Disc_Text()
     readChangerValues(n, userFile, musicType);
 
     TocTable toc;
-    if (QFileInfo::exists(discDataPath(s.DataDir))) {
+    if (QFileInfo::exists(discDataPath(m_loadDir))) {
         loadFromDiscData(n, toc);
     } else if (s.TarminalState == TARMINAL_OFFLINE) {
         finish();

@@ -122,6 +122,9 @@ private:
     DiscText& m_text;
     CddbLookup& m_cddb;
     KeyFilter* m_keyFilter = nullptr;
+    // The data folder as the running load began: its files are written there, also when the
+    // changer reports another unit meanwhile.
+    QString m_loadDir;
     std::unique_ptr<EditTabSources> m_sources;
 };
 

@@ -70,16 +70,16 @@ EditTabLoad::EditTabLoad(TextEditTab& tab, DiscReads& reads, TitleReception& tit
                          CddbLookup& cddb)
     : m_tab(tab), m_model(tab.model()), m_window(tab.window()), m_reads(reads), m_titles(titles), m_text(text),
       m_cddb(cddb),
-      m_sources(std::make_unique<EditTabSources>(m_model, m_window.shared().DataDir, m_window.config().settings,
+      m_sources(std::make_unique<EditTabSources>(m_model, m_loadDir, m_window.config().settings,
                                                  m_window.ui()))
 {
     m_sources->lookUp = [this](const TocTable& toc) { return lookUp(toc); };
     m_sources->cdText = [this] {
         return m_text.CD_TEXT_load_Not_CDDB(m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno,
-                                            uint8_t(m_model.EditDiscKind));
+                                            uint8_t(m_model.EditDiscKind), m_loadDir);
     };
     m_sources->dvdText = [this] {
-        return m_text.DVD_TEXT_load_Not_CDDB(m_model.EditDiscId, 0, uint8_t(m_model.EditDiscKind));
+        return m_text.DVD_TEXT_load_Not_CDDB(m_model.EditDiscId, 0, uint8_t(m_model.EditDiscKind), m_loadDir);
     };
     DiscNumberBox* box = m_tab.cmbTextDno();
     m_keyFilter = new KeyFilter(*this);

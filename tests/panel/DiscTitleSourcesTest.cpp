@@ -5,10 +5,19 @@
 #include "support/ProgramRig.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTabWidget>
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 using namespace tarvex;
 using namespace tarvex::test;
@@ -17,7 +26,7 @@ namespace {
 
 // The program started with disc 21 in the player and its first presentation done.
 struct StartedProgram : ProgramRig {
-    StartedProgram()
+    explicit StartedProgram(bool cddbOnWorker = false) : ProgramRig(cddbOnWorker)
     {
         changer.model.setCurrentDisc(21);
         window->Form_Load();
@@ -37,6 +46,15 @@ struct StartedProgram : ProgramRig {
     {
         changer.model.database.slot(n) = sim::Slot::audioCd(2);
         QFile::remove(titlePath(n));
+    }
+    // Lookups are made without a question and answer with one match of these titles.
+    void lookUpWithoutAsking(const QByteArray& title, const std::vector<QByteArray>& tracks)
+    {
+        config.settings.NoWebSearch = 0;
+        config.settings.AlwaysWebSearch = 1;
+        cddb.answer.status = CddbQueryAnswer::OneMatch;
+        cddb.answer.match.title = title;
+        cddb.answer.match.trackTitles = tracks;
     }
     QString titlePath(int disc) const { return shared.DataDir + "DISC" + QString::number(disc) + ".txt"; }
     QByteArray trackList() const
@@ -127,6 +145,87 @@ TEST(DiscTitleSources, ACdWithoutTextOrTitleFileIsLookedUpWhenAllowed)
     EXPECT_TRUE(rig.titleFile(32).contains("Second"));
     EXPECT_TRUE(rig.trackList().contains("First")) << rig.trackList().constData();
     EXPECT_NE(rig.shared.CddbDiscLoaded, 0);
+}
+
+// The changer reports unit 2 while the lookup of unit 1's disc waits: the data folder
+// follows the unit, but the presentation writes the disc's title file, its disc data block
+// and its past-lookup entry into the folder it began with.
+TEST(DiscTitleSources, AReportOfAnotherUnitDuringTheLookupLeavesTheDiscsFilesInItsUnitsFolder)
+{
+    StartedProgram rig;
+    ASSERT_TRUE(rig.started);
+    rig.plainCdInSlot(32);
+    rig.lookUpWithoutAsking("Found", {"First", "Second"});
+    const QString dataDir = rig.shared.DataDir;
+    const QString data1 = QFileInfo(dataDir + "..").absoluteFilePath() + "/data1/";
+    rig.cddb.whileWaiting = [&] {
+        rig.changer.model.unit = 2;
+        rig.changer.peer.sendStatusReport();
+        ASSERT_TRUE(rig.runUntil([&] { return rig.shared.DataDir == data1; }, 5000));
+    };
+
+    ASSERT_TRUE(rig.present(32));
+    EXPECT_EQ(rig.shared.DataDir, data1);
+    QFile title(dataDir + "DISC32.txt");
+    ASSERT_TRUE(title.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(title.readAll().contains("Second"));
+    QFile discData(dataDir + "discdata.txt");
+    ASSERT_TRUE(discData.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(discData.readAll().contains("_!_32\r\n"));
+    EXPECT_TRUE(QFile::exists(dataDir + "pastlist.lst"));
+    const QStringList inData1 = QDir(data1).entryList(QDir::Files);
+    EXPECT_TRUE(inData1.isEmpty()) << qPrintable(inData1.join(' '));
+}
+
+// The window is closed while the presentation's lookup waits for a server that does not
+// answer: the close is not refused, the program ends and the wait gives up at once; the
+// server's late answer touches no file.
+TEST(DiscTitleSources, ClosingWhileTheLookupWaitsEndsTheProgramAndTheLateAnswerTouchesNothing)
+{
+    StartedProgram rig(true);
+    ASSERT_TRUE(rig.started);
+    rig.plainCdInSlot(32);
+    rig.lookUpWithoutAsking("Found", {"First", "Second"});
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool late = false;
+    rig.cddb.whileWaiting = [&] {
+        std::unique_lock lock(mutex);
+        answered.wait(lock, [&] { return late; });
+    };
+    qint64 closedAt = -1;
+    QElapsedTimer clock;
+    std::function<void()> closeOnceWaiting = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "dlgCddbWait" && w->isVisible()) {
+                closedAt = rig.sim.nowMs();
+                clock.start();
+                rig.window->close();
+                return;
+            }
+        }
+        rig.sim.scheduleMs(10, closeOnceWaiting);
+    };
+    rig.sim.scheduleMs(10, closeOnceWaiting);
+
+    ASSERT_TRUE(rig.present(32));
+    ASSERT_GE(closedAt, 0);
+    EXPECT_EQ(rig.ended, 1);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(rig.cddbWorker->busy()); // the call is still inside the client
+    {
+        std::lock_guard lock(mutex);
+        late = true;
+    }
+    answered.notify_all();
+    // The worker's thread ends on the wall clock.
+    clock.restart();
+    while (rig.cddbWorker->busy() && clock.elapsed() < 2000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(rig.cddbWorker->busy());
+    rig.sim.runForMs(100);
+    EXPECT_FALSE(rig.titleFile(32).contains("Found"));
+    EXPECT_FALSE(QFile::exists(rig.shared.DataDir + "pastlist.lst"));
 }
 
 TEST(DiscTitleSources, NoLookupWhenTheConfigurationForbidsIt)

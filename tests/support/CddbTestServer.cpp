@@ -33,9 +33,18 @@ bool readable(int fd, int ms)
     return ::poll(&p, 1, ms) > 0;
 }
 
-void sendAll(int peer, const std::string& data)
+bool sendAll(int peer, const std::string& data)
 {
-    ::send(peer, data.data(), data.size(), MSG_NOSIGNAL);
+    return ::send(peer, data.data(), data.size(), MSG_NOSIGNAL) == ssize_t(data.size());
+}
+
+// Waits up to ms; true when the client has hung up (what it sends meanwhile is dropped).
+bool hungUp(int peer, int ms)
+{
+    if (!readable(peer, ms))
+        return false;
+    char buffer[512];
+    return ::recv(peer, buffer, sizeof buffer, MSG_DONTWAIT) <= 0;
 }
 
 } // namespace
@@ -116,8 +125,10 @@ void CddbTestServer::serve()
         const int peer = ::accept(listener_, nullptr, nullptr);
         if (peer < 0)
             continue;
+        ++accepted_;
         handle(peer);
         ::close(peer);
+        ++finished_;
     }
 }
 
@@ -196,7 +207,25 @@ void CddbTestServer::handle(int peer)
         const auto found = answers_.find(command);
         reply = found != answers_.end() ? found->second : "500 Unrecognized command.\r\n";
     }
+    // Waits the pace; false when the client hung up or the server stops meanwhile.
+    const auto pace = [&] {
+        for (int waited = 0; waited < paceMs_; waited += 20) {
+            if (stop_ || hungUp(peer, 20))
+                return false;
+        }
+        return true;
+    };
     switch (behaviour) {
+    case Behaviour::Slow:
+        if (pace())
+            sendAll(peer, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + reply);
+        break;
+    case Behaviour::Trickle:
+        if (!sendAll(peer, "HTTP/1.0 200 OK\r\n"))
+            break;
+        for (int n = 0; pace() && sendAll(peer, "X-Wait: " + std::to_string(n) + "\r\n"); ++n) {
+        }
+        break;
     case Behaviour::Answer:
         sendAll(peer, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + reply);
         break;
@@ -208,8 +237,8 @@ void CddbTestServer::handle(int peer)
         sendAll(peer, std::string(garbage, sizeof garbage - 1));
         break;
     case Behaviour::Silent:
-        while (!stop_)
-            readable(peer, 20);
+        while (!stop_ && !hungUp(peer, 20)) {
+        }
         break;
     case Behaviour::Close:
         break;

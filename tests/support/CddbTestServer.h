@@ -22,6 +22,8 @@ public:
         NotHttp,  // bytes that are no HTTP at all
         Close,    // closes the connection without a word
         Silent,   // reads the request and never answers
+        Slow,     // the answers below, each after the pace
+        Trickle,  // an HTTP head that never ends: one header line each pace, for ever
     };
 
     CddbTestServer();
@@ -32,6 +34,11 @@ public:
     int port() const { return port_; }
 
     void setBehaviour(Behaviour behaviour) { behaviour_ = behaviour; }
+    // The pace of Slow and Trickle.
+    void setPaceMs(int ms) { paceMs_ = ms; }
+    // Connections taken so far, and those whose client has hung up or been answered.
+    int accepted() const { return accepted_; }
+    int finished() const { return finished_; }
     // The CDDB answer (status line and body, CR LF line ends) for a command.
     void answer(const std::string& command, const std::string& reply);
     // Serves one match with these titles: "cddb query" answers 200, "cddb read" the record.
@@ -63,6 +70,9 @@ private:
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<Behaviour> behaviour_{Behaviour::Answer};
+    std::atomic<int> paceMs_{1000};
+    std::atomic<int> accepted_{0};
+    std::atomic<int> finished_{0};
     mutable std::mutex mutex_;
     std::map<std::string, std::string> answers_;
     std::vector<std::string> commands_;

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace tarvex {
 
 // A CDDB client that answers from memory and notes what it was asked.
@@ -39,6 +41,8 @@ public:
     CddbQueryAnswer lookupByToc(const QByteArray& tocString) override
     {
         calls << QStringLiteral("lookupByToc %1").arg(QString::fromLatin1(tocString));
+        if (whileWaiting)
+            whileWaiting();
         return answer;
     }
     bool readFullRecord(const CddbDiscRecord& candidate, CddbDiscRecord& full, QString* error) override
@@ -68,6 +72,8 @@ public:
     }
 
     CddbQueryAnswer answer;
+    // Runs inside each lookup, as if it happened while the lookup waited for the server.
+    std::function<void()> whileWaiting;
     std::vector<CddbDiscRecord> fullRecords;
     std::vector<CddbDiscRecord> submitted;
     CddbIdentity identity;

@@ -5,7 +5,7 @@
 
 namespace tarvex::test {
 
-MainWindowRig::MainWindowRig()
+MainWindowRig::MainWindowRig(bool cddbOnWorker)
     : config(home.path()), positionStore(home.filePath(QStringLiteral("MYAPP.ini")), QSettings::IniFormat)
 {
     // A test that would wait forever fails instead.
@@ -20,7 +20,10 @@ MainWindowRig::MainWindowRig()
     hooks.link.terminate = [this] { ++ended; };
     hooks.endProgram = [this] { ++ended; };
     hooks.openUrl = [this](const QUrl& url) { opened << url; };
-    window = std::make_unique<frmOrn>(sim, shared, config, cddb, positionStore, hooks);
+    if (cddbOnWorker)
+        cddbWorker = std::make_unique<CddbWorkerClient>(sim, cddb);
+    window = std::make_unique<frmOrn>(sim, shared, config, cddbWorker ? static_cast<CddbClient&>(*cddbWorker) : cddb,
+                                      positionStore, hooks);
     window->ui().boxes().onBoxOpened = [this](QDialog* box) {
         boxesOpened << box->objectName();
         sim.scheduleMs(5, [box = QPointer<QDialog>(box)] {
@@ -33,6 +36,7 @@ MainWindowRig::MainWindowRig()
 MainWindowRig::~MainWindowRig()
 {
     window.reset();
+    cddbWorker.reset();
 }
 
 } // namespace tarvex::test

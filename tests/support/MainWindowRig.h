@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/CddbWorkerClient.h"
 #include "frame/Configuration.h"
 #include "frame/FrmOrn.h"
 #include "link/Shared.h"
@@ -22,7 +23,8 @@ namespace tarvex::test {
 // its own. Boxes are answered by closing them; platform messages, the end of the program and
 // opened documents are recorded.
 struct MainWindowRig {
-    MainWindowRig();
+    // cddbOnWorker: the client double's calls run on the program's CDDB worker.
+    explicit MainWindowRig(bool cddbOnWorker = false);
     ~MainWindowRig();
 
     QTemporaryDir home;
@@ -31,6 +33,7 @@ struct MainWindowRig {
     sim::InProcessChanger changer{sim};
     Configuration config;
     FakeCddbClient cddb;
+    std::unique_ptr<CddbWorkerClient> cddbWorker;
     QSettings positionStore;
 
     QStringList platformMessages; // "caption: text"

@@ -27,7 +27,10 @@ inline QStringList itemsOf(const ListCombo& list)
 // The main window with everything that fills it, as the program assembles it, on
 // simulated time with the simulated changer.
 struct ProgramRig : MainWindowRig {
-    ProgramRig() : panels(std::make_unique<MainWindowPanels>(*window)) {}
+    explicit ProgramRig(bool cddbOnWorker = false)
+        : MainWindowRig(cddbOnWorker), panels(std::make_unique<MainWindowPanels>(*window))
+    {
+    }
     ~ProgramRig() { panels.reset(); }
 
     std::unique_ptr<MainWindowPanels> panels;

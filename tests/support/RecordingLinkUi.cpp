@@ -93,6 +93,8 @@ void RecordingLinkUi::setBusyPointer(bool busy)
 void RecordingLinkUi::Change_Data_Folder(int unit)
 {
     dataFolderUnits.push_back(unit);
+    if (onChangeDataFolder)
+        onChangeDataFolder(unit);
 }
 
 } // namespace tarvex::test

@@ -43,6 +43,8 @@ public:
     bool busyPointer = false;
     int busyChanges = 0;
     std::vector<int> dataFolderUnits;
+    // Runs at each switch of the data folder (a test switches Shared::DataDir from here).
+    std::function<void(int unit)> onChangeDataFolder;
     int terminated = 0;
 
     bool progressOpen = false;

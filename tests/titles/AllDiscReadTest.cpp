@@ -19,8 +19,10 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -33,6 +35,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <utility>
 #include <vector>
 
 using namespace tarvex;
@@ -814,3 +817,70 @@ TEST(AllDiscRead, ARunOverAllFourHundredSlots)
 }
 
 } // namespace
+
+// The changer reports unit 2 while a run for unit 1 goes on. During the web stage the
+// data folder follows the unit, but every lookup's title file and past-lookup entry go
+// to unit 1's folder; during the disc stage the run stops before its next disc (the discs
+// the changer loads now are another unit's) and says so, with what it read kept in unit
+// 1's folder. Unit 2's folder gets none of the run's files.
+TEST(AllDiscRead, AReportOfAnotherUnitKeepsTheRunsFilesInItsUnitsFolder)
+{
+    for (const bool inWebStage : {true, false}) {
+        SCOPED_TRACE(inWebStage ? "web stage" : "disc stage");
+        StartedProgram rig(21);
+        ASSERT_TRUE(rig.started);
+        sim::SlotDatabase& db = rig.changer.model.database;
+        for (int n : {1, 2, 3})
+            db.slot(n) = sim::Slot::audioCd(4);
+        const QString dataDir = rig.shared.DataDir;
+        const QString data1 = QFileInfo(dataDir + "..").absoluteFilePath() + "/data1/";
+        const auto reportUnit2 = [&] {
+            rig.changer.model.unit = 2;
+            rig.changer.peer.sendStatusReport();
+            ASSERT_TRUE(rig.runUntil([&] { return rig.shared.DataDir == data1; }, 5000));
+        };
+        bool reported = false;
+        if (inWebStage) {
+            rig.cddb.whileWaiting = [&] {
+                if (!std::exchange(reported, true))
+                    reportUnit2();
+            };
+        } else {
+            rig.onRunProgress = [&](int value) {
+                if (value == 2 && !std::exchange(reported, true))
+                    reportUnit2();
+            };
+        }
+        rig.tick({1, 2, 3});
+        rig.run().cmdAllGo_Click();
+
+        ASSERT_TRUE(reported);
+        EXPECT_EQ(rig.shared.DataDir, data1);
+        const auto lookedUpIn = [&](const QString& folder, int n) {
+            return bytesOrEmpty(titleFilePath(folder, n)).contains("Disc Title =\r\n" + kFromCddb + "\r\n");
+        };
+        if (inWebStage) {
+            for (int n : {1, 2, 3})
+                EXPECT_TRUE(lookedUpIn(dataDir, n)) << n;
+            EXPECT_EQ(rig.cddb.calls.filter("lookupByToc").size(), 3);
+            EXPECT_TRUE(QFile::exists(dataDir + "pastlist.lst"));
+        } else {
+            // Disc 2 was being read as the report came: it is finished, disc 3 is not asked for.
+            const auto played = rig.discsPlayed();
+            EXPECT_EQ(std::count(played.begin(), played.end(), 3), 0);
+            EXPECT_TRUE(rig.cddb.calls.filter("lookupByToc").isEmpty());
+            EXPECT_TRUE(rig.boxes.messages.filter("READ ALL DISCS stopped").size() == 1)
+                << qPrintable(rig.boxes.messages.join('\n'));
+        }
+        std::vector<int> blocks;
+        for (const QByteArray& line : splitLines(bytesOrEmpty(dataDir + "discdata.txt")))
+            if (line.startsWith("_!_"))
+                blocks.push_back(line.mid(3).toInt());
+        EXPECT_EQ(blocks, inWebStage ? (std::vector<int>{1, 2, 3}) : (std::vector<int>{1, 2}));
+        const QStringList inData1 = QDir(data1).entryList(QDir::Files);
+        EXPECT_TRUE(inData1.filter("DISC").isEmpty()) << qPrintable(inData1.join(' '));
+        EXPECT_FALSE(inData1.contains("discdata.txt"));
+        EXPECT_FALSE(inData1.contains("pastlist.lst"));
+        EXPECT_TRUE(inData1.filter(".tmp").isEmpty()) << qPrintable(inData1.join(' '));
+    }
+}

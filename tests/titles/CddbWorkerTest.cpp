@@ -6,14 +6,25 @@
 #include "frame/CddbDialogs.h"
 #include "frame/CddbProxySettings.h"
 #include "frame/CddbWorkerClient.h"
+#include "platform/SimPlatform.h"
 #include "support/CddbTestServer.h"
+#include "support/FakeCddbClient.h"
 #include "support/FakeSecretStore.h"
 #include "support/LinkRig.h"
 #include "TitleStoreFixture.h"
 
+#include <QAbstractButton>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QWidget>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace tarvex;
 using test::CddbTestServer;
@@ -30,6 +41,42 @@ protected:
     void paintEvent(QPaintEvent*) override { ++paints; }
 };
 
+// Real-time waits of a test for what another thread does.
+bool within(int ms, const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return done();
+}
+
+// A client whose lookup stays in the call, deaf to every signal, until released.
+class StuckClient : public FakeCddbClient {
+public:
+    CddbQueryAnswer lookupByToc(const QByteArray&) override
+    {
+        ++started;
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [this] { return released; });
+        ++returned;
+        return {};
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex_);
+        released = true;
+        released_.notify_all();
+    }
+    std::atomic<int> started{0};
+    std::atomic<int> returned{0};
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool released = false;
+};
+
 class CddbWorkerTest : public DataFolderTest {
 protected:
     void SetUp() override
@@ -39,6 +86,30 @@ protected:
         rig.shared.DataDir = dataDir;
         client.setClientIdentity({"tarvexplus", "1"});
         client.setServer({"127.0.0.1", server.port(), "/~cddb/cddb.cgi", 5});
+    }
+
+    // One match for kWorkerId (0b025602 at the server).
+    void serveOneMatch()
+    {
+        const CddbTestServer::Entry e{"rock", "0b025602", "Band", "Songs", {"One", "Two"}, {150, 20260}, 600};
+        server.answer("cddb query 0b025602 2 150 20260 600", "200 " + CddbTestServer::queryLine(e) + "\r\n");
+        server.answer("cddb read rock 0b025602", CddbTestServer::record(e));
+    }
+    // Presses Cancel of each wait box delayMs after it opened; notes when.
+    void cancelWaitBoxesAfter(int delayMs, qint64& pressedAt)
+    {
+        dialogs.onWaitBoxOpened = [this, delayMs, &pressedAt](QDialog* box) {
+            rig.sim.scheduleMs(delayMs, [this, box = QPointer<QDialog>(box), &pressedAt] {
+                auto* buttons = box ? box->findChild<QDialogButtonBox*>() : nullptr;
+                ASSERT_NE(buttons, nullptr);
+                pressedAt = rig.sim.nowMs();
+                buttons->button(QDialogButtonBox::Cancel)->click();
+            });
+        };
+    }
+    bool serverSawEveryCallEnd() const
+    {
+        return within(1000, [this] { return server.finished() == server.accepted(); });
     }
 
     test::LinkRig rig;
@@ -142,4 +213,121 @@ TEST_F(CddbWorkerTest, AStallingServerHoldsNothingUp)
         EXPECT_LT(sent, returnedAt);
     }
     EXPECT_GT(window.paints, paintsBefore);
+}
+
+// A server that sends a line every 400 ms never lets libcddb's time-out of each read come:
+// the time-out bounds the whole call, the lookup ends with its message and the call is cut
+// off the server. Nothing of the disc is touched, and the wait showed its box.
+TEST_F(CddbWorkerTest, ATricklingServerEndsTheLookupWithinItsTimeOut)
+{
+    client.setServer({"127.0.0.1", server.port(), "/~cddb/cddb.cgi", 2});
+    server.setPaceMs(400);
+    server.setBehaviour(CddbTestServer::Behaviour::Trickle);
+    put("DISC12.txt", "keep");
+    int waitBoxes = 0;
+    dialogs.onWaitBoxOpened = [&](QDialog*) { ++waitBoxes; };
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(lookup.Web_search_CDDB(kWorkerId, kTwoTracks, 1, 2), CddbLookup::LookupFailed);
+    EXPECT_GE(clock.elapsed(), 1900);
+    EXPECT_LT(clock.elapsed(), 3000);
+    const auto errors = rig.ui.of(test::RecordingLinkUi::Kind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].message, "The CDDB server did not answer within 2 seconds.");
+    EXPECT_EQ(waitBoxes, 1);
+    EXPECT_EQ(get("DISC12.txt"), "keep");
+    EXPECT_FALSE(exists("pastlist.lst"));
+    EXPECT_TRUE(serverSawEveryCallEnd());
+    EXPECT_FALSE(worker.busy());
+}
+
+// Read ALL DISCS's Cancel gives a call up; a single-disc lookup right after keeps a Cancel
+// of its own (its box's), which ends it within a second; the next lookup is answered.
+TEST_F(CddbWorkerTest, EachLookupKeepsItsOwnCancelAndTheNextOneIsAnswered)
+{
+    server.setBehaviour(CddbTestServer::Behaviour::Silent);
+    put("DISC12.txt", "keep");
+    rig.sim.scheduleMs(300, [&] { rig.shared.AllReadContinue = false; });
+    rig.shared.AllReadContinue = true;
+    EXPECT_EQ(lookup.Web_search_CDDB_IN_ALL(kWorkerId, kTwoTracks, 1, 2), 255);
+
+    qint64 pressedAt = 0;
+    cancelWaitBoxesAfter(500, pressedAt);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(lookup.Web_search_CDDB(kWorkerId, kTwoTracks, 1, 2), 255);
+    ASSERT_GT(pressedAt, 0);
+    EXPECT_LE(rig.sim.nowMs() - pressedAt, 1000);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(rig.ui.boxes.empty());
+    EXPECT_EQ(get("DISC12.txt"), "keep");
+    EXPECT_FALSE(exists("pastlist.lst"));
+    EXPECT_TRUE(serverSawEveryCallEnd());
+
+    dialogs.onWaitBoxOpened = nullptr;
+    server.setBehaviour(CddbTestServer::Behaviour::Answer);
+    serveOneMatch();
+    EXPECT_EQ(lookup.Web_search_CDDB(kWorkerId, kTwoTracks, 1, 2), 0);
+    EXPECT_TRUE(get("DISC12.txt").contains("Songs"));
+}
+
+// A call given up that does not come out of the client (deaf to the cut): the next call
+// does not enter the client beside it, its own Cancel still ends its wait at once, and the
+// end of the worker waits about a second for the stuck call, not for ever.
+TEST(CddbWorker, ACallThatCannotBeCutHoldsUpNeitherTheNextCancelNorTheEnd)
+{
+    SimPlatform sim;
+    StuckClient stuck;
+    auto worker = std::make_unique<CddbWorkerClient>(sim, stuck);
+    bool firstCancelled = false;
+    worker->setCancelCheck([&] { return firstCancelled; });
+    sim.scheduleMs(200, [&] { firstCancelled = true; });
+    EXPECT_TRUE(worker->lookupByToc("150 20260 45000").cancelled);
+    EXPECT_TRUE(worker->busy());
+
+    bool secondCancelled = false;
+    qint64 pressedAt = 0;
+    worker->setCancelCheck([&] { return secondCancelled; });
+    sim.scheduleMs(300, [&] {
+        pressedAt = sim.nowMs();
+        secondCancelled = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(worker->lookupByToc("150 20260 45000").cancelled);
+    EXPECT_LE(sim.nowMs() - pressedAt, 1000);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(stuck.started, 1);
+
+    clock.restart();
+    worker.reset();
+    EXPECT_LT(clock.elapsed(), CddbWorkerClient::AbandonWaitMs + 500);
+    stuck.release();
+    EXPECT_TRUE(within(2000, [&] { return stuck.returned == 1; }));
+}
+
+// The changer reports unit 2 while the lookup of unit 1's disc waits: the data folder
+// follows the unit, but the disc's title file and past-lookup entry go to unit 1's folder.
+TEST_F(CddbWorkerTest, AReportOfAnotherUnitDuringALookupLeavesTheTitlesInTheUnitsFolder)
+{
+    ASSERT_TRUE(rig.connect());
+    rig.sim.runForMs(1000);
+    ASSERT_EQ(rig.shared.DataDirUnit, 1);
+    ASSERT_TRUE(QDir(root.path()).mkdir("data1"));
+    const QString data1 = root.path() + "/data1/";
+    rig.ui.onChangeDataFolder = [&](int unit) { rig.shared.DataDir = unit == 2 ? data1 : dataDir; };
+    serveOneMatch();
+    server.setPaceMs(300);
+    server.setBehaviour(CddbTestServer::Behaviour::Slow);
+    rig.sim.scheduleMs(100, [&] {
+        rig.model().unit = 2;
+        rig.peer().sendStatusReport();
+    });
+
+    EXPECT_EQ(lookup.Web_search_CDDB(kWorkerId, kTwoTracks, 1, 2), 0);
+    EXPECT_EQ(rig.shared.DataDir, data1); // the switch came while the lookup waited
+    EXPECT_TRUE(get("DISC12.txt").contains("Songs"));
+    EXPECT_TRUE(exists("pastlist.lst"));
+    EXPECT_TRUE(QDir(data1).isEmpty());
 }

@@ -684,3 +684,22 @@ TEST(EditTabFocus, TheDiscInThePlayerAndTheMediaPictureShowOnTheTab)
 }
 
 } // namespace
+
+// While the load's lookup waits for the server the window is usable and only the Edit tab,
+// which the load fills afterwards, is held; afterwards both are as the load left them.
+TEST_F(EditTabLoadTest, TheWindowStaysUsableWhileTheLoadsLookupWaits)
+{
+    discData();
+    rig.config.settings.AlwaysWebSearch = 1;
+    QString during;
+    rig.cddb.whileWaiting = [&] {
+        during = QString("window %1, Edit tab %2")
+                     .arg(rig.window->picOrn()->isEnabled())
+                     .arg(rig.window->picStab(0)->isEnabled());
+    };
+    rig.loadDisc("12");
+    EXPECT_EQ(cddbCalls(), 1);
+    EXPECT_EQ(during, "window 1, Edit tab 0");
+    EXPECT_TRUE(rig.window->picOrn()->isEnabled());
+    EXPECT_TRUE(rig.window->picStab(0)->isEnabled());
+}
