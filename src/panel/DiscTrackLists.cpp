@@ -207,10 +207,10 @@ int16_t DiscTrackLists::Open_Track_Title(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return 255;
-    const auto read = readLines(path);
+    const auto read = readTitleFile(path);
     if (!read)
         return 255;
-    if (!read->empty()) {
+    if (!read->lines().empty()) {
         const TitleFileForLists file = titleFileForLists(*read, HighestTrackNo);
         m_state.ShownMinTno = file.minTno;
         m_state.ShownMaxTno = file.maxTno;

@@ -385,10 +385,10 @@ void ProgramPanel::Create_PGS_Track_List()
 
 void ProgramPanel::Open_DISC_File_PGS(const QString& path)
 {
-    const auto lines = readLines(path);
-    if (!lines)
+    const auto read = readTitleFile(path);
+    if (!read)
         return;
-    const TitleFileForProgram file = titleFileForProgram(*lines);
+    const TitleFileForProgram file = titleFileForProgram(*read);
     if (file.maxTno)
         PgsMaxTno = *file.maxTno;
     if (!file.titles)

@@ -59,28 +59,28 @@ int Check_DISC_File_ID(const QString& path, const DiscIdRecord& id)
 {
     if (!QFileInfo::exists(path))
         return 1;
-    const auto lines = readLines(path);
-    if (!lines)
+    const auto file = readTitleFile(path);
+    if (!file)
         return 0;
-    return titleFileCarriesId(*lines, discIdTextLower(id)) ? 5 : 0;
+    return titleFileCarriesId(*file, discIdTextLower(id)) ? 5 : 0;
 }
 
 bool holdsOtherDiscTitles(const QString& path, const DiscIdRecord& id)
 {
     if (Check_DISC_File_ID(path, id) == 5)
         return false;
-    const auto lines = readLines(path);
-    return lines && titleFileId(*lines).has_value();
+    const auto file = readTitleFile(path);
+    return file && titleFileId(*file).has_value();
 }
 
 bool Stash_DISC_File(const QString& dataDir, const QString& path, QString* error)
 {
     if (!QFileInfo::exists(path))
         return true;
-    const auto lines = readLines(path, error);
-    if (!lines)
+    const auto file = readTitleFile(path, error);
+    if (!file)
         return false;
-    QString target = stashFilePath(dataDir, titleFileId(*lines).value_or(QByteArray()));
+    QString target = stashFilePath(dataDir, titleFileId(*file).value_or(QByteArray()));
     if (target.isEmpty()) {
         // No usable id: keep the titles under a name of their own that no id can have.
         for (int k = 1; target.isEmpty() || QFileInfo::exists(target); ++k)
