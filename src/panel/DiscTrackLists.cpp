@@ -94,7 +94,7 @@ bool DiscTrackLists::Open_TMPFile_DISC(const QString& dataDir, QString* error)
     const int16_t curDisc = m_shared.status.CurDiscNo;
     const QByteArray key = tagKey(curDisc);
 
-    const auto content = readContent(discListPath(dataDir), error);
+    const auto content = readLineContent(discListPath(dataDir), error);
     if (content) {
         // Built from the file's lines in place and put into each list in one step.
         static const QByteArray defaultKind = DiscListRecord().mediaKind;

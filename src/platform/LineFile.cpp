@@ -42,6 +42,18 @@ struct FileForRead {
     int errorNumber = 0;
 };
 
+// One read of up to size bytes: what it gave, 0 at the end, or the error as a negative
+// number. Only a read that gives nothing ends the file: a network or FUSE file system may
+// hand a file over in short reads, and a file cut there would lose its end.
+ssize_t readSome(int fd, char* into, size_t size)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, into, size);
+        if (n >= 0 || errno != EINTR)
+            return n >= 0 ? n : -ssize_t(errno);
+    }
+}
+
 std::nullopt_t readFailure(const QString& path, int errorNumber, QString* error)
 {
     setFileError(error, "Cannot read", path, QString::fromLocal8Bit(std::strerror(errorNumber)));
@@ -73,14 +85,9 @@ std::optional<QByteArray> readContent(const QString& path, QString* error)
     QByteArray content(sized ? qsizetype(st.st_size) + 1 : qsizetype(4096), Qt::Uninitialized);
     qsizetype got = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, content.data() + got, size_t(content.size() - got));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        // Only a read that gives nothing ends the file: a network or FUSE file system may
-        // hand a file over in short reads, and a file cut there would lose its end.
+        const ssize_t n = readSome(fd, content.data() + got, size_t(content.size() - got));
+        if (n < 0)
+            return fail(int(-n));
         if (n == 0)
             break;
         got += n;
@@ -109,14 +116,9 @@ std::optional<QByteArray> readLineContent(const QString& path, QString* error, q
     std::vector<char> piece(static_cast<size_t>(kPiece));
     qsizetype lineLength = 0; // bytes of the current line kept so far
     for (;;) {
-        const ssize_t n = ::read(fd, piece.data(), piece.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        // Only a read that gives nothing ends the file: a network or FUSE file system may
-        // hand a file over in short reads.
+        const ssize_t n = readSome(fd, piece.data(), piece.size());
+        if (n < 0)
+            return fail(int(-n));
         if (n == 0)
             break;
         const char* at = piece.data();

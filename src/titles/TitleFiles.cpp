@@ -15,21 +15,6 @@ namespace tarvex {
 
 namespace {
 
-std::optional<QByteArray> readFile(const QString& path, QString* error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setFileError(error, "Cannot read", path, file.errorString());
-        return std::nullopt;
-    }
-    QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        setFileError(error, "Cannot read", path, file.errorString());
-        return std::nullopt;
-    }
-    return content;
-}
-
 // rename() replaces an existing target in one step, so an older stash is never gone
 // before the newer one has taken its place.
 bool moveFile(const QString& from, const QString& to, QString* error)
@@ -100,7 +85,7 @@ int Restore_DISC_File(const QString& dataDir, const DiscIdRecord& id, QString* e
         setFileError(error, "Cannot restore", stash, QStringLiteral("%1 is not a slot number").arg(discNo));
         return 255;
     }
-    const auto content = readFile(stash, error);
+    const auto content = readLineContent(stash, error);
     if (!content)
         return 255;
     // The slot may hold the titles of another disc: they go to their own stash first.
@@ -126,7 +111,7 @@ bool Convert_DISC_File(const QString& dataDir, const QString& path, const DiscId
         setFileError(error, "Cannot convert", path, QStringLiteral("no valid slot number and disc id"));
         return false;
     }
-    const auto content = readFile(path, error);
+    const auto content = readLineContent(path, error);
     if (!content)
         return false;
     TitleFileRewrite lines(*content);
