@@ -126,6 +126,11 @@ TEST_F(FilesTest, ReaderSplitsCrLfAndLfFiles)
         {"a\n\n", {"a", ""}},
         {"\r\n", {""}},
         {"in\rside\r\r\n", {"in\rside\r"}},
+        // A line longer than any value is cut, its line end kept, also across the pieces
+        // the file is read in.
+        {QByteArray(kLineFileMaxLine, 'x') + "\r\nb", {QByteArray(kLineFileMaxLine, 'x'), "b"}},
+        {QByteArray(kLineFileMaxLine + 1, 'x') + "\r\n\r\n", {QByteArray(kLineFileMaxLine, 'x'), ""}},
+        {"a\n" + QByteArray(200000, 'y') + "\nz", {"a", QByteArray(kLineFileMaxLine, 'y'), "z"}},
     };
     for (const auto& [content, lines] : cases) {
         put("f.txt", content);
@@ -151,6 +156,7 @@ TEST_F(FilesTest, ContentIsReadWholeWhateverItsSize)
     for (const QByteArray& content : {QByteArray(), QByteArray("x"), big}) {
         put("c.txt", content);
         EXPECT_EQ(readContent(path("c.txt")), content);
+        EXPECT_EQ(readLineContent(path("c.txt")), content);
     }
     // A system file that tells no size and comes a page at a time is read to its end.
     const auto maps = readContent(QStringLiteral("/proc/self/maps"));
