@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -113,30 +114,36 @@ std::optional<QByteArray> readLineContent(const QString& path, QString* error, q
     QByteArray content;
     if (S_ISREG(st.st_mode) && st.st_size > 0)
         content.reserve(std::min<qsizetype>(qsizetype(st.st_size), kReserveAtMost));
-    std::vector<char> piece(static_cast<size_t>(kPiece));
+    const auto piece = std::make_unique_for_overwrite<char[]>(size_t(kPiece));
     qsizetype lineLength = 0; // bytes of the current line kept so far
     for (;;) {
-        const ssize_t n = readSome(fd, piece.data(), piece.size());
+        const ssize_t n = readSome(fd, piece.get(), size_t(kPiece));
         if (n < 0)
             return fail(int(-n));
         if (n == 0)
             break;
-        const char* at = piece.data();
+        // Bytes are copied in runs: a whole piece of short lines in one append.
+        const char* at = piece.get();
         const char* const end = at + n;
+        const char* run = at;
         while (at < end) {
             const char* lf = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
             const char* stop = lf ? lf : end;
-            const qsizetype keep = std::min<qsizetype>(stop - at, maxLine - lineLength);
-            if (keep > 0) {
-                content.append(at, keep);
-                lineLength += keep;
+            if (lineLength + (stop - at) > maxLine) {
+                // The line is cut: what fits stays, the rest up to its line end is passed over.
+                const char* cut = at + (maxLine - lineLength);
+                content.append(run, cut - run);
+                run = stop;
+                lineLength = maxLine;
+            } else {
+                lineLength += stop - at;
             }
             if (!lf)
                 break;
-            content.append('\n');
             lineLength = 0;
             at = lf + 1;
         }
+        content.append(run, end - run);
     }
     return content;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace tarvex {
 
@@ -118,48 +119,41 @@ std::optional<QByteArray> discDataWithValues(QByteArrayView content, int k, int 
     const QByteArray ufileKey = discDataKey("UFILE_", k);
     const QByteArray mtypeKey = discDataKey("MTYPE_", k);
 
-    // One pass over the disc's first block: the spans of the two keys and their value lines.
+    // One pass up to the end of the disc's first block: the spans of the two keys and of
+    // their value lines.
     enum { Before, InBlock, Done } state = Before;
     std::optional<LineSpan> ufile, ufileValue, mtype, mtypeValue;
     qsizetype sinceUfile = -1; // lines since UFILE_, while MTYPE_ is looked for
-    forEachLine(content, [&](QByteArrayView line) {
-        if (state == Done)
-            return;
-        const qsizetype begin = line.data() - content.data();
-        qsizetype next = begin + line.size();
-        while (next < content.size() && (content[next] == '\r' || content[next] == '\n')) {
-            ++next;
-            if (content[next - 1] == '\n')
-                break;
-        }
-        const LineSpan span{begin, next};
+    const char* const base = content.data();
+    const char* const end = base + content.size();
+    for (const char* at = base; at < end && state != Done;) {
+        const char* lf = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
+        const char* next = lf ? lf + 1 : end;
+        QByteArrayView line(at, (lf ? lf : end) - at);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const LineSpan span{at - base, next - base};
+        at = next;
         if (state == Before) {
             if (line == start)
                 state = InBlock;
-            return;
-        }
-        if (isBlockStart(line)) {
+        } else if (isBlockStart(line)) {
             state = Done;
-            return;
-        }
-        if (!ufile) {
+        } else if (!ufile) {
             if (line == ufileKey) {
                 ufile = span;
                 sinceUfile = 0;
             }
-            return;
-        }
-        ++sinceUfile;
-        if (sinceUfile == 1)
+        } else if (++sinceUfile == 1) {
             ufileValue = span;
-        if (!mtype) {
-            if (sinceUfile >= 2 && line == mtypeKey)
+        } else if (!mtype) {
+            if (line == mtypeKey)
                 mtype = span;
-            return;
+        } else {
+            mtypeValue = span;
+            state = Done;
         }
-        mtypeValue = span;
-        state = Done;
-    });
+    }
     if (!ufile || !mtype)
         return std::nullopt;
 
