@@ -57,8 +57,9 @@ QString setAsideFilePathOf(const QString& titlePath)
 
 bool isTitleFileKey(QByteArrayView line)
 {
-    // No key is longer than 13 bytes: a long line is no key without a compare.
-    return line.size() <= 16 && std::any_of(std::begin(kKeys), std::end(kKeys), [line](const char* key) {
+    // A line longer than the longest key ("Track Title =") is none, without a compare.
+    constexpr qsizetype kLongestKey = 13;
+    return line.size() <= kLongestKey && std::any_of(std::begin(kKeys), std::end(kKeys), [line](const char* key) {
                return line.compare(QByteArrayView(key), Qt::CaseInsensitive) == 0;
            });
 }
