@@ -68,7 +68,8 @@ int writeTempAndRename(const QString& beside, const QString& target, const QByte
     // Written and synced here, so that a full disk is told as such.
     int failure = writeThrough(file, content);
     file.close();
-    if (failure == 0 && ::fsync(fd) != 0 && errno != EINVAL)
+    // The data and the size it needs; the times can go unsynced.
+    if (failure == 0 && ::fdatasync(fd) != 0 && errno != EINVAL)
         failure = errno;
     if (failure != 0)
         return fail(failure, true);
