@@ -295,13 +295,18 @@ LineRun followRead(const QString& timing, qint64 pid, int timeoutMs, const std::
     return run;
 }
 
-// A failed read's line log is kept past the run, for a look at what went wrong.
+// A failed read's line log ends on standard error, for a look at what went wrong: the
+// run's files go with the bench's work folder, and nothing is left in the system's.
 void keepLog(const QString& timing)
 {
-    const QString kept = QDir::tempPath() + QStringLiteral("/tarvex-bench-failed-") + QFileInfo(timing).fileName();
-    QFile::remove(kept);
-    if (QFile::copy(timing, kept))
-        note(QStringLiteral("its line log is kept in %1").arg(kept));
+    QFile log(timing);
+    if (!log.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    constexpr qsizetype kTail = 40;
+    note(QStringLiteral("the last %1 lines of its line log:").arg(std::min(kTail, lines.size())));
+    for (qsizetype i = std::max<qsizetype>(0, lines.size() - kTail); i < lines.size(); ++i)
+        std::fprintf(stderr, "  %s\n", lines[i].constData());
 }
 
 LineRun failedRun(const QString& why)
@@ -740,9 +745,12 @@ int main(int argc, char** argv)
     if (display)
         row(QStringLiteral("start-up to main window painted, less the %1 ms splash (ms), Xvfb").arg(SplashMs), xStartups,
             xBareStartups, 1, "ratio <= 1.5");
-    else
+    else {
+        // A figure the table cannot give is a bench that did not measure.
         textRow(QStringLiteral("start-up under Xvfb"), QStringLiteral("not installed"), QStringLiteral("-"),
                 QStringLiteral("ratio <= 1.5"));
+        unmeasured << QStringLiteral("start-up under Xvfb (Xvfb not installed or not started)");
+    }
     for (const char* step : {"fill", "by-name", "by-number", "no-dvd", "no-cd", "all-kinds"}) {
         for (int n : {100, 400}) {
             const QString name = QStringLiteral("%1-%2").arg(QLatin1String(step)).arg(n);
@@ -777,7 +785,7 @@ int main(int argc, char** argv)
                         .arg(QLatin1String(op))
                         .arg(n)
                         .arg(QLatin1String(std::string_view(what) == "wall" ? "wall" : "CPU")),
-                    edit[name], edit[ref], 3, "");
+                    edit[name], edit[ref], 3, std::string_view(op) == "save" ? "ratio <= 2" : "");
             }
         }
     }

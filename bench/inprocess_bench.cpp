@@ -241,7 +241,7 @@ struct EditProgram {
     struct Stamp {
         qint64 wallNs, cpuNs;
     };
-    std::optional<Stamp> yesAt; // when the save's question was answered
+    std::optional<Stamp> yesAt; // when the save's question was answered and its box closed
     int saves = 0;
     QString failure;
 
@@ -269,8 +269,10 @@ struct EditProgram {
                     return;
                 QPushButton* yes = box->findChild<QPushButton*>(QStringLiteral("cmdYES"));
                 if (box->objectName() == QLatin1String("frmInfo") && yes && yes->isVisibleTo(box)) {
-                    yesAt = Stamp{monotonicNs(), processCpuNs()};
+                    // The click closes the box and enables the main window again: that is
+                    // still the box's cost, not the save's.
                     yes->click();
+                    yesAt = Stamp{monotonicNs(), processCpuNs()};
                     return;
                 }
                 failure = QStringLiteral("a box: ") + box->windowTitle();
@@ -297,7 +299,7 @@ struct EditProgram {
         rig->tab().TxtDTitle1()->setText(QStringLiteral("Saved %1").arg(++saves));
         const Snapshot before = snapshot(rig->shared.DataDir);
         QThread::msleep(5); // a rewrite within the same millisecond still shows as one
-        // From the user's YES on: the box itself is not the save's cost.
+        // From the closed box on: the box itself, its closing too, is not the save's cost.
         yesAt.reset();
         const int answer = rig->tab().changes().Save_Text_Ask();
         Timed t;

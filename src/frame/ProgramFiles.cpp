@@ -2,6 +2,10 @@
 
 #include "frame/Configuration.h"
 #include "platform/AtomicFile.h"
+#include "store/DataFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 namespace tarvex {
 
@@ -16,6 +20,12 @@ QStringList removeProgramLeftovers(const Configuration& config)
     if (!folders.contains(config.settings.DataDir))
         folders << config.settings.DataDir;
     QStringList removed;
+    for (const char* name : kExchangeFileNames) {
+        const QString path = folders.first() + QLatin1String(name);
+        const QFileInfo info(path);
+        if ((info.isFile() || info.isSymLink()) && QFile::remove(path))
+            removed << path;
+    }
     for (const QString& folder : folders) {
         for (const QString& name : removeReplaceLeftovers(folder))
             removed << folder + name;

@@ -1,5 +1,7 @@
 #include "frame/SingleCopy.h"
 
+#include <QFileInfo>
+
 namespace tarvex {
 
 SingleCopy::SingleCopy(const QString& programFolder)
@@ -17,9 +19,27 @@ QString SingleCopy::lockPath(const QString& programFolder)
 
 SingleCopy::Result SingleCopy::acquire()
 {
-    if (m_lock.isLocked() || m_lock.tryLock(0))
+    if (m_lock.isLocked())
         return Result::Acquired;
+    if (m_lock.tryLock(0)) {
+        removeDeadRemovalLock();
+        return Result::Acquired;
+    }
     return m_lock.error() == QLockFile::LockFailedError ? Result::OtherCopyRunning : Result::Unavailable;
+}
+
+void SingleCopy::removeDeadRemovalLock()
+{
+    // Taking over a stale lock runs under a second lock, the lock's name with ".rmlock"; a
+    // kill in between leaves that file. Only a holder that has died gives it up here: a
+    // lock taken and given back removes its file.
+    const QString removal = m_path + QLatin1String(".rmlock");
+    if (!QFileInfo::exists(removal))
+        return;
+    QLockFile lock(removal);
+    lock.setStaleLockTime(0);
+    if (lock.tryLock(0))
+        lock.unlock();
 }
 
 QString SingleCopy::errorString() const

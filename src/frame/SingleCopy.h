@@ -6,7 +6,8 @@
 namespace tarvex {
 
 // The test that only one copy of the program runs: a lock file in the program folder,
-// held while the program runs. A lock left by a process that has died is taken over.
+// held while the program runs. A lock left by a process that has died is taken over, and
+// the removal lock that a kill during such a take-over left is removed.
 class SingleCopy {
 public:
     enum class Result { Acquired, OtherCopyRunning, Unavailable };
@@ -20,6 +21,8 @@ public:
     static QString lockPath(const QString& programFolder);
 
 private:
+    void removeDeadRemovalLock();
+
     QString m_path;
     QLockFile m_lock;
 };

@@ -21,11 +21,10 @@ namespace {
 constexpr uint8_t TextBit = 0x80;
 // The merge takes the item from one byte.
 constexpr int MaxItem = 255;
-constexpr char SkeletonArtistKey[] = "ARTIST =";
 constexpr char TextFileName[] = "tempcdt.txt";
 
 // The header of the title file in the making, numbers plain as the disc-text readers write them.
-std::vector<QByteArray> headerLines(const DiscIdRecord& id, bool dvd, int first, int last)
+DiscTitleFile headerOf(const DiscIdRecord& id, bool dvd, int first, int last)
 {
     DiscTitleFile file;
     file.discId = discIdTextLower(id);
@@ -34,7 +33,7 @@ std::vector<QByteArray> headerLines(const DiscIdRecord& id, bool dvd, int first,
     file.minTno = first;
     file.maxTno = last;
     file.titleCount = last;
-    return titleFileHeader(file, NumberForm::Plain);
+    return file;
 }
 
 } // namespace
@@ -44,8 +43,7 @@ std::vector<QByteArray> headerLines(const DiscIdRecord& id, bool dvd, int first,
 DiscTextFile DiscTextFile::cd(const DiscIdRecord& id, int firstTrack, int lastTrack)
 {
     DiscTextFile f;
-    f.header_ = headerLines(id, false, firstTrack, lastTrack);
-    f.trackKey_ = titleFileTrackKey(false);
+    f.head_ = headerOf(id, false, firstTrack, lastTrack);
     f.firstItem_ = std::max(firstTrack, 1);
     return f;
 }
@@ -53,8 +51,7 @@ DiscTextFile DiscTextFile::cd(const DiscIdRecord& id, int firstTrack, int lastTr
 DiscTextFile DiscTextFile::dvd(const DiscIdRecord& id, int titles)
 {
     DiscTextFile f;
-    f.header_ = headerLines(id, true, 1, titles);
-    f.trackKey_ = titleFileTrackKey(true);
+    f.head_ = headerOf(id, true, 1, titles);
     f.firstItem_ = 1;
     return f;
 }
@@ -142,23 +139,14 @@ int16_t DiscTextFile::merge(const QByteArray& frame, uint8_t codeByte, int lastI
 
 QByteArray DiscTextFile::content() const
 {
-    LineWriter out;
-    for (const QByteArray& line : header_)
-        out.line(line);
-    out.line(kKeyDiscTitle);
-    if (discTitle_)
-        out.line(*discTitle_);
-    out.line(trackKey_);
-    for (const QByteArray& line : tracks_)
-        out.line(line);
-    if (!merged_)
-        out.line(SkeletonArtistKey);
-    if (artistKey_) {
-        out.line(kKeyArtist);
-        if (artist_)
-            out.line(*artist_);
-    }
-    return out.content();
+    using Ending = DiscTitleFile::Ending;
+    DiscTitleFile file = head_;
+    file.hasDiscTitle = discTitle_.has_value();
+    file.discTitle = discTitle_.value_or(QByteArray());
+    file.titles = tracks_;
+    file.artist = artist_.value_or(QByteArray());
+    file.ending = !merged_ ? Ending::Skeleton : !artistKey_ ? Ending::None : artist_ ? Ending::Whole : Ending::KeyOnly;
+    return titleFileContent(file, NumberForm::Plain);
 }
 
 // ---- The reads -------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/DiscTypes.h"
+#include "store/TitleFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -46,8 +47,7 @@ private:
     // The track line of item, created (empty) with every line before it.
     QByteArray& trackLine(int item);
 
-    std::vector<QByteArray> header_;
-    QByteArray trackKey_;
+    DiscTitleFile head_; // the id, the slot number, the range or title count
     int firstItem_ = 1;
     bool merged_ = false;    // a frame has replaced the skeleton's "ARTIST ="
     bool artistKey_ = false; // "Artist =" stands after the tracks

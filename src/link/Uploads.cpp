@@ -32,12 +32,12 @@ struct TitleFileTitles {
     QByteArray artist;
 };
 
-std::optional<TitleFileTitles> readTitleFile(const QString& path)
+std::optional<TitleFileTitles> titlesForUpload(const QString& path)
 {
-    const auto lines = readLines(path);
-    if (!lines)
+    const auto parse = readTitleFile(path);
+    if (!parse)
         return std::nullopt;
-    const TitleFileForUpload read = titleFileForUpload(*lines);
+    const TitleFileForUpload read = titleFileForUpload(*parse);
     TitleFileTitles t;
     t.discNo = read.discNo;
     const int media = read.media.value_or(MediaWhenMissing);
@@ -97,7 +97,7 @@ void Uploads::Send_DISC_File_to_changer(const QString& path, std::optional<uint8
         link_.Comm_Error_Report(messageText(362), messageText(363));
         return;
     }
-    const auto file = readTitleFile(path);
+    const auto file = titlesForUpload(path);
     if (!file || !file->discNo || *file->discNo < 1 || *file->discNo > s.MaxDiscNo) {
         titleFileUnusable();
         return;
@@ -246,7 +246,7 @@ bool Uploads::sendTracks(const std::vector<QByteArray>& texts, const std::functi
 
 void Uploads::Execute_send_text_to_changer(const QString& path)
 {
-    const auto file = readTitleFile(path);
+    const auto file = titlesForUpload(path);
     if (!file) {
         titleFileUnusable();
         return;

@@ -94,7 +94,7 @@ bool DiscTrackLists::Open_TMPFile_DISC(const QString& dataDir, QString* error)
     const int16_t curDisc = m_shared.status.CurDiscNo;
     const QByteArray key = tagKey(curDisc);
 
-    const auto content = readContent(discListPath(dataDir), error);
+    const auto content = readLineContent(discListPath(dataDir), error);
     if (content) {
         // Built from the file's lines in place and put into each list in one step.
         static const QByteArray defaultKind = DiscListRecord().mediaKind;
@@ -207,10 +207,10 @@ int16_t DiscTrackLists::Open_Track_Title(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return 255;
-    const auto read = readLines(path);
+    const auto read = readTitleFile(path);
     if (!read)
         return 255;
-    if (!read->empty()) {
+    if (!read->lines().empty()) {
         const TitleFileForLists file = titleFileForLists(*read, HighestTrackNo);
         m_state.ShownMinTno = file.minTno;
         m_state.ShownMaxTno = file.maxTno;

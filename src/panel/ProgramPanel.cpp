@@ -15,6 +15,7 @@
 #include "platform/Messages.h"
 #include "platform/SharedProcs.h"
 #include "store/DataFiles.h"
+#include "store/DiscList.h"
 #include "store/TitleFile.h"
 
 #include <QEvent>
@@ -227,14 +228,11 @@ void ProgramPanel::Open_Program_Setting()
 
     // The discs that can be programmed: CDs, VCDs and slots of kind 0.
     ui().lstPGSDNO->clearItems();
-    if (const auto lines = readLines(discListPath(dataDir()))) {
-        for (size_t i = 0; i < lines->size(); ++i) {
-            const QByteArray& line = (*lines)[i];
-            if (!line.startsWith('[') || i + 1 >= lines->size())
-                continue;
-            const std::optional<int> kind = parseNumber((*lines)[++i]);
+    if (const auto records = readDiscList(discListPath(dataDir()))) {
+        for (const DiscListRecord& r : *records) {
+            const std::optional<int> kind = parseNumber(r.mediaKind);
             if (kind && ((*kind & 0x32) == 0x20 || *kind == 0))
-                ui().lstPGSDNO->addItem(line);
+                ui().lstPGSDNO->addItem(r.line1);
         }
     }
 
@@ -385,10 +383,10 @@ void ProgramPanel::Create_PGS_Track_List()
 
 void ProgramPanel::Open_DISC_File_PGS(const QString& path)
 {
-    const auto lines = readLines(path);
-    if (!lines)
+    const auto read = readTitleFile(path);
+    if (!read)
         return;
-    const TitleFileForProgram file = titleFileForProgram(*lines);
+    const TitleFileForProgram file = titleFileForProgram(*read);
     if (file.maxTno)
         PgsMaxTno = *file.maxTno;
     if (!file.titles)

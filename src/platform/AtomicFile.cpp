@@ -34,6 +34,54 @@ QString openFailureReason(const QString& path, int errorNumber)
     return fileFailureReason(errorNumber);
 }
 
+// A failure to create the temporary file; errno holds why.
+constexpr int kOpenFailed = -1;
+
+// Writes content to a new temporary file beside `beside`, synced, and renames it over
+// target. 0 when done; else the failure (an errno value, or kOpenFailed), with no
+// temporary file left.
+int writeTempAndRename(const QString& beside, const QString& target, const QByteArray& content, mode_t mode,
+                       const struct stat* keepModeOf)
+{
+    QString temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = replaceTempPath(beside);
+        fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return kOpenFailed;
+    const QByteArray tempName = QFile::encodeName(temp);
+    const auto fail = [&](int failure, bool open) {
+        if (open)
+            ::close(fd);
+        ::unlink(tempName.constData());
+        return failure;
+    };
+    if (keepModeOf && ::fchmod(fd, keepModeOf->st_mode & 07777) != 0)
+        return fail(errno, true);
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        return fail(EBADF, true);
+    // Written and synced here, so that a full disk is told as such.
+    int failure = writeThrough(file, content);
+    file.close();
+    // The data and the size it needs; the times can go unsynced.
+    if (failure == 0 && ::fdatasync(fd) != 0 && errno != EINVAL)
+        failure = errno;
+    if (failure != 0)
+        return fail(failure, true);
+    if (::close(fd) != 0)
+        return fail(errno, false);
+    if (detail::beforeReplaceRename)
+        detail::beforeReplaceRename(temp);
+    if (std::rename(tempName.constData(), QFile::encodeName(target).constData()) != 0)
+        return fail(errno, false);
+    return 0;
+}
+
 bool replaceFile(const QString& path, const QByteArray& content, bool ownerOnly, QString* error)
 {
     // A link is followed, so the file it names is replaced and the link stays.
@@ -56,50 +104,18 @@ bool replaceFile(const QString& path, const QByteArray& content, bool ownerOnly,
     struct stat old {};
     const bool keepMode = !ownerOnly && ::stat(targetName.constData(), &old) == 0 && S_ISREG(old.st_mode);
 
-    QString temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = replaceTempPath(target);
-        fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                    ownerOnly ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
+    // Through a link the temporary file stands beside the link, in a folder start-up cleans,
+    // not beside a target anywhere. Across file systems no rename can reach the target:
+    // then it stands beside the target.
+    int failure = writeTempAndRename(path, target, content, ownerOnly ? 0600 : 0666, keepMode ? &old : nullptr);
+    if (failure == EXDEV && target != path)
+        failure = writeTempAndRename(target, target, content, ownerOnly ? 0600 : 0666, keepMode ? &old : nullptr);
+    if (failure == kOpenFailed) {
         setFileError(error, "Cannot write", path, openFailureReason(target, errno));
         return false;
     }
-    const QByteArray tempName = QFile::encodeName(temp);
-    const auto fail = [&](int failure) {
-        ::close(fd);
-        ::unlink(tempName.constData());
+    if (failure != 0) {
         setFileError(error, "Cannot write", path, fileFailureReason(failure));
-        return false;
-    };
-    if (keepMode && ::fchmod(fd, old.st_mode & 07777) != 0)
-        return fail(errno);
-    QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-        return fail(EBADF);
-    // Written and synced here, so that a full disk is told as such.
-    int failure = writeThrough(file, content);
-    file.close();
-    if (failure == 0 && ::fsync(fd) != 0 && errno != EINVAL)
-        failure = errno;
-    if (failure != 0)
-        return fail(failure);
-    if (::close(fd) != 0) {
-        const int closeFailure = errno;
-        ::unlink(tempName.constData());
-        setFileError(error, "Cannot write", path, fileFailureReason(closeFailure));
-        return false;
-    }
-    if (detail::beforeReplaceRename)
-        detail::beforeReplaceRename(temp);
-    if (std::rename(tempName.constData(), targetName.constData()) != 0) {
-        const int renameFailure = errno;
-        ::unlink(tempName.constData());
-        setFileError(error, "Cannot write", path, fileFailureReason(renameFailure));
         return false;
     }
     return true;

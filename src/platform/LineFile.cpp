@@ -5,14 +5,63 @@
 #include <QFile>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarvex {
+
+namespace {
+
+// A file opened for reading, closed with this; fd is below 0 (with errorNumber) when it
+// cannot be opened, its state told, or it is a folder.
+struct FileForRead {
+    FileForRead(const QString& path, struct stat& st)
+    {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            errorNumber = errno;
+        } else if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            errorNumber = S_ISDIR(st.st_mode) ? EISDIR : errno;
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~FileForRead()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FileForRead(const FileForRead&) = delete;
+    FileForRead& operator=(const FileForRead&) = delete;
+    int fd = -1;
+    int errorNumber = 0;
+};
+
+// One read of up to size bytes: what it gave, 0 at the end, or the error as a negative
+// number. Only a read that gives nothing ends the file: a network or FUSE file system may
+// hand a file over in short reads, and a file cut there would lose its end.
+ssize_t readSome(int fd, char* into, size_t size)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, into, size);
+        if (n >= 0 || errno != EINTR)
+            return n >= 0 ? n : -ssize_t(errno);
+    }
+}
+
+std::nullopt_t readFailure(const QString& path, int errorNumber, QString* error)
+{
+    setFileError(error, "Cannot read", path, QString::fromLocal8Bit(std::strerror(errorNumber)));
+    return std::nullopt;
+}
+
+} // namespace
 
 std::vector<QByteArray> splitLines(const QByteArray& content)
 {
@@ -25,36 +74,21 @@ std::optional<QByteArray> readContent(const QString& path, QString* error)
 {
     // Straight from the descriptor: open, size, read, close. A QFile asks for the file's
     // state three times, and every fill of the disc lists reads a file.
-    const auto fail = [&](int errorNumber) {
-        setFileError(error, "Cannot read", path, QString::fromLocal8Bit(std::strerror(errorNumber)));
-        return std::nullopt;
-    };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(errno);
-    struct FdClose {
-        int fd;
-        ~FdClose() { ::close(fd); }
-    } closeAtEnd{fd};
+    const auto fail = [&](int errorNumber) { return readFailure(path, errorNumber, error); };
     struct stat st{};
-    if (::fstat(fd, &st) != 0)
-        return fail(errno);
-    if (S_ISDIR(st.st_mode))
-        return fail(EISDIR);
+    const FileForRead file(path, st);
+    if (file.fd < 0)
+        return fail(file.errorNumber);
+    const int fd = file.fd;
     // One byte more than the size, so the read that gives nothing needs no new buffer. A
     // file that tells no size (the system's own files) starts with a page.
     const bool sized = S_ISREG(st.st_mode) && st.st_size > 0;
     QByteArray content(sized ? qsizetype(st.st_size) + 1 : qsizetype(4096), Qt::Uninitialized);
     qsizetype got = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, content.data() + got, size_t(content.size() - got));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        // Only a read that gives nothing ends the file: a network or FUSE file system may
-        // hand a file over in short reads, and a file cut there would lose its end.
+        const ssize_t n = readSome(fd, content.data() + got, size_t(content.size() - got));
+        if (n < 0)
+            return fail(int(-n));
         if (n == 0)
             break;
         got += n;
@@ -65,9 +99,58 @@ std::optional<QByteArray> readContent(const QString& path, QString* error)
     return content;
 }
 
+std::optional<QByteArray> readLineContent(const QString& path, QString* error, qsizetype maxLine)
+{
+    const auto fail = [&](int errorNumber) { return readFailure(path, errorNumber, error); };
+    struct stat st{};
+    const FileForRead file(path, st);
+    if (file.fd < 0)
+        return fail(file.errorNumber);
+    const int fd = file.fd;
+
+    // A file of short lines is kept whole: room for it at once, up to a bound.
+    constexpr qsizetype kPiece = 64 * 1024;
+    constexpr qsizetype kReserveAtMost = 4 * 1024 * 1024;
+    QByteArray content;
+    if (S_ISREG(st.st_mode) && st.st_size > 0)
+        content.reserve(std::min<qsizetype>(qsizetype(st.st_size), kReserveAtMost));
+    const auto piece = std::make_unique_for_overwrite<char[]>(size_t(kPiece));
+    qsizetype lineLength = 0; // bytes of the current line kept so far
+    for (;;) {
+        const ssize_t n = readSome(fd, piece.get(), size_t(kPiece));
+        if (n < 0)
+            return fail(int(-n));
+        if (n == 0)
+            break;
+        // Bytes are copied in runs: a whole piece of short lines in one append.
+        const char* at = piece.get();
+        const char* const end = at + n;
+        const char* run = at;
+        while (at < end) {
+            const char* lf = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
+            const char* stop = lf ? lf : end;
+            if (lineLength + (stop - at) > maxLine) {
+                // The line is cut: what fits stays, the rest up to its line end is passed over.
+                const char* cut = at + (maxLine - lineLength);
+                content.append(run, cut - run);
+                run = stop;
+                lineLength = maxLine;
+            } else {
+                lineLength += stop - at;
+            }
+            if (!lf)
+                break;
+            lineLength = 0;
+            at = lf + 1;
+        }
+        content.append(run, end - run);
+    }
+    return content;
+}
+
 std::optional<std::vector<QByteArray>> readLines(const QString& path, QString* error)
 {
-    const auto content = readContent(path, error);
+    const auto content = readLineContent(path, error);
     if (!content)
         return std::nullopt;
     return splitLines(*content);

@@ -36,8 +36,18 @@ void forEachLine(QByteArrayView content, F&& f)
 // cannot be read.
 std::optional<QByteArray> readContent(const QString& path, QString* error = nullptr);
 
-// Reads a CR LF or LF text file into lines; nullopt (with the reason in
-// *error) when the file is missing or cannot be read.
+// The longest line a line file holds: a value of its formats (a title, far below 1 KB, a
+// folder's path) fits. A longer line is cut to this on reading, so a huge or damaged file
+// costs one pass over its bytes and never more memory than its cut lines.
+inline constexpr qsizetype kLineFileMaxLine = 4096;
+
+// A line file's content with every line cut to maxLine bytes (its line end kept), read in
+// pieces; nullopt (with the reason in *error) when it is missing or cannot be read.
+std::optional<QByteArray> readLineContent(const QString& path, QString* error = nullptr,
+                                          qsizetype maxLine = kLineFileMaxLine);
+
+// Reads a CR LF or LF text file into lines, each cut as readLineContent cuts it; nullopt
+// (with the reason in *error) when the file is missing or cannot be read.
 std::optional<std::vector<QByteArray>> readLines(const QString& path, QString* error = nullptr);
 
 // " 12 ", "-3 ", " 0 ": a blank (or the minus sign) before the digits, one blank after.

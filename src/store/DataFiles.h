@@ -20,4 +20,9 @@ inline QString pastListPath(const QString& dataDir)
     return dataDir + QStringLiteral("pastlist.lst");
 }
 
+// The exchange files of the program folder: a read from the changer writes one and its
+// caller reads and deletes it. A kill in between leaves it behind; start-up removes it.
+inline constexpr const char* kExchangeFileNames[] = {"alldisc.txt", "texttmp.txt", "audiotmp.txt", "pgmtrack.txt",
+                                                     "tempcdt.txt"};
+
 } // namespace tarvex

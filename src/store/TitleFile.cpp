@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 
 namespace tarvex {
 
@@ -17,24 +18,13 @@ QString discFilePath(const QString& dataDir, int discNo, const char* extension)
     return dataDir + QStringLiteral("DISC") + QString::number(discNo) + QLatin1String(extension);
 }
 
-// The value line after key, unless it is missing or is a key line (no value then).
-std::optional<QByteArray> ownValue(const std::vector<QByteArray>& lines, const char* key)
-{
-    const auto at = titleFileKeyLine(lines, key);
-    if (!at || *at + 1 >= lines.size() || isTitleFileKey(lines[*at + 1]))
-        return std::nullopt;
-    return lines[*at + 1];
-}
+constexpr const char* kKeys[] = {kKeyDiscId, kKeyDiscNo,     kKeyMinTno,     kKeyMaxTno, kKeyMaxDir,
+                                 kKeyDiscTitle, kKeyTrackTitle, kKeyTitleTitle, kKeyArtist, kKeyMedia};
 
-std::optional<int> numberValue(const std::vector<QByteArray>& lines, const char* key)
+std::optional<int> numberValue(const TitleFileParse& file, const char* key)
 {
-    const auto value = titleFileValue(lines, key);
+    const auto value = file.value(key);
     return value ? parseNumber(*value) : std::nullopt;
-}
-
-bool hasKey(const std::vector<QByteArray>& lines, const char* key)
-{
-    return titleFileKeyLine(lines, key).has_value();
 }
 
 } // namespace
@@ -63,49 +53,83 @@ QString setAsideFilePathOf(const QString& titlePath)
     return titlePath.left(titlePath.lastIndexOf(QLatin1Char('.')) + 1) + QStringLiteral("tmp");
 }
 
-// ---- Keys ----------------------------------------------------------------------------
+// ---- Keys and the parse ---------------------------------------------------------------
 
-std::optional<size_t> titleFileKeyLine(const std::vector<QByteArray>& lines, const char* key)
+bool isTitleFileKey(QByteArrayView line)
 {
-    const auto it = std::find(lines.begin(), lines.end(), QByteArray(key));
-    if (it == lines.end())
-        return std::nullopt;
-    return size_t(it - lines.begin());
+    // A line longer than the longest key ("Track Title =") is none, without a compare.
+    constexpr qsizetype kLongestKey = 13;
+    return line.size() <= kLongestKey && std::any_of(std::begin(kKeys), std::end(kKeys), [line](const char* key) {
+               return line.compare(QByteArrayView(key), Qt::CaseInsensitive) == 0;
+           });
 }
 
-bool isTitleFileKey(const QByteArray& line)
+TitleFileParse::TitleFileParse(std::vector<QByteArray> lines) : m_lines(std::move(lines))
 {
-    static constexpr const char* keys[] = {kKeyDiscId,    kKeyDiscNo,     kKeyMinTno,     kKeyMaxTno,
-                                           kKeyMaxDir,    kKeyDiscTitle,  kKeyTrackTitle, kKeyTitleTitle,
-                                           kKeyArtist,    kKeyMedia};
-    return std::any_of(std::begin(keys), std::end(keys),
-                       [&line](const char* key) { return line.compare(key, Qt::CaseInsensitive) == 0; });
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        for (size_t k = 0; k < m_keyAt.size(); ++k) {
+            if (!m_keyAt[k] && m_lines[i] == kKeys[k])
+                m_keyAt[k] = i;
+        }
+    }
 }
 
-std::optional<QByteArray> titleFileValue(const std::vector<QByteArray>& lines, const char* key)
+std::optional<size_t> TitleFileParse::keyLine(const char* key) const
 {
-    const auto at = titleFileKeyLine(lines, key);
-    if (!at || *at + 1 >= lines.size())
+    for (size_t k = 0; k < m_keyAt.size(); ++k) {
+        if (std::strcmp(kKeys[k], key) == 0)
+            return m_keyAt[k];
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> TitleFileParse::value(const char* key) const
+{
+    const auto at = keyLine(key);
+    if (!at || *at + 1 >= m_lines.size())
         return std::nullopt;
-    const QByteArray& value = lines[*at + 1];
+    const QByteArray& value = m_lines[*at + 1];
     return isTitleFileKey(value) ? QByteArray() : value;
 }
 
-std::vector<QByteArray> titleFileValues(const std::vector<QByteArray>& lines, const char* key)
+std::optional<QByteArray> TitleFileParse::ownValue(const char* key) const
+{
+    const auto at = keyLine(key);
+    if (!at || *at + 1 >= m_lines.size() || isTitleFileKey(m_lines[*at + 1]))
+        return std::nullopt;
+    return m_lines[*at + 1];
+}
+
+std::vector<QByteArray> TitleFileParse::values(const char* key) const
 {
     std::vector<QByteArray> values;
-    if (const auto at = titleFileKeyLine(lines, key)) {
-        for (size_t i = *at + 1; i < lines.size() && !isTitleFileKey(lines[i]); ++i)
-            values.push_back(lines[i]);
+    if (const auto at = keyLine(key)) {
+        for (size_t i = *at + 1; i < m_lines.size() && !isTitleFileKey(m_lines[i]); ++i)
+            values.push_back(m_lines[i]);
     }
     return values;
 }
 
-std::optional<QByteArray> titleFileDiscTitle(const std::vector<QByteArray>& lines)
+bool TitleFileParse::dvd() const
 {
-    if (!hasKey(lines, kKeyDiscTitle))
+    if (has(kKeyTrackTitle) || has(kKeyTitleTitle))
+        return !has(kKeyTrackTitle);
+    return has(kKeyMaxDir) && !has(kKeyMinTno);
+}
+
+std::optional<TitleFileParse> readTitleFile(const QString& path, QString* error)
+{
+    auto lines = readLines(path, error);
+    if (!lines)
         return std::nullopt;
-    return titleFileValue(lines, kKeyDiscTitle).value_or(QByteArray());
+    return TitleFileParse(std::move(*lines));
+}
+
+std::optional<QByteArray> titleFileDiscTitle(const TitleFileParse& file)
+{
+    if (!file.has(kKeyDiscTitle))
+        return std::nullopt;
+    return file.value(kKeyDiscTitle).value_or(QByteArray()).left(kListTitleBytes);
 }
 
 std::optional<QByteArray> titleFileDiscTitle(const QString& dataDir, int discNo)
@@ -113,26 +137,26 @@ std::optional<QByteArray> titleFileDiscTitle(const QString& dataDir, int discNo)
     const QString path = titleFilePath(dataDir, discNo);
     if (path.isEmpty() || !QFileInfo::exists(path))
         return std::nullopt;
-    const auto lines = readLines(path);
-    if (!lines)
+    const auto file = readTitleFile(path);
+    if (!file)
         return std::nullopt;
-    return titleFileDiscTitle(*lines);
+    return titleFileDiscTitle(*file);
 }
 
-std::optional<QByteArray> titleFileId(const std::vector<QByteArray>& lines)
+std::optional<QByteArray> titleFileId(const TitleFileParse& file)
 {
-    for (size_t i = 0; i + 1 < lines.size(); ++i) {
-        if (lines[i] == kKeyDiscId)
-            return lines[i + 1].toLower();
-    }
-    return std::nullopt;
+    const auto at = file.keyLine(kKeyDiscId);
+    if (!at || *at + 1 >= file.lines().size())
+        return std::nullopt;
+    return file.lines()[*at + 1].toLower();
 }
 
-bool titleFileCarriesId(const std::vector<QByteArray>& lines, const QByteArray& idLower)
+bool titleFileCarriesId(const TitleFileParse& file, const QByteArray& idLower)
 {
-    const auto at = titleFileKeyLine(lines, kKeyDiscId);
+    const auto at = file.keyLine(kKeyDiscId);
     if (!at)
         return false;
+    const std::vector<QByteArray>& lines = file.lines();
     const size_t i = *at;
     if (i + 1 < lines.size() && lines[i + 1].toLower() == idLower)
         return true;
@@ -160,16 +184,30 @@ const char* titleFileTrackKey(bool dvd)
 
 QByteArray titleFileContent(const DiscTitleFile& file, NumberForm form)
 {
+    using Ending = DiscTitleFile::Ending;
     LineWriter out;
     for (const QByteArray& line : titleFileHeader(file, form))
         out.line(line);
     out.line(kKeyDiscTitle);
-    out.line(file.discTitle);
+    if (file.hasDiscTitle)
+        out.line(file.discTitle);
     out.line(titleFileTrackKey(file.dvd));
     for (const QByteArray& title : file.titles)
         out.line(title);
-    out.line(kKeyArtist);
-    out.line(file.artist);
+    switch (file.ending) {
+    case Ending::Whole:
+        out.line(kKeyArtist);
+        out.line(file.artist);
+        break;
+    case Ending::KeyOnly:
+        out.line(kKeyArtist);
+        break;
+    case Ending::None:
+        break;
+    case Ending::Skeleton:
+        out.line(kSkeletonArtistKey);
+        break;
+    }
     return out.content();
 }
 
@@ -224,7 +262,7 @@ QByteArray TitleFileRewrite::content() const
 
 // ---- Readers -------------------------------------------------------------------------
 
-TitleFileForEdit titleFileForEdit(const std::vector<QByteArray>& lines)
+TitleFileForEdit titleFileForEdit(const TitleFileParse& file)
 {
     // Within 0 to 99 like every track number of the program.
     const auto trackValue = [](const std::optional<QByteArray>& line) {
@@ -232,88 +270,63 @@ TitleFileForEdit titleFileForEdit(const std::vector<QByteArray>& lines)
         return line ? int16_t(std::clamp(parseNumber(*line).value_or(0), 0, kHighestTrackNo)) : int16_t(0);
     };
     TitleFileForEdit f;
-    f.dvd = !hasKey(lines, kKeyMinTno) && hasKey(lines, kKeyMaxDir);
+    f.dvd = file.dvd();
     if (f.dvd) {
         f.minTno = 1;
-        f.maxTno = trackValue(ownValue(lines, kKeyMaxDir));
+        f.maxTno = trackValue(file.ownValue(kKeyMaxDir));
     } else {
-        f.minTno = trackValue(ownValue(lines, kKeyMinTno));
-        f.maxTno = trackValue(ownValue(lines, kKeyMaxTno));
+        f.minTno = trackValue(file.ownValue(kKeyMinTno));
+        f.maxTno = trackValue(file.ownValue(kKeyMaxTno));
     }
     // A range that ends before it starts still gives its first track a row.
     f.maxTno = std::max(f.maxTno, f.minTno);
-    f.discTitle = ownValue(lines, kKeyDiscTitle);
-    f.titles = titleFileValues(lines, titleFileTrackKey(f.dvd));
-    f.artist = ownValue(lines, kKeyArtist);
+    f.discTitle = file.ownValue(kKeyDiscTitle);
+    f.titles = file.values(titleFileTrackKey(f.dvd));
+    f.artist = file.ownValue(kKeyArtist);
     return f;
 }
 
-TitleFileForUpload titleFileForUpload(const std::vector<QByteArray>& lines)
+TitleFileForUpload titleFileForUpload(const TitleFileParse& file)
 {
     TitleFileForUpload t;
-    t.discNo = numberValue(lines, kKeyDiscNo);
-    t.media = numberValue(lines, kKeyMedia);
-    t.dvd = !hasKey(lines, kKeyTrackTitle) && hasKey(lines, kKeyTitleTitle);
+    t.discNo = numberValue(file, kKeyDiscNo);
+    t.media = numberValue(file, kKeyMedia);
+    t.dvd = file.dvd();
     if (t.dvd) {
-        t.lastItem = std::clamp(numberValue(lines, kKeyMaxDir).value_or(0), 0, 0x7FFF);
+        t.lastItem = std::clamp(numberValue(file, kKeyMaxDir).value_or(0), 0, 0x7FFF);
     } else {
-        t.firstItem = std::clamp(numberValue(lines, kKeyMinTno).value_or(1), 1, 0x7FFF);
-        t.lastItem = std::clamp(numberValue(lines, kKeyMaxTno).value_or(0), 0, 0x7FFF);
+        t.firstItem = std::clamp(numberValue(file, kKeyMinTno).value_or(1), 1, 0x7FFF);
+        t.lastItem = std::clamp(numberValue(file, kKeyMaxTno).value_or(0), 0, 0x7FFF);
     }
-    t.discTitle = titleFileValue(lines, kKeyDiscTitle);
-    t.tracks = titleFileValues(lines, titleFileTrackKey(t.dvd));
-    t.artist = titleFileValue(lines, kKeyArtist).value_or(QByteArray());
+    t.discTitle = file.value(kKeyDiscTitle);
+    t.tracks = file.values(titleFileTrackKey(t.dvd));
+    t.artist = file.value(kKeyArtist).value_or(QByteArray());
     return t;
 }
 
-TitleFileForLists titleFileForLists(const std::vector<QByteArray>& lines, int highestTrackNo)
+TitleFileForLists titleFileForLists(const TitleFileParse& file, int highestTrackNo)
 {
     // A key on the last line gives an empty value, which is no number.
     const auto trackNumber = [&](const char* key) {
-        const auto at = titleFileKeyLine(lines, key);
-        const std::optional<int> n =
-            at ? parseNumber(*at + 1 < lines.size() ? lines[*at + 1] : QByteArray()) : std::nullopt;
+        const std::optional<int> n = file.has(key) ? parseNumber(file.value(key).value_or(QByteArray())) : std::nullopt;
         return n && *n >= 0 && *n <= highestTrackNo ? int16_t(*n) : int16_t(1);
     };
     TitleFileForLists f;
     f.minTno = trackNumber(kKeyMinTno);
     f.maxTno = trackNumber(kKeyMaxTno);
-    f.discTitle = titleFileDiscTitle(lines);
-    f.titles = titleFileValues(lines, kKeyTrackTitle);
-    f.artist = titleFileValue(lines, kKeyArtist);
+    f.discTitle = titleFileDiscTitle(file);
+    f.titles = file.values(kKeyTrackTitle);
+    f.artist = file.value(kKeyArtist);
     return f;
 }
 
-TitleFileForProgram titleFileForProgram(const std::vector<QByteArray>& lines)
+TitleFileForProgram titleFileForProgram(const TitleFileParse& file)
 {
     TitleFileForProgram f;
-    size_t at = 0;
-    const auto next = [&](QByteArray& line) {
-        if (at >= lines.size())
-            return false;
-        line = lines[at++];
-        return true;
-    };
-    QByteArray first, second;
-    bool titlesFollow = false;
-    while (!titlesFollow && next(first)) {
-        if (first == kKeyMaxTno) {
-            QByteArray value;
-            if (next(value))
-                if (const std::optional<int> n = parseNumber(value))
-                    f.maxTno = int16_t(std::clamp(*n, -32768, 32767));
-        }
-        if (!next(second))
-            break;
-        titlesFollow = second == kKeyTrackTitle;
-    }
-    if (!titlesFollow)
-        return f;
-    std::vector<QByteArray> titles;
-    // A key line ends the titles: it is never one.
-    for (QByteArray title; next(title) && !isTitleFileKey(title);)
-        titles.push_back(title);
-    f.titles = std::move(titles);
+    if (const std::optional<int> n = numberValue(file, kKeyMaxTno))
+        f.maxTno = int16_t(std::clamp(*n, -32768, 32767));
+    if (file.has(kKeyTrackTitle))
+        f.titles = file.values(kKeyTrackTitle);
     return f;
 }
 

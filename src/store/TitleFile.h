@@ -3,8 +3,10 @@
 #include "store/DiscIdText.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -45,6 +47,8 @@ inline constexpr char kKeyDiscTitle[] = "Disc Title =";
 inline constexpr char kKeyTrackTitle[] = "Track Title =";
 inline constexpr char kKeyTitleTitle[] = "Title Title =";
 inline constexpr char kKeyArtist[] = "Artist =";
+// The last line of a disc-text file into which no frame came; not the artist key.
+inline constexpr char kSkeletonArtistKey[] = "ARTIST =";
 // Read by the title upload only: the media kind byte of its frames. No writer writes it.
 inline constexpr char kKeyMedia[] = "MEDIA =";
 
@@ -54,32 +58,58 @@ inline constexpr char kKeyMedia[] = "MEDIA =";
 
 // True for a line that is a key of a title file, in any letter case (so the capital
 // "ARTIST =" that a disc-text file keeps when no text came counts too).
-bool isTitleFileKey(const QByteArray& line);
+bool isTitleFileKey(QByteArrayView line);
 
-// Position of the first line equal to key; nullopt without it.
-std::optional<size_t> titleFileKeyLine(const std::vector<QByteArray>& lines, const char* key);
+// The one parse of a title file: its lines (each cut to kLineFileMaxLine on reading) and
+// where each key first stands. Every reader below is a view over it.
+class TitleFileParse
+{
+public:
+    explicit TitleFileParse(std::vector<QByteArray> lines);
 
-// The value of key: the line after the first line equal to key. nullopt when the key is
-// missing or is the last line; empty when a key line follows it.
-std::optional<QByteArray> titleFileValue(const std::vector<QByteArray>& lines, const char* key);
+    const std::vector<QByteArray>& lines() const { return m_lines; }
 
-// The value lines of key (the track titles): the lines after it up to the next key line or
-// the end of the file; none when the key is missing.
-std::vector<QByteArray> titleFileValues(const std::vector<QByteArray>& lines, const char* key);
+    // Position of the first line equal to key; nullopt without it.
+    std::optional<size_t> keyLine(const char* key) const;
+    bool has(const char* key) const { return keyLine(key).has_value(); }
+
+    // The value of key: the line after it. nullopt when the key is missing or is the last
+    // line; empty when a key line follows it.
+    std::optional<QByteArray> value(const char* key) const;
+    // The same, but nullopt also when a key line follows: the file holds no value of its own.
+    std::optional<QByteArray> ownValue(const char* key) const;
+    // The value lines of key (the track titles): the lines after it up to the next key line
+    // or the end of the file; none when the key is missing.
+    std::vector<QByteArray> values(const char* key) const;
+
+    // The one DVD rule: the file's title key is "Title Title =" and it has no "Track Title
+    // ="; a file with neither key is a DVD's when it has "MAX DIR =" and no "MIN TNO =".
+    bool dvd() const;
+
+private:
+    std::vector<QByteArray> m_lines;
+    std::array<std::optional<size_t>, 10> m_keyAt;
+};
+
+// The slot's title file read and parsed; nullopt (with *error) when it is missing or
+// cannot be read.
+std::optional<TitleFileParse> readTitleFile(const QString& path, QString* error = nullptr);
 
 // The disc title, as every list shows it: the value of "Disc Title =", empty when a key
 // line follows it or the file ends there; nullopt when the file has no such key (the
-// caller keeps its own title then).
-std::optional<QByteArray> titleFileDiscTitle(const std::vector<QByteArray>& lines);
+// caller keeps its own title then). Cut to kListTitleBytes, the longest title a frame of
+// the changer carries: no list or disc list line holds more.
+std::optional<QByteArray> titleFileDiscTitle(const TitleFileParse& file);
 // The same from the slot's title file; nullopt also when there is no file or it cannot be
 // read.
 std::optional<QByteArray> titleFileDiscTitle(const QString& dataDir, int discNo);
+inline constexpr qsizetype kListTitleBytes = 248;
 
 // The id a title file carries: the line after its first "DISC ID =", lower-cased.
-std::optional<QByteArray> titleFileId(const std::vector<QByteArray>& lines);
+std::optional<QByteArray> titleFileId(const TitleFileParse& file);
 // Whether the file carries idLower: the line after its first "DISC ID =" in either case,
 // or the one after that exactly, where some writers left it.
-bool titleFileCarriesId(const std::vector<QByteArray>& lines, const QByteArray& idLower);
+bool titleFileCarriesId(const TitleFileParse& file, const QByteArray& idLower);
 
 // ---- Writer --------------------------------------------------------------------------
 
@@ -95,8 +125,15 @@ struct DiscTitleFile {
     QByteArray discTitle;
     std::vector<QByteArray> titles;
     QByteArray artist;
-};
 
+    // A disc-text read writes what came, and no more: without a disc title "Disc Title ="
+    // is followed directly by the title key; after the titles stands the artist (Whole),
+    // the artist key alone (KeyOnly: a track or an end mark came, no artist), nothing
+    // (None: only the disc title came), or the skeleton's capital "ARTIST =" (Skeleton: no
+    // frame came at all). The Edit tab and the CDDB writer write every line.
+    bool hasDiscTitle = true;
+    enum class Ending { Whole, KeyOnly, None, Skeleton } ending = Ending::Whole;
+};
 // Track range and title count as " 1 " (printed, the Edit tab and the CDDB writer) or
 // "1" (plain, the disc-text readers). The slot number is always plain.
 enum class NumberForm { Printed, Plain };
@@ -134,11 +171,13 @@ private:
 };
 
 // ---- Readers -------------------------------------------------------------------------
+// Each reader's own policy, beside its view; all take the keys, values and DVD rule of the
+// one parse.
 
 // What the Edit tab takes: track numbers within 0 to 99 (anything else 0, so a corrupt
 // file cannot build a huge grid), a range never ending before it starts. A DVD's file
-// (no "MIN TNO =", a "MAX DIR =") counts its titles from 1 under "Title Title =". A value
-// that is missing or is a key line is absent.
+// counts its titles from 1 to its "MAX DIR =". A value that is missing or is a key line is
+// absent, so the box keeps its text.
 struct TitleFileForEdit {
     bool dvd = false;
     int16_t minTno = 0;
@@ -147,10 +186,10 @@ struct TitleFileForEdit {
     std::vector<QByteArray> titles;
     std::optional<QByteArray> artist;
 };
-TitleFileForEdit titleFileForEdit(const std::vector<QByteArray>& lines);
+TitleFileForEdit titleFileForEdit(const TitleFileParse& file);
 
-// What the title upload takes, uncut. A DVD's file (no "Track Title =", a "Title Title =")
-// counts its titles from 1 under "MAX DIR ="; a CD's first title line is its "MIN TNO =".
+// What the title upload takes, uncut. A DVD's file counts its titles from 1 to its "MAX
+// DIR ="; a CD's first title line is its "MIN TNO =". An empty disc title is sent empty.
 struct TitleFileForUpload {
     std::optional<int> discNo;
     std::optional<int> media;
@@ -161,11 +200,11 @@ struct TitleFileForUpload {
     std::vector<QByteArray> tracks;
     QByteArray artist;
 };
-TitleFileForUpload titleFileForUpload(const std::vector<QByteArray>& lines);
+TitleFileForUpload titleFileForUpload(const TitleFileParse& file);
 
 // What the Control tab's lists take: the track range (1 when missing or outside 0 to
-// highestTrackNo), the disc title by the rule of every list, the "Track Title =" lines and
-// the artist.
+// highestTrackNo), the disc title by the rule of every list, the "Track Title =" lines (a
+// DVD's file gives none, and its range stays 1 to 1) and the artist.
 struct TitleFileForLists {
     int16_t minTno = 1;
     int16_t maxTno = 1;
@@ -173,15 +212,15 @@ struct TitleFileForLists {
     std::vector<QByteArray> titles;
     std::optional<QByteArray> artist;
 };
-TitleFileForLists titleFileForLists(const std::vector<QByteArray>& lines, int highestTrackNo);
+TitleFileForLists titleFileForLists(const TitleFileParse& file, int highestTrackNo);
 
-// What the program panel's track list takes. Keys and values alternate from the file's
-// start: a key counts only on the place where a key is looked for. Titles are there only
-// when "Track Title =" is found so; they end at a key line.
+// What the program panel's track list takes: the number after "MAX TNO =" (absent when it
+// is none) and the titles after "Track Title =", numbered from 1 whatever the first track;
+// no titles without that key (a DVD's file).
 struct TitleFileForProgram {
     std::optional<int16_t> maxTno;
     std::optional<std::vector<QByteArray>> titles;
 };
-TitleFileForProgram titleFileForProgram(const std::vector<QByteArray>& lines);
+TitleFileForProgram titleFileForProgram(const TitleFileParse& file);
 
 } // namespace tarvex

@@ -55,19 +55,18 @@ QByteArray allReadOnlineItem(const QByteArray& hiddenItem)
 
 std::vector<QByteArray> allReadOfflineItems(const QString& dataDir)
 {
+    // The discs as the disc data module finds their blocks, so that the run reads each one
+    // listed here.
     std::vector<QByteArray> items;
-    const auto lines = readLines(discDataPath(dataDir));
-    if (!lines)
+    const auto file = readDiscData(discDataPath(dataDir));
+    if (!file)
         return items;
-    for (const QByteArray& line : *lines) {
-        if (!line.startsWith("_!_"))
+    for (const int n : file->discs()) {
+        if (!isSlotNumber(n))
             continue;
-        const std::optional<int> n = parseNumber(line.mid(3));
-        if (!n || !isSlotNumber(*n))
-            continue;
-        const std::optional<QByteArray> title = titleFileDiscTitle(dataDir, *n);
+        const std::optional<QByteArray> title = titleFileDiscTitle(dataDir, n);
         const bool untitled = !title || title->isEmpty();
-        items.push_back(QByteArray::number(*n).rightJustified(3, '0') + (untitled ? kNoTitle : *title + ' '));
+        items.push_back(QByteArray::number(n).rightJustified(3, '0') + (untitled ? kNoTitle : *title + ' '));
     }
     return items;
 }
@@ -438,11 +437,11 @@ void AllDiscRead::Web_search_ALL_DISC(const std::vector<int>& discs)
         bool lookUp = false;
     };
     std::vector<Cd> cds;
-    if (const auto lines = readLines(discDataPath(dataDir))) {
+    if (const auto file = readDiscData(discDataPath(dataDir))) {
         for (const int n : discs) {
             Cd cd;
             cd.id.value(1) = int16_t(n);
-            Get_DISCDATA_Record(*lines, cd.id, cd.toc, cd.minTno, cd.maxTno, cd.kind);
+            Get_DISCDATA_Record(*file, cd.id, cd.toc, cd.minTno, cd.maxTno, cd.kind);
             if (cd.id.value(1) == 0 || !isAudioCd(cd.kind))
                 continue;
             // A disc with text has its titles from the text; titles of the disc's own are kept.

@@ -6,6 +6,8 @@
 #include "platform/Messages.h"
 #include "platform/SharedProcs.h"
 #include "store/DataFiles.h"
+#include "store/DiscDataFile.h"
+#include "store/DiscList.h"
 #include "titles/TitleFiles.h"
 
 #include <QFileInfo>
@@ -21,11 +23,10 @@ namespace {
 
 using Lines = std::vector<QByteArray>;
 
-constexpr char kBlockStart[] = "_!_";
 
 QByteArray key(const char* name, int discNo)
 {
-    return QByteArray(name) + plainNumber(discNo);
+    return discDataKey(name, discNo);
 }
 
 std::optional<int> numberIn(const QByteArray& text, int low, int high)
@@ -52,44 +53,6 @@ std::optional<TocRow> parseTrackLine(const QByteArray& line)
         return std::nullopt;
     return TocRow{uint8_t(*m), uint8_t(*s), uint8_t(*f)};
 }
-
-// The lines of disc k's own block: from its "_!_" line up to the next block's start. A key
-// line of the disc outside it (a damaged or hand-edited file) is never read. The first block
-// of the disc counts, as a search from the top would find it.
-// Empty (begin == end) when the file has no block of the disc.
-std::pair<size_t, size_t> blockRange(const Lines& lines, int k)
-{
-    const QByteArray start = key(kBlockStart, k);
-    const auto first = std::find(lines.begin(), lines.end(), start);
-    if (first == lines.end())
-        return {lines.size(), lines.size()};
-    const auto end = std::find_if(first + 1, lines.end(), [](const QByteArray& l) { return l.startsWith(kBlockStart); });
-    return {size_t(first - lines.begin()), size_t(end - lines.begin())};
-}
-
-// The key lines of disc k's block, built once per call: every line of the file is checked
-// against them.
-class DiscKeys
-{
-public:
-    explicit DiscKeys(int k)
-        : start(key(kBlockStart, k))
-    {
-        const char* names[] = {"TOC_", "DISCID", "MINMAXTNO_", "INFO_", "UFILE_", "MTYPE_"};
-        for (size_t i = 0; i < m_keys.size(); ++i)
-            m_keys[i] = key(names[i], k);
-    }
-
-    bool isKeyLine(QByteArrayView line) const
-    {
-        return std::any_of(m_keys.begin(), m_keys.end(), [line](const QByteArray& k) { return line == k; });
-    }
-
-    const QByteArray start;
-
-private:
-    std::array<QByteArray, 6> m_keys;
-};
 
 // Reads the block as one pass would: each search for a key starts from the top of the block
 // again after a success, but once a search or a read has run off its end, every later one
@@ -134,90 +97,47 @@ bool Write_DISCDATA(const QString& dataDir, const DiscIdRecord& id, const TocTab
     const int k = id.value(1);
     QByteArray old;
     if (QFileInfo::exists(path)) {
-        auto content = readContent(path, error);
+        auto content = readLineContent(path, error);
         if (!content)
             return false;
         old = std::move(*content);
     }
 
-    // One pass over the old file: the old block of the disc runs from its start line to the
-    // next block's start line; key lines of the disc that stray outside it go too.
-    const DiscKeys keys(k);
-    LineWriter out;
-    // The kept lines, the new block's key and value lines, and the TRACK lines.
-    out.reserve(old.size() + 256 + 32 * qsizetype(toc.rowCount()));
-    bool skipping = false;
-    forEachLine(old, [&](QByteArrayView line) {
-        if (line == keys.start)
-            skipping = true;
-        else if (skipping && line.startsWith(kBlockStart))
-            skipping = false;
-        if (!skipping && !keys.isKeyLine(line))
-            out.line(line);
-    });
-
-    const QByteArray& start = keys.start;
-    out.line(start);
-    out.line(key("TOC_", k));
+    std::vector<QByteArray> block{key(kDiscDataBlockStart, k), key("TOC_", k)};
     if (isAudioCd(mediaKind)) {
         for (int r = 1; r <= toc.rowCount(); ++r) {
             const TocRow& row = toc.row(r);
-            out.line("TRACK" + plainNumber(r) + " = |" + plainNumber(row.minutes) + '|' + plainNumber(row.seconds)
-                     + '|' + plainNumber(row.frames));
+            block.push_back("TRACK" + plainNumber(r) + " = |" + plainNumber(row.minutes) + '|'
+                            + plainNumber(row.seconds) + '|' + plainNumber(row.frames));
         }
     } else {
-        out.line("NOT CD");
+        block.push_back("NOT CD");
     }
-    out.line(key("DISCID", k));
+    block.push_back(key("DISCID", k));
     for (int n = 2; n <= 5; ++n)
-        out.plain(id.value(n));
-    out.line(key("MINMAXTNO_", k));
-    out.number(minTno);
-    out.number(maxTno);
-    out.line(key("INFO_", k));
-    out.plain(mediaKind);
-    out.line(key("UFILE_", k));
-    out.plain(userFileByte);
-    out.line(key("MTYPE_", k));
-    out.plain(musicType);
-    return writeLinesAtomic(path, out, error);
+        block.push_back(plainNumber(id.value(n)));
+    block.insert(block.end(), {key("MINMAXTNO_", k), printedNumber(minTno), printedNumber(maxTno), key("INFO_", k),
+                               plainNumber(mediaKind), key("UFILE_", k), plainNumber(userFileByte), key("MTYPE_", k),
+                               plainNumber(musicType)});
+    return writeFileAtomic(path, discDataWithBlock(old, k, block), error);
 }
 
 void Get_DISCDATA_Record(const QString& path, DiscIdRecord& id, TocTable& toc, int16_t& minTno, int16_t& maxTno,
                          int16_t& mediaKind)
 {
-    const auto content = readContent(path);
-    if (!content) {
+    const auto file = readDiscData(path);
+    if (!file) {
         id.value(1) = 0;
         return;
     }
-    // Only the disc's own block is copied out of the file, as blockRange finds it.
-    const QByteArray start = key(kBlockStart, id.value(1));
-    Lines block;
-    bool inside = false;
-    bool done = false;
-    forEachLine(*content, [&](QByteArrayView line) {
-        if (done)
-            return;
-        if (!inside) {
-            inside = line == start;
-        } else if (line.startsWith(kBlockStart)) {
-            done = true;
-            return;
-        }
-        if (inside)
-            block.push_back(line.toByteArray());
-    });
-    readRecord(std::move(block), id, toc, minTno, maxTno, mediaKind);
+    Get_DISCDATA_Record(*file, id, toc, minTno, maxTno, mediaKind);
 }
 
-void Get_DISCDATA_Record(const std::vector<QByteArray>& lines, DiscIdRecord& id, TocTable& toc, int16_t& minTno,
+void Get_DISCDATA_Record(const DiscDataParse& file, DiscIdRecord& id, TocTable& toc, int16_t& minTno,
                          int16_t& maxTno, int16_t& mediaKind)
 {
     // Only the disc's own block counts: a stray key line elsewhere never hides it.
-    const auto [begin, end] = blockRange(lines, id.value(1));
-    readRecord(Lines(lines.begin() + qsizetype(begin), lines.begin() + qsizetype(end)), id, toc, minTno, maxTno,
-               mediaKind);
+    readRecord(file.block(id.value(1)), id, toc, minTno, maxTno, mediaKind);
 }
 
 namespace {
@@ -297,55 +217,24 @@ bool Update_DISCDATA_TMPFile_DISC(const QString& dataDir, int discNo, std::optio
         // Neither value is known: the file keeps what it holds.
     } else if (!QFileInfo::exists(dataPath)) {
         ui.Show_Info_Dialog(messageText(409), QStringLiteral(" "), 0);
-    } else if (QString why; auto lines = readLines(dataPath, &why)) {
-        // The value line after each key is replaced; both keys must be there, in the disc's
-        // own block, MTYPE_ after UFILE_.
-        const QByteArray ufileKey = key("UFILE_", discNo);
-        const QByteArray mtypeKey = key("MTYPE_", discNo);
-        const auto [begin, end] = blockRange(*lines, discNo);
-        size_t u = begin;
-        while (u < end && (*lines)[u] != ufileKey)
-            ++u;
-        size_t m = u + 2;
-        while (m < end && (*lines)[m] != mtypeKey)
-            ++m;
-        if (m >= end) {
-            ui.Show_Info_Dialog(messageText(408), QStringLiteral(" "), 0);
-        } else {
-            // Each key with a value gets its value line; the old one is dropped only when
-            // it lies in the block (a block may end on its MTYPE_ key). A value not known
-            // keeps its line.
-            LineWriter out;
-            for (size_t i = 0; i < lines->size(); ++i) {
-                if (((i == u + 1 && userFileByte) || (i == m + 1 && musicType)) && i < end)
-                    continue;
-                out.line((*lines)[i]);
-                if (i == u && userFileByte)
-                    out.number(*userFileByte);
-                else if (i == m && musicType)
-                    out.number(*musicType);
-            }
-            if (!writeLinesAtomic(dataPath, out, &why))
+    } else if (QString why; const auto content = readLineContent(dataPath, &why)) {
+        if (const auto patched = discDataWithValues(*content, discNo, userFileByte, musicType)) {
+            if (!writeFileAtomic(dataPath, *patched, &why))
                 failed(why);
+        } else {
+            ui.Show_Info_Dialog(messageText(408), QStringLiteral(" "), 0);
         }
     } else {
         failed(why);
     }
 
-    // The disc's line in the disc list: its 6-character tag, then the title.
+    // The disc's line in the disc list: its tag, then the title.
     const QString listPath = discListPath(dataDir);
     if (isSlotNumber(discNo) && QFileInfo::exists(listPath)) {
-        const QByteArray number = Bracket_Number(int16_t(discNo)).mid(1, 3);
         QString why;
-        if (const auto lines = readLines(listPath, &why)) {
-            LineWriter out;
-            for (const QByteArray& line : *lines) {
-                if (line.startsWith('[') && line.mid(1, 3) == number)
-                    out.line(line.left(6) + discTitle);
-                else
-                    out.line(line);
-            }
-            if (!writeLinesAtomic(listPath, out, &why))
+        if (const auto content = readLineContent(listPath, &why)) {
+            const auto patched = discListWithTitle(*content, discNo, discTitle);
+            if (patched && !writeFileAtomic(listPath, *patched, &why))
                 failed(why);
         } else {
             failed(why);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/DiscTypes.h"
+#include "store/DiscDataFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,13 +25,14 @@ class LinkUi;
 // file at path: values 2 to 5, the track range, the media kind and, for an audio CD, a
 // new table of contents. Sets value 1 to 0 when the block is missing or incomplete (also
 // when a value is not a number, an id value lies outside 0 to 255, the track range
-// outside 0 to 99, or a TRACK line does not hold three numbers between bars). Outputs
+// outside 0 to 99, or a TRACK line does not hold three numbers between bars). The block
+// is the one the disc data file's parse finds for the disc, as for every reader. Outputs
 // whose section was not read keep the values they had; once a key is missing, the
 // sections after it are not read either.
 void Get_DISCDATA_Record(const QString& path, DiscIdRecord& id, TocTable& toc, int16_t& minTno, int16_t& maxTno,
                          int16_t& mediaKind);
-// The same from the file's lines, read once by a caller that looks up many discs.
-void Get_DISCDATA_Record(const std::vector<QByteArray>& lines, DiscIdRecord& id, TocTable& toc, int16_t& minTno,
+// The same from the file parsed once by a caller that looks up many discs.
+void Get_DISCDATA_Record(const DiscDataParse& file, DiscIdRecord& id, TocTable& toc, int16_t& minTno,
                          int16_t& maxTno, int16_t& mediaKind);
 
 // The Edit tab's save: writes the user-file byte and the music-type code of the disc into

@@ -46,40 +46,6 @@ DiscListReads changerDiscListReads(ChangerLink& link, TitleReception& titles, Di
     return r;
 }
 
-DiscListRecord unknownDiscRecord(int discNo)
-{
-    DiscListRecord record;
-    record.line1 = Bracket_Number(int16_t(discNo)) + "Unknown DISC";
-    return record;
-}
-
-QByteArray discListContent(const std::vector<DiscListRecord>& records)
-{
-    LineWriter out;
-    for (const DiscListRecord& r : records) {
-        for (const QByteArray* line : {&r.line1, &r.mediaKind, &r.userFile, &r.musicType, &r.groups, &r.minTno,
-                                       &r.maxTno})
-            out.line(*line);
-    }
-    return out.content();
-}
-
-std::optional<std::vector<DiscListRecord>> readDiscList(const QString& path, QString* error)
-{
-    const auto content = readContent(path, error);
-    if (!content)
-        return std::nullopt;
-    std::vector<DiscListRecord> records;
-    forEachDiscListRecord(*content, [&records](const auto& lines, size_t count) {
-        DiscListRecord& r = records.emplace_back();
-        // A line the file lacks keeps the record's default.
-        QByteArray* fields[] = {&r.line1, &r.mediaKind, &r.userFile, &r.musicType, &r.groups, &r.minTno, &r.maxTno};
-        for (size_t j = 0; j < count; ++j)
-            *fields[j] = lines[j].toByteArray();
-    });
-    return records;
-}
-
 DiscListFile::DiscListFile(Shared& shared, DiscListReads reads) : m_shared(shared), m_reads(std::move(reads)) {}
 
 void DiscListFile::askForTitles(uint8_t dataKind, int16_t itemTotal)
@@ -182,7 +148,7 @@ std::optional<std::vector<DiscListRecord>> DiscListFile::Make_TMPFile_DISC(const
             continue;
         DiscListRecord r;
         const QByteArray title = titleFileDiscTitle(dataDir, n).value_or(lineAt(e.lines, 0, QByteArray()));
-        r.line1 = Bracket_Number(int16_t(n)) + title;
+        r.line1 = discListLine1(n, title);
         r.mediaKind = lineAt(e.lines, 1, defaults.mediaKind);
         r.userFile = lineAt(e.lines, 2, defaults.userFile);
         r.musicType = lineAt(e.lines, 3, defaults.musicType);
@@ -196,24 +162,21 @@ bool DiscListFile::Fill_TMPFile_DISC_Unknown(const QString& dataDir, QString* er
     bool ok = true;
     const QString path = discListPath(dataDir);
     if (QFileInfo::exists(path)) {
-        const auto lines = readLines(path, error);
-        if (lines) {
-            // Where each tag first stands, as a search from the start would find it.
-            std::map<QByteArray, size_t> firstLine;
-            for (size_t i = 0; i < lines->size(); ++i) {
-                if ((*lines)[i].size() >= 6)
-                    firstLine.emplace((*lines)[i].left(6), i);
-            }
+        if (const auto old = readDiscList(path, error)) {
+            // The first record of each slot's tag, as a search from the start would find it.
+            std::map<QByteArray, const DiscListRecord*> firstOf;
+            for (const DiscListRecord& r : *old)
+                firstOf.emplace(r.line1.left(6), &r);
             std::vector<DiscListRecord> records;
             for (int n = 1; n <= m_shared.MaxDiscNo; ++n) {
                 DiscListRecord r = unknownDiscRecord(n);
-                const auto found = firstLine.find(Bracket_Number(int16_t(n)));
-                if (found != firstLine.end()) {
-                    const size_t i = found->second;
-                    r.line1 = (*lines)[i];
-                    r.mediaKind = lineAt(*lines, i + 1, r.mediaKind);
-                    r.userFile = lineAt(*lines, i + 2, r.userFile);
-                    r.musicType = lineAt(*lines, i + 3, r.musicType);
+                const auto found = firstOf.find(Bracket_Number(int16_t(n)));
+                if (found != firstOf.end()) {
+                    const DiscListRecord& known = *found->second;
+                    r.line1 = cutDiscListLine1(known.line1);
+                    r.mediaKind = known.mediaKind;
+                    r.userFile = known.userFile;
+                    r.musicType = known.musicType;
                 }
                 records.push_back(std::move(r));
             }

@@ -438,7 +438,7 @@ void TextEditTab::cmdUFEdit_LostFocus()
 
 bool TextEditTab::Parse_DISC_File(const QString& path)
 {
-    const auto read = readLines(path);
+    const auto read = readTitleFile(path);
     if (!read)
         return false;
     const TitleFileForEdit file = titleFileForEdit(*read);

@@ -15,21 +15,6 @@ namespace tarvex {
 
 namespace {
 
-std::optional<QByteArray> readFile(const QString& path, QString* error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setFileError(error, "Cannot read", path, file.errorString());
-        return std::nullopt;
-    }
-    QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        setFileError(error, "Cannot read", path, file.errorString());
-        return std::nullopt;
-    }
-    return content;
-}
-
 // rename() replaces an existing target in one step, so an older stash is never gone
 // before the newer one has taken its place.
 bool moveFile(const QString& from, const QString& to, QString* error)
@@ -59,28 +44,28 @@ int Check_DISC_File_ID(const QString& path, const DiscIdRecord& id)
 {
     if (!QFileInfo::exists(path))
         return 1;
-    const auto lines = readLines(path);
-    if (!lines)
+    const auto file = readTitleFile(path);
+    if (!file)
         return 0;
-    return titleFileCarriesId(*lines, discIdTextLower(id)) ? 5 : 0;
+    return titleFileCarriesId(*file, discIdTextLower(id)) ? 5 : 0;
 }
 
 bool holdsOtherDiscTitles(const QString& path, const DiscIdRecord& id)
 {
     if (Check_DISC_File_ID(path, id) == 5)
         return false;
-    const auto lines = readLines(path);
-    return lines && titleFileId(*lines).has_value();
+    const auto file = readTitleFile(path);
+    return file && titleFileId(*file).has_value();
 }
 
 bool Stash_DISC_File(const QString& dataDir, const QString& path, QString* error)
 {
     if (!QFileInfo::exists(path))
         return true;
-    const auto lines = readLines(path, error);
-    if (!lines)
+    const auto file = readTitleFile(path, error);
+    if (!file)
         return false;
-    return moveFile(path, stashTarget(dataDir, titleFileId(*lines).value_or(QByteArray())), error);
+    return moveFile(path, stashTarget(dataDir, titleFileId(*file).value_or(QByteArray())), error);
 }
 
 QString stashTarget(const QString& dataDir, const QByteArray& idText)
@@ -112,7 +97,7 @@ int Restore_DISC_File(const QString& dataDir, const DiscIdRecord& id, QString* e
         setFileError(error, "Cannot restore", stash, QStringLiteral("%1 is not a slot number").arg(discNo));
         return 255;
     }
-    const auto content = readFile(stash, error);
+    const auto content = readLineContent(stash, error);
     if (!content)
         return 255;
     // The slot may hold the titles of another disc: they go to their own stash first.
@@ -138,7 +123,7 @@ bool Convert_DISC_File(const QString& dataDir, const QString& path, const DiscId
         setFileError(error, "Cannot convert", path, QStringLiteral("no valid slot number and disc id"));
         return false;
     }
-    const auto content = readFile(path, error);
+    const auto content = readLineContent(path, error);
     if (!content)
         return false;
     TitleFileRewrite lines(*content);

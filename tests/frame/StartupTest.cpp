@@ -255,6 +255,46 @@ TEST_F(StartupTest, AKillAtTheRenameOfAnyRewriteLeavesNothingAfterTheNextStart)
     EXPECT_EQ(get("data/DISC12.txt"), "<missing>"); // the interrupted replaces never took place
 }
 
+// A kill between a read from the changer and its caller leaves the exchange file; a kill
+// while a stale lock is taken over leaves the removal lock, with or without the stale lock.
+// The next start removes them.
+TEST_F(StartupTest, AKillAfterAReadOrDuringTheLocksTakeOverLeavesNothingAfterTheNextStart)
+{
+    for (const bool staleLockToo : {false, true}) {
+        SCOPED_TRACE(staleLockToo ? "with the stale lock" : "the removal lock alone");
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        folder = home.path();
+        ASSERT_TRUE(QDir(folder).mkpath("data"));
+        putConfig(1, 1);
+        for (const char* name : {"alldisc.txt", "texttmp.txt", "audiotmp.txt", "pgmtrack.txt", "tempcdt.txt"})
+            put(name, "##1\r\nTitle\r\n");
+        put("data/alldisc.txt", "a user's file of that name elsewhere\r\n");
+
+        const QString lock = SingleCopy::lockPath(folder);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            QLockFile held(lock);
+            QLockFile removal(lock + ".rmlock");
+            const bool taken = (!staleLockToo || held.tryLock(0)) && removal.tryLock(0);
+            ::_exit(taken ? 0 : 1); // killed holding them: the files stay
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_TRUE(QFileInfo::exists(lock + ".rmlock"));
+        ASSERT_EQ(QFileInfo::exists(lock), staleLockToo);
+
+        Startup startup(folder, platform, ui);
+        ASSERT_TRUE(startup.Main());
+        EXPECT_FALSE(QFileInfo::exists(lock + ".rmlock"));
+        for (const char* name : {"alldisc.txt", "texttmp.txt", "audiotmp.txt", "pgmtrack.txt", "tempcdt.txt"})
+            EXPECT_FALSE(QFileInfo::exists(folder + u'/' + name)) << name;
+        EXPECT_EQ(get("data/alldisc.txt"), "a user's file of that name elsewhere\r\n");
+    }
+}
+
 TEST_F(StartupTest, AConfigurationThatCannotBeWrittenIsShownAndTheStartGoesOn)
 {
     // A file where the program folder should be: nothing can be created in it.

@@ -575,6 +575,10 @@ TEST(ProgramPanel, TracksOfATitleFileEndAtTheNextKey)
          "DISC ID =\r\n0b025603\r\nDISC NO =\r\n12\r\nMIN TNO =\r\n1\r\nMAX TNO =\r\n3\r\n"
          "Disc Title =\r\nD\r\nTrack Title =\r\nOne\r\nARTIST =\r\n",
          {"[  1] One"}},
+        {"a CD-TEXT file without a disc title",
+         "DISC ID =\r\n0b025603\r\nDISC NO =\r\n12\r\nMIN TNO =\r\n1\r\nMAX TNO =\r\n3\r\n"
+         "Disc Title =\r\nTrack Title =\r\nOne\r\nTwo\r\nThree\r\nArtist =\r\nSomeone\r\n",
+         {"[  1] One", "[  2] Two", "[  3] Three"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -592,6 +596,35 @@ TEST(ProgramPanel, TracksOfATitleFileEndAtTheNextKey)
             items << QString::fromLatin1(p.picPgmSetting->lstPGSTNO->item(i));
         EXPECT_EQ(items, c.tracks);
     }
+}
+
+// The file the CD-TEXT loader writes for a disc whose text has no disc title: the panel
+// lists its tracks, and a step can be added from them.
+TEST(ProgramPanel, ATextLoadersFileWithoutDiscTitleGivesItsTracks)
+{
+    PanelRig rig;
+    DiscTitleFile f;
+    f.discId = "0b025603";
+    f.discNo = 12;
+    f.minTno = 1;
+    f.maxTno = 3;
+    f.hasDiscTitle = false;
+    f.titles = {"One", "Two", "Three"};
+    f.artist = "Someone";
+    QFile file(titleFilePath(rig.dataDir, 12));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(titleFileContent(f, NumberForm::Plain));
+    file.close();
+
+    ProgramPanel& p = rig.panel();
+    p.cmdPGMPlay_Click();
+    rig.choose(12, 3);
+    EXPECT_EQ(p.picPgmSetting->lstPGSTNO->listCount(), 3);
+    EXPECT_EQ(p.picPgmSetting->lstPGSTNO->text(), "[  3] Three");
+    rig.sim.runForMs(10);
+    ASSERT_TRUE(p.picPgmSetting->cmdPGSADD->isEnabled());
+    p.cmdPGSADD_Click();
+    EXPECT_EQ(rig.steps().size(), 1);
 }
 
 // Every step shows whole: a long one wraps inside the list instead of running under a

@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <sys/stat.h>
@@ -126,6 +129,11 @@ TEST_F(FilesTest, ReaderSplitsCrLfAndLfFiles)
         {"a\n\n", {"a", ""}},
         {"\r\n", {""}},
         {"in\rside\r\r\n", {"in\rside\r"}},
+        // A line longer than any value is cut, its line end kept, also across the pieces
+        // the file is read in.
+        {QByteArray(kLineFileMaxLine, 'x') + "\r\nb", {QByteArray(kLineFileMaxLine, 'x'), "b"}},
+        {QByteArray(kLineFileMaxLine + 1, 'x') + "\r\n\r\n", {QByteArray(kLineFileMaxLine, 'x'), ""}},
+        {"a\n" + QByteArray(200000, 'y') + "\nz", {"a", QByteArray(kLineFileMaxLine, 'y'), "z"}},
     };
     for (const auto& [content, lines] : cases) {
         put("f.txt", content);
@@ -151,6 +159,7 @@ TEST_F(FilesTest, ContentIsReadWholeWhateverItsSize)
     for (const QByteArray& content : {QByteArray(), QByteArray("x"), big}) {
         put("c.txt", content);
         EXPECT_EQ(readContent(path("c.txt")), content);
+        EXPECT_EQ(readLineContent(path("c.txt")), content);
     }
     // A system file that tells no size and comes a page at a time is read to its end.
     const auto maps = readContent(QStringLiteral("/proc/self/maps"));
@@ -296,6 +305,36 @@ TEST_F(FilesTest, EveryWriterSaysWhyInWordsAUserUnderstands)
     };
     for (const auto& [number, words] : reasons)
         EXPECT_EQ(fileFailureReason(number), words) << number;
+}
+
+// Through a link to a file in another folder, the temporary file stands beside the link: a
+// kill at the rename leaves it where the clean-up of that folder finds it, and none beside
+// the target.
+TEST_F(FilesTest, AKillAtARewriteThroughALinkLeavesItsTemporaryFileBesideTheLink)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath("data"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("elsewhere"));
+    put("elsewhere/DISC12.txt", "old");
+    ASSERT_TRUE(QFile::link(path("elsewhere/DISC12.txt"), path("data/DISC12.txt")));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        detail::beforeReplaceRename = [](const QString&) { ::_exit(0); };
+        writeFileAtomic(path("data/DISC12.txt"), "new");
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(QDir(path("elsewhere")).entryList(QDir::Files | QDir::Hidden), QStringList{"DISC12.txt"});
+    EXPECT_EQ(removeReplaceLeftovers(path("data")).size(), 1);
+    EXPECT_EQ(QDir(path("data")).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"DISC12.txt"});
+    EXPECT_EQ(get("elsewhere/DISC12.txt"), QByteArray("old"));
+
+    // Without a kill the target is replaced and the link stays.
+    ASSERT_TRUE(writeFileAtomic(path("data/DISC12.txt"), "new"));
+    EXPECT_TRUE(QFileInfo(path("data/DISC12.txt")).isSymLink());
+    EXPECT_EQ(get("elsewhere/DISC12.txt"), QByteArray("new"));
 }
 
 TEST_F(FilesTest, AtomicWriteKeepsWhatTheFileWas)

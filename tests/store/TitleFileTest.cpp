@@ -63,9 +63,15 @@ TEST_F(TitleFileTest, WhatTheWriterWritesEveryReaderReadsBack)
         Lines titles;                          // the titles every reader takes
     };
     const Lines two{"One", "Two"};
+    // The disc-text loaders' files: what came, and no more.
+    DiscTitleFile textNoDiscTitle{"0b025603", 8, false, 1, 2, 0, "", two, "Me"};
+    textNoDiscTitle.hasDiscTitle = false;
+    const DiscTitleFile dvdText{"070c2238", 6, true, 0, 0, 2, "Film", two, "Me"};
     const Case cases[] = {
         {"a CD", {"0B025603", 12, false, 3, 4, 0, "Songs", two, "Me"}, NumberForm::Printed, "Songs", "Songs", two},
-        {"a DVD", {"070c2238", 3, true, 0, 0, 2, "Film", two, "Me"}, NumberForm::Plain, "Film", "Film", two},
+        {"a DVD", {"070c2238", 3, true, 0, 0, 2, "Film", two, "Me"}, NumberForm::Printed, "Film", "Film", two},
+        {"a CD-TEXT file without a disc title", textNoDiscTitle, NumberForm::Plain, std::nullopt, "", two},
+        {"a DVD text file", dvdText, NumberForm::Plain, "Film", "Film", two},
         {"an empty disc title", {"0b025603", 5, false, 1, 2, 0, "", two, "Me"}, NumberForm::Plain, "", "", two},
         {"a disc title that is a key", {"0b025603", 5, false, 1, 2, 0, "MAX DIR =", two, "Me"}, NumberForm::Printed,
          std::nullopt, "", two},
@@ -75,7 +81,7 @@ TEST_F(TitleFileTest, WhatTheWriterWritesEveryReaderReadsBack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Lines lines = splitCrlf(titleFileContent(c.file, c.form));
+        const TitleFileParse lines(splitCrlf(titleFileContent(c.file, c.form)));
         const int first = c.file.dvd ? 1 : c.file.minTno;
         const int last = c.file.dvd ? c.file.titleCount : c.file.maxTno;
 
@@ -101,16 +107,21 @@ TEST_F(TitleFileTest, WhatTheWriterWritesEveryReaderReadsBack)
         EXPECT_EQ(upload.tracks, c.titles);
         EXPECT_EQ(upload.artist, "Me");
 
-        // The Control tab and the program panel show the tracks of a CD.
-        if (c.file.dvd)
-            continue;
+        // The Control tab and the program panel show the tracks of a CD; a DVD's file gives
+        // them none, and the lists keep the range 1 to 1.
         const TitleFileForLists lists = titleFileForLists(lines, 99);
+        const TitleFileForProgram program = titleFileForProgram(lines);
+        EXPECT_EQ(lists.discTitle, c.listTitle);
+        EXPECT_EQ(lists.artist, QByteArray("Me"));
+        if (c.file.dvd) {
+            EXPECT_EQ(lists.maxTno, 1);
+            EXPECT_EQ(lists.titles, Lines{});
+            EXPECT_EQ(program.titles, std::nullopt);
+            continue;
+        }
         EXPECT_EQ(lists.minTno, first);
         EXPECT_EQ(lists.maxTno, last);
-        EXPECT_EQ(lists.discTitle, c.listTitle);
         EXPECT_EQ(lists.titles, c.titles);
-        EXPECT_EQ(lists.artist, QByteArray("Me"));
-        const TitleFileForProgram program = titleFileForProgram(lines);
         EXPECT_EQ(program.maxTno, last);
         EXPECT_EQ(program.titles, c.titles);
     }
@@ -118,7 +129,8 @@ TEST_F(TitleFileTest, WhatTheWriterWritesEveryReaderReadsBack)
 
 TEST_F(TitleFileTest, AFileEndingAfterItsDiscTitleKeyHasAnEmptyTitleAndNoTracks)
 {
-    const Lines lines{"DISC ID =", "0b025603", "DISC NO =", "4", "MIN TNO =", "1", "MAX TNO =", "2", "Disc Title ="};
+    const TitleFileParse lines(
+        Lines{"DISC ID =", "0b025603", "DISC NO =", "4", "MIN TNO =", "1", "MAX TNO =", "2", "Disc Title ="});
     EXPECT_EQ(titleFileDiscTitle(lines), QByteArray());
     EXPECT_EQ(titleFileForEdit(lines).discTitle, std::nullopt);
     EXPECT_EQ(titleFileForUpload(lines).discTitle, std::nullopt);

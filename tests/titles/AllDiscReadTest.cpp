@@ -317,6 +317,33 @@ TEST(AllReadPanel, WithoutAChangerListsTheDiscsOfTheDiscDataFile)
     EXPECT_EQ(rig.run().tickedDiscs(), (std::vector<int>{7, 12}));
 }
 
+// The offline list, the block reader and the run find a disc's block by one rule: "_!_012"
+// names no disc (no key of disc 12 matches it), and of two blocks of disc 7 the first counts.
+TEST(AllReadPanel, TheOfflineListTheBlockReaderAndTheRunAgree)
+{
+    StartedProgram rig(0, false);
+    const QString dataDir = rig.shared.DataDir;
+    writeOldBlocks(dataDir, {12, 7});
+    QByteArray data = bytesOrEmpty(dataDir + "discdata.txt");
+    data.replace("_!_12\r\n", "_!_012\r\n");
+    const QByteArray block7 = data.mid(data.indexOf("_!_7\r\n"));
+    putFile(dataDir + "discdata.txt", data + QByteArray(block7).replace("DISCID7\r\n17\r\n", "DISCID7\r\n34\r\n"));
+    ASSERT_TRUE(bytesOrEmpty(dataDir + "discdata.txt").contains("DISCID7\r\n34\r\n"));
+
+    rig.run().mnuAllRead_Click();
+    ASSERT_EQ(rig.list()->count(), 1);
+    EXPECT_EQ(rig.list()->item(0)->text(), "007 * NO TITLE *");
+    EXPECT_EQ(rig.block(12).id.value(1), 0);
+    EXPECT_EQ(rig.block(7).id.value(1), 7);
+    EXPECT_EQ(rig.block(7).id.value(2), 0x11);
+
+    rig.config.settings.AlwaysWebSearch = 1;
+    rig.run().cmdAllGo_Click();
+    EXPECT_EQ(rig.cddb.calls.filter("lookupByToc").size(), 1);
+    EXPECT_TRUE(rig.lookedUp(7));
+    EXPECT_TRUE(rig.titleFile(7).startsWith("DISC ID =\r\n11000000\r\n")) << rig.titleFile(7).left(40).constData();
+}
+
 // ---- The run -------------------------------------------------------------------------------
 
 TEST(AllDiscRead, ADiscThatNeverBecomesReadyIsSkippedAndTheOthersAreReadAndLookedUp)

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace tarvex {
+
+// The disc data file "discdata.txt" of the data folder: one block per disc, each from its
+// line "_!_" & K (K the disc number in plain form) up to the next line that begins with
+// "_!_". Its one parse and its rewrites; what a block's lines mean is the disc data
+// module's (titles/DiscData).
+
+inline constexpr char kDiscDataBlockStart[] = "_!_";
+
+// The disc a line starts the block of: "_!_" and a number in plain form, the only form a
+// writer writes and a key of the disc matches. Any other line, also "_!_012", names no disc
+// (it still ends the block before it).
+std::optional<int> discDataBlockDisc(QByteArrayView line);
+// The key line name & K, K in plain form: "INFO_12".
+QByteArray discDataKey(const char* name, int discNo);
+
+// The file read once: its lines (cut as every line file's) and its blocks.
+class DiscDataParse
+{
+public:
+    explicit DiscDataParse(QByteArray content);
+
+    // The discs whose blocks the file holds, in file order, each once.
+    std::vector<int> discs() const;
+    // The lines of disc k's block, its start line first; the first block of the disc counts,
+    // as a search from the top finds it. Empty when the file has none.
+    std::vector<QByteArray> block(int k) const;
+
+private:
+    struct Block {
+        std::optional<int> discNo;
+        size_t begin = 0, end = 0; // line positions
+    };
+    QByteArray m_content;
+    std::vector<QByteArrayView> m_lines;
+    std::vector<Block> m_blocks;
+};
+
+// The file at path parsed; nullopt (with *error) when it is missing or cannot be read.
+std::optional<DiscDataParse> readDiscData(const QString& path, QString* error = nullptr);
+
+// The content with every block of disc k, and every key line of the disc outside them (a
+// damaged or hand-edited file), left out and newBlock's lines added at the end. One pass;
+// lines end in CR LF.
+QByteArray discDataWithBlock(QByteArrayView content, int k, const std::vector<QByteArray>& newBlock);
+
+// The content with the value lines after "UFILE_" & k and "MTYPE_" & k of the disc's block
+// set to userFile and musicType (printed form; a value not given keeps its line), every
+// other byte kept; one pass and one copy. nullopt when the block lacks either key, or MTYPE_ does not follow UFILE_ and its
+// value. A key on the block's last line gets its value line added.
+std::optional<QByteArray> discDataWithValues(QByteArrayView content, int k, std::optional<int> userFile,
+                                             std::optional<int> musicType);
+
+} // namespace tarvex
