@@ -303,9 +303,11 @@ bool UfnEditor::Send_UFN_to_changer()
 bool UfnEditor::runUpdate()
 {
     Shared& s = m_window.shared();
-    s.FormBusy = true;
-    const bool sent = Send_UFN_to_changer();
-    s.FormBusy = false;
+    bool sent = false;
+    {
+        const FormBusyScope busy(s.FormBusy);
+        sent = Send_UFN_to_changer();
+    }
     if (sent)
         m_UfnFocusIndex = 255;
     return sent;
