@@ -1,16 +1,47 @@
-# Fails when a source includes a header of a layer above its own. The layers, lowest first:
+# Fails when a source includes a header of a layer above its own, whether it names it as
+# "layer/x.h", <layer/x.h> or by a relative path ("../layer/x.h"). The layers, lowest first:
 # platform, store, link, frame, titles, panel, app. The simulator sits beside them and may
 # use platform, store and link (the ids it shares with the program); no program source
 # includes sim/.
 # Run as: cmake -DROOT=<source dir> -DSTAMP=<file> -P CheckLayers.cmake
 set(_layers platform store link frame titles panel app)
+set(_known ${_layers} sim)
 set(_bad "")
 
-function(_check_file file allowed)
-  file(STRINGS "${file}" _lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z]+/")
-  foreach(_line IN LISTS _lines)
-    string(REGEX MATCH "\"([a-z]+)/" _m "${_line}")
+# The layer folder an included path lands in, or "" for a header outside the layers.
+function(_included_layer file path out)
+  set(_dir "")
+  if(path MATCHES "(^|/)\\.\\.?/")
+    get_filename_component(_here "${file}" DIRECTORY)
+    get_filename_component(_abs "${path}" ABSOLUTE BASE_DIR "${_here}")
+    foreach(_top IN ITEMS src sim)
+      file(RELATIVE_PATH _rel "${ROOT}/${_top}" "${_abs}")
+      if(NOT _rel MATCHES "^\\.\\./")
+        if(_top STREQUAL "sim")
+          set(_dir sim)
+        elseif(_rel MATCHES "^([a-z]+)/")
+          set(_dir "${CMAKE_MATCH_1}")
+        endif()
+      endif()
+    endforeach()
+  elseif(path MATCHES "^([a-z]+)/")
     set(_dir "${CMAKE_MATCH_1}")
+  endif()
+  list(FIND _known "${_dir}" _k)
+  if(_k EQUAL -1)
+    set(_dir "")
+  endif()
+  set(${out} "${_dir}" PARENT_SCOPE)
+endfunction()
+
+function(_check_file file allowed)
+  file(STRINGS "${file}" _lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  foreach(_line IN LISTS _lines)
+    string(REGEX MATCH "[<\"]([^>\"]+)[>\"]" _m "${_line}")
+    _included_layer("${file}" "${CMAKE_MATCH_1}" _dir)
+    if(_dir STREQUAL "")
+      continue()
+    endif()
     list(FIND allowed "${_dir}" _ok)
     if(_ok EQUAL -1)
       file(RELATIVE_PATH _rel "${ROOT}" "${file}")

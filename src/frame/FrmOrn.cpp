@@ -409,14 +409,13 @@ void frmOrn::Form_Unload(bool& cancel)
 
     int answer = 6;
     if (editTab_ && editTab_->TextChanged()) {
-        shared_.FormBusy = true;
+        const FormBusyScope busy(shared_.FormBusy);
         setEnabledIf(editTab_->cmdLoad(), false);
         setEnabledIf(editTab_->cmdSave(), false);
         setEnabledIf(editTab_->cmdReload(), false);
         answer = editTab_->Save_Text_Ask();
         setEnabledIf(editTab_->cmdReload(), shared_.status.ChangerMode == 1);
         setEnabledIf(editTab_->cmdLoad(), true);
-        shared_.FormBusy = false;
     }
     if (answer == 2) {
         cancel = true;

@@ -278,6 +278,11 @@ private:
     std::unique_ptr<SerialPort> port_;
     bool exchangeRunning_ = false;
     bool reportRunning_ = false;
+    // Claims of the line now held, and the wait depth the first of them was taken at: a
+    // handler in a wait above it runs inside that claim's sequence (a settle pause, say),
+    // whatever the terminal state says.
+    int claimsHeld_ = 0;
+    int claimDepth_ = 0;
     bool ending_ = false; // a fatal box is open or the program is ending
     bool followingUnit_ = false;
     qint64 replyExpiredAtMs_ = 0;

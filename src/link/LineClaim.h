@@ -40,7 +40,8 @@ public:
     // How the line was asked for.
     enum class Way {
         // Waits, running pending events, until the line is free. Refused when there is no
-        // changer or an exchange or report runs below the caller.
+        // changer or an exchange, a report or another claim's wait runs below the caller:
+        // that owner could never go on.
         Wait,
         // Only when the line is free now. Refused when it is owned, an exchange runs below
         // or there is no changer: waiting for an owner further down the call stack could

@@ -157,7 +157,8 @@ bool ChangerLink::lineFreeForHandler() const
 
 bool ChangerLink::waitForFreeLine()
 {
-    if (exchangeRunning_ || reportRunning_)
+    // The claim's holder runs below this caller and cannot go on before it returns.
+    if (exchangeRunning_ || reportRunning_ || (claimsHeld_ > 0 && platform_.waitDepth() > claimDepth_))
         return false;
     const auto free = [this] {
         return shared_.TarminalState == TARMINAL_FREE && !exchangeRunning_ && !reportRunning_;
@@ -168,6 +169,8 @@ bool ChangerLink::waitForFreeLine()
 
 void ChangerLink::takeLine(int16_t owner)
 {
+    if (claimsHeld_++ == 0)
+        claimDepth_ = platform_.waitDepth();
     ui_.setBusyPointer(true);
     TM232c.stop();
     // Only a good link start brings the system back from offline.
@@ -177,6 +180,7 @@ void ChangerLink::takeLine(int16_t owner)
 
 void ChangerLink::releaseLine()
 {
+    --claimsHeld_;
     ui_.setBusyPointer(false);
     TM232c.start();
     if (shared_.TarminalState != TARMINAL_OFFLINE)

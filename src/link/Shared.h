@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/DiscTypes.h"
+#include "link/FormBusy.h"
 
 #include <QByteArray>
 #include <QString>
@@ -114,7 +115,7 @@ struct Shared {
     bool AllReadContinue = false;
     bool LinkEstablished = false;
     bool FirstRefreshPending = false;
-    bool FormBusy = false;
+    BusyMark FormBusy;
 
     // The program panel's step count and the changer's last permission byte for a program.
     int16_t PgsStepCount = 0;

@@ -246,15 +246,15 @@ void DiscTrackChoice::cmbDTTL_Click()
         } else {
             m_state.SelectedDiscNo = n;
             m_state.SelectedTrackNo = startTrackOf(m_shared.DataDir, n);
-            m_shared.FormBusy = true;
+            // The busy mark ends with the send; the input lock keeps the window disabled
+            // until the new disc is ready.
+            const FormBusyScope busy(m_shared.FormBusy);
             if (m_hooks.Access_inhibit)
                 m_hooks.Access_inhibit(kLockMs);
             playRequest(std::move(claim), m_state.SelectedDiscNo, 0, m_state.SelectedTrackNo);
             showDiscNo(QString::number(n));
             ControlTab::setText(m_tab.txtArtistAUDIO, QByteArray());
             m_tab.txtTRACK->setText(QString::number(m_state.SelectedTrackNo));
-            // The input lock keeps the window disabled until the new disc is ready.
-            m_shared.FormBusy = false;
         }
     }
     if (list.listIndex() >= 0)
@@ -283,9 +283,8 @@ void DiscTrackChoice::cmbTTTL_Click()
             return;
         }
         m_state.SelectedTrackNo = track;
-        m_shared.FormBusy = true;
+        const FormBusyScope busy(m_shared.FormBusy);
         playRequest(std::move(claim), m_state.SelectedDiscNo, status.CurTitleNo, m_state.SelectedTrackNo);
-        m_shared.FormBusy = false;
     } else {
         m_state.SelectedTrackNo = track;
     }
@@ -461,11 +460,10 @@ void DiscTrackChoice::txtDISC_KeyDown(int keyCode)
         Restart_EnableTM(kChosenRevertMs);
         return;
     }
-    m_shared.FormBusy = true;
+    const FormBusyScope busy(m_shared.FormBusy);
     playRequest(std::move(claim), EnteredNo, status.CurTitleNo, track);
     Restart_EnableTM(kChosenRevertMs);
     m_tab.txtTRACK->setText(QString::number(track));
-    m_shared.FormBusy = false;
 }
 
 void DiscTrackChoice::txtTRACK_KeyDown(int keyCode)
@@ -491,9 +489,8 @@ void DiscTrackChoice::txtTRACK_KeyDown(int keyCode)
         Restart_EnableTM(kChosenRevertMs);
         return;
     }
-    m_shared.FormBusy = true;
+    const FormBusyScope busy(m_shared.FormBusy);
     playRequest(std::move(claim), int16_t(m_tab.txtDISC->text().toInt()), status.CurTitleNo, EnteredNo);
-    m_shared.FormBusy = false;
 }
 
 void DiscTrackChoice::Restart_EnableTM(int16_t interval)

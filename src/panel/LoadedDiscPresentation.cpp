@@ -25,6 +25,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <optional>
 
 namespace tarvex {
 
@@ -43,7 +44,7 @@ void LoadedDiscPresentation::Show_Loaded_Disc()
 {
     Shared& shared = m_window.shared();
     const ChangerStatus& status = shared.status;
-    shared.FormBusy = true;
+    std::optional<FormBusyScope> busy(std::in_place, shared.FormBusy);
     // The input lock of a disc choice ends with the presentation of the disc, before any read.
     if (m_keys.tmNot_access.enabled())
         m_keys.Access_Enable();
@@ -69,7 +70,7 @@ void LoadedDiscPresentation::Show_Loaded_Disc()
             break;
         }
     }
-    shared.FormBusy = false;
+    busy.reset();
     m_control.state().ShownDiscNo = m_discNo;
 }
 
@@ -96,8 +97,9 @@ void LoadedDiscPresentation::present(bool dvd)
     ControlTab& tab = m_control.tab();
     if (sources.stopEnableTM)
         sources.stopEnableTM();
+    std::optional<FormBusyScope> busy;
     if (dvd)
-        shared.FormBusy = true;
+        busy.emplace(shared.FormBusy);
     else if (sources.clearCddbDiscLoaded)
         sources.clearCddbDiscLoaded();
     ShownDiscId = DiscIdRecord{};
@@ -123,7 +125,6 @@ void LoadedDiscPresentation::present(bool dvd)
         shared.CommResult = int16_t(shared.CommResult | r);
         if (shared.CommResult != 0) {
             state.ShownDiscNo = m_discNo;
-            shared.FormBusy = false;
             return;
         }
     }
@@ -148,10 +149,8 @@ void LoadedDiscPresentation::present(bool dvd)
         tab.txtTTTL->hide();
         tab.cmbTTTL->setEnabled(true);
     }
-    if (dvd) {
+    if (dvd)
         state.ShownDiscNo = m_discNo;
-        shared.FormBusy = false;
-    }
 }
 
 void LoadedDiscPresentation::titlesFromText(bool dvd, const QString& path, int16_t kind)

@@ -91,9 +91,8 @@ void PlaybackKeys::sendClickKey(int16_t code)
     LineClaim claim = claimLineForKey();
     if (!claim)
         return;
-    m_shared.FormBusy = true;
+    const FormBusyScope busy(m_shared.FormBusy);
     keyExchange(std::move(claim), code);
-    m_shared.FormBusy = false;
 }
 
 void PlaybackKeys::cmdContinueKEY_MouseDown(int Index)
@@ -141,7 +140,10 @@ void PlaybackKeys::tmContinue_disable_Timer()
 
 void PlaybackKeys::Access_inhibit(int16_t interval)
 {
-    m_shared.FormBusy = true;
+    // The lock marks the window busy unless a sequence does already (a disc choice, which
+    // ends its mark with its send): its end then never takes that sequence's mark away.
+    if (!m_shared.FormBusy && !m_lockBusy)
+        m_lockBusy.emplace(m_shared.FormBusy);
     tmNot_access.setInterval(interval);
     tmNot_access.start();
     if (m_hooks.setMainContentEnabled)
@@ -150,7 +152,7 @@ void PlaybackKeys::Access_inhibit(int16_t interval)
 
 void PlaybackKeys::Access_Enable()
 {
-    m_shared.FormBusy = false;
+    m_lockBusy.reset();
     tmNot_access.stop();
     if (m_hooks.setMainContentEnabled)
         m_hooks.setMainContentEnabled(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/FormBusy.h"
 #include "link/LineClaim.h"
 #include "platform/Timer.h"
 
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace tarvex {
 
@@ -60,10 +62,12 @@ public:
 
     // ---- Input lock ------------------------------------------------------------------
 
-    // Puts the lock on: FormBusy set, the window content disabled, the watchdog armed with
-    // the interval given (the disc choice gives 15000 ms).
+    // Puts the lock on: FormBusy set (unless a sequence holds it already), the window
+    // content disabled, the watchdog armed with the interval given (the disc choice gives
+    // 15000 ms).
     void Access_inhibit(int16_t interval);
-    // Takes the lock off: FormBusy cleared, the watchdog stopped, the content enabled.
+    // Takes the lock off: its own FormBusy mark ended, the watchdog stopped, the content
+    // enabled.
     void Access_Enable();
     // The watchdog: every 500 ms while the disc is not ready; enables the content once it is.
     void tmNot_access_Timer();
@@ -83,6 +87,8 @@ private:
     Shared& m_shared;
     Timer& m_tmContinue_disable;
     Hooks m_hooks;
+    // The input lock's busy mark, while it holds one.
+    std::optional<FormBusyScope> m_lockBusy;
     // Ends the keys' connections with the keys.
     QObject m_receiver;
 };

@@ -23,6 +23,8 @@
 #include <QFile>
 #include <QPushButton>
 
+#include <optional>
+
 namespace tarvex {
 
 namespace {
@@ -149,10 +151,8 @@ int16_t ProgramPanel::discNumberOf(const QByteArray& item)
 void ProgramPanel::selectQuietly(PanelList* list, int index)
 {
     // FormBusy keeps the disc list's handler from acting on the program's own choice.
-    const bool busy = m_shared.FormBusy;
-    m_shared.FormBusy = true;
+    const FormBusyScope busy(m_shared.FormBusy);
     list->setListIndex(index);
-    m_shared.FormBusy = busy;
 }
 
 // ---- The panel ---------------------------------------------------------------------------
@@ -260,11 +260,11 @@ void ProgramPanel::Open_Program_Setting()
     ui().lstPGSPGM->clearItems();
     m_shared.PgsStepCount = 0;
     if (status.PlayMode != 0) {
-        const bool busy = m_shared.FormBusy;
-        m_shared.FormBusy = true;
-        if (const LineClaim claim = LineClaim::ifFree(m_link, LineClaim::Use::Audio))
-            m_reads.Read_PGM_List();
-        m_shared.FormBusy = busy;
+        {
+            const FormBusyScope busy(m_shared.FormBusy);
+            if (const LineClaim claim = LineClaim::ifFree(m_link, LineClaim::Use::Audio))
+                m_reads.Read_PGM_List();
+        }
         for (const QByteArray& record : readProgramPlayFile(programPlayFilePath(dataDir()))) {
             if (ui().lstPGSPGM->listCount() >= MaxProgramSteps)
                 break;
@@ -303,7 +303,7 @@ void ProgramPanel::lstPGSDNO_Click()
 {
     if (m_shared.FormBusy)
         return;
-    m_shared.FormBusy = true;
+    const FormBusyScope busy(m_shared.FormBusy);
     const int16_t n = discNumberOf(ui().lstPGSDNO->text());
     if (n != PgsDiscNo) {
         const QString file = titleFilePath(dataDir(), n);
@@ -319,7 +319,6 @@ void ProgramPanel::lstPGSDNO_Click()
                     ui().lstPGSDNO->setListIndex(i);
         }
     }
-    m_shared.FormBusy = false;
 }
 
 void ProgramPanel::Create_PGS_Track_List()
@@ -550,7 +549,7 @@ void ProgramPanel::cmdPGSSET_Click()
     if (m_shared.FormBusy || !m_link.lineFreeForHandler())
         return;
     ui().cmdPGSSET->setEnabled(false);
-    m_shared.FormBusy = true;
+    std::optional<FormBusyScope> busy(std::in_place, m_shared.FormBusy);
 
     std::vector<QByteArray> records;
     for (int k = 0; k < m_shared.PgsStepCount && k < ui().lstPGSPGM->listCount(); ++k) {
@@ -570,7 +569,7 @@ void ProgramPanel::cmdPGSSET_Click()
         m_link.Comm_Error_Report(message, messageText(312));
     }
 
-    m_shared.FormBusy = false;
+    busy.reset();
     Close_Program_Setting();
     // After a failure the error box has said so: no success text.
     if (result == 0)
@@ -582,7 +581,7 @@ void ProgramPanel::cmdPGSClear_Click()
     if (m_shared.FormBusy || !m_link.lineFreeForHandler())
         return;
     ui().cmdPGSClear->setEnabled(false);
-    m_shared.FormBusy = true;
+    std::optional<FormBusyScope> busy(std::in_place, m_shared.FormBusy);
     if (m_shared.PgsStepCount != 0) {
         ui().lstPGSPGM->clearItems();
         m_shared.PgsStepCount = 0;
@@ -599,7 +598,7 @@ void ProgramPanel::cmdPGSClear_Click()
         m_link.Comm_Error_Report(message, messageText(310));
     }
 
-    m_shared.FormBusy = false;
+    busy.reset();
     if (const LineClaim claim = LineClaim::ifFree(m_link, LineClaim::Use::Audio))
         m_link.Play_Request_Quiet(0, 0, 0, PlayRequestKind::clear());
     Close_Program_Setting();

@@ -30,6 +30,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace tarvex {
 
@@ -218,7 +219,7 @@ void AllDiscRead::Execute_ALL_DISC_READ()
     ChangerLink& link = m_window.link();
     Boxes& boxes = m_window.boxes();
 
-    s.FormBusy = true;
+    std::optional<FormBusyScope> busy(std::in_place, s.FormBusy);
     s.AllReadContinue = true;
     m_dataDir = s.DataDir;
     m_unit = s.status.UnitNo;
@@ -281,7 +282,7 @@ void AllDiscRead::Execute_ALL_DISC_READ()
     removeWorkFiles();
     m_dataDir.clear();
     s.AllReadContinue = false;
-    s.FormBusy = false;
+    busy.reset();
     m_window.stMain()->show();
     m_window.mnuopt()->setEnabled(true);
     // The next idle tick reads the disc list again and presents the disc in the player anew.
@@ -467,8 +468,6 @@ void AllDiscRead::Web_search_ALL_DISC(const std::vector<int>& discs)
         if (!cd.lookUp)
             continue;
         s.CommResult = int16_t(m_lookup.Web_search_CDDB_IN_ALL(cd.id, cd.toc, cd.minTno, cd.maxTno, dataDir));
-        // The lookup clears FormBusy as it returns; the run still holds it.
-        s.FormBusy = true;
         if (s.CommResult != CddbLookup::LookupFailed)
             continue;
         ++failed;

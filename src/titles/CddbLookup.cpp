@@ -34,10 +34,8 @@ int CddbLookup::Web_search_CDDB(const DiscIdRecord& id, const TocTable& toc, int
 int CddbLookup::Web_search_CDDB_IN_ALL(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno,
                                        const QString& dataDir)
 {
-    shared_.FormBusy = true;
-    const int result = search(id, toc, minTno, maxTno, true, dataDir.isEmpty() ? shared_.DataDir : dataDir);
-    shared_.FormBusy = false;
-    return result;
+    const FormBusyScope busy(shared_.FormBusy);
+    return search(id, toc, minTno, maxTno, true, dataDir.isEmpty() ? shared_.DataDir : dataDir);
 }
 
 int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno, bool inAll,

@@ -68,11 +68,7 @@ void DiscListFile::readUserFileNames(const QString& dataDir)
 
 bool DiscListFile::Refresh_TMPFile_DISC(const QString& dataDir, const QString& programDir, QString* error)
 {
-    m_shared.FormBusy = true;
-    struct BusyEnd {
-        Shared& s;
-        ~BusyEnd() { s.FormBusy = false; }
-    } busyEnd{m_shared};
+    const FormBusyScope busy(m_shared.FormBusy);
 
     if (m_shared.FirstRefreshPending)
         readUserFileNames(dataDir);

@@ -243,7 +243,7 @@ void EditTabChanges::cmdSave_Click()
     if (s.TarminalState == TARMINAL_OFFLINE ? link.platform().waitDepth() > 0 : !link.lineFreeForHandler())
         return;
     m_tab.window().Show_Status_Message(kEditLine, 6);
-    s.FormBusy = true;
+    const FormBusyScope busy(s.FormBusy);
     m_tab.loadButton()->setEnabled(false);
     m_tab.saveButton()->setEnabled(false);
     m_tab.reloadButton()->setEnabled(false);
@@ -253,7 +253,6 @@ void EditTabChanges::cmdSave_Click()
     m_tab.reloadButton()->setEnabled(s.status.ChangerMode == 1);
     m_tab.saveButton()->setEnabled(m_model.TextChanged);
     m_tab.loadButton()->setEnabled(true);
-    s.FormBusy = false;
 }
 
 void EditTabChanges::tell(const QString& text)

@@ -123,7 +123,7 @@ void EditTabLoad::guarded(Road road, const std::function<void()>& action)
     if (!mayStart())
         return;
     Shared& s = shared();
-    s.FormBusy = true;
+    const FormBusyScope busy(s.FormBusy);
     QWidget* picture = road == Road::Enter ? nullptr : m_window.picOrn();
     m_tab.loadButton()->setEnabled(false);
     m_tab.saveButton()->setEnabled(false);
@@ -137,7 +137,6 @@ void EditTabLoad::guarded(Road road, const std::function<void()>& action)
     const bool linked = s.status.ChangerMode == 1;
     m_tab.reloadButton()->setEnabled(road == Road::LoadButton ? linked && s.status.CurDiscNo != 0 : linked);
     m_tab.saveButton()->setEnabled(m_model.TextChanged);
-    s.FormBusy = false;
 }
 
 void EditTabLoad::cmdLoad_Click()

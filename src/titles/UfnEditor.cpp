@@ -31,6 +31,8 @@ namespace tarvex {
 namespace {
 // The permission bit the changer gives for user-file names.
 constexpr uint8_t kUfnPermission = 2;
+// How often an UPDATE that waits for the line looks whether it is free.
+constexpr int kLineLookMs = 50;
 } // namespace
 
 // The boxes' focus and key events, which QLineEdit offers only as overrides.
@@ -84,8 +86,17 @@ private:
 };
 
 UfnEditor::UfnEditor(TabPanels& window, Uploads& uploads, QPushButton* cmdUFEdit)
-    : m_window(window), m_uploads(uploads), m_cmdUFEdit(cmdUFEdit)
+    : m_window(window), m_uploads(uploads), m_cmdUFEdit(cmdUFEdit),
+      m_lineWait(window.link().platform(), QStringLiteral("tmUfnLine"), kLineLookMs)
 {
+    m_lineWait.onTick = [this] {
+        if (m_pendingStatus == 0) {
+            m_lineWait.stop();
+        } else if (lineReady()) {
+            m_lineWait.stop();
+            runPendingUpdate();
+        }
+    };
     auto* panel = new QFrame(window.picStab(0));
     panel->setObjectName(QStringLiteral("picUFEdit"));
     panel->setFrameShape(QFrame::Panel);
@@ -210,6 +221,8 @@ void UfnEditor::Open_UFN_File(const QString& path)
 
 void UfnEditor::Close_UF_Edit()
 {
+    m_pendingStatus = 0;
+    m_lineWait.stop();
     if (m_picUFEdit) {
         m_picUFEdit->setEnabled(false);
         m_picUFEdit->hide();
@@ -290,9 +303,11 @@ bool UfnEditor::Send_UFN_to_changer()
 bool UfnEditor::runUpdate()
 {
     Shared& s = m_window.shared();
-    s.FormBusy = true;
-    const bool sent = Send_UFN_to_changer();
-    s.FormBusy = false;
+    bool sent = false;
+    {
+        const FormBusyScope busy(s.FormBusy);
+        sent = Send_UFN_to_changer();
+    }
     if (sent)
         m_UfnFocusIndex = 255;
     return sent;
@@ -300,10 +315,35 @@ bool UfnEditor::runUpdate()
 
 void UfnEditor::cmdUFESave_Click()
 {
-    if (m_window.shared().FormBusy)
+    if (m_window.shared().FormBusy || m_pendingStatus != 0)
         return;
+    updateWhenLineFree(4);
+}
+
+// A click handled inside a report's or another request's wait cannot wait for the line
+// there (its owner runs below and could never end): the names go out when that has ended.
+void UfnEditor::updateWhenLineFree(int statusId)
+{
+    m_pendingStatus = statusId;
+    if (lineReady())
+        runPendingUpdate();
+    else
+        m_lineWait.start();
+}
+
+bool UfnEditor::lineReady() const
+{
+    ChangerLink& link = m_window.link();
+    if (m_window.shared().TarminalState == TARMINAL_OFFLINE)
+        return link.platform().waitDepth() == 0;
+    return link.lineFreeForHandler();
+}
+
+void UfnEditor::runPendingUpdate()
+{
+    const int statusId = std::exchange(m_pendingStatus, 0);
     if (runUpdate())
-        closeWithStatus(4);
+        closeWithStatus(statusId);
 }
 
 void UfnEditor::cmdUFEEnd_Click()
@@ -328,10 +368,9 @@ void UfnEditor::cmdUFEQuit_Click()
     }
     const int answer = m_window.ui().Show_Info_Dialog(messageText(402), messageText(403), 3);
     if (answer == 6) {
-        if (s.FormBusy)
+        if (s.FormBusy || m_pendingStatus != 0)
             return;
-        if (runUpdate())
-            closeWithStatus(5);
+        updateWhenLineFree(5);
     } else if (answer == 7) {
         closeWithStatus(5);
     }

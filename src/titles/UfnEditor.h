@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/UfnFile.h"
+#include "platform/Timer.h"
 
 #include <QPointer>
 #include <QString>
@@ -86,6 +87,11 @@ private:
     void Text1_Edited(int index);
     void closeWithStatus(int id);
     bool runUpdate();
+    // UPDATE and the close question's Yes: sends the names once the line is free, then
+    // closes with status message 900 + statusId.
+    void updateWhenLineFree(int statusId);
+    bool lineReady() const;
+    void runPendingUpdate();
     UfnFile::Names boxNames() const;
 
     TabPanels& m_window;
@@ -98,6 +104,10 @@ private:
     QPushButton* m_cmdUFEEnd = nullptr;
     QPushButton* m_cmdUFEQuit = nullptr;
     BoxFilter* m_filter = nullptr;
+    // Looks for a free line while an UPDATE waits for one.
+    Timer m_lineWait;
+    // The status message an UPDATE waiting for the line closes with; 0 when none waits.
+    int m_pendingStatus = 0;
 
     bool m_UfnChanged = false;
     QString m_UfnFocusText;

@@ -51,7 +51,7 @@ struct FakeEditTab : MainWindowEditTab {
     int Save_Text_Ask() override
     {
         ++asked;
-        busyWhileAsked = shared.FormBusy;
+        busyWhileAsked = bool(shared.FormBusy);
         buttonsOffWhileAsked = !load->isEnabled() && !save->isEnabled() && !reload->isEnabled();
         return answer;
     }

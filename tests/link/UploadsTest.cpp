@@ -1,4 +1,5 @@
 #include "link/ProgramPlayFile.h"
+#include "link/LineClaim.h"
 #include "link/Uploads.h"
 #include "platform/LineFile.h"
 #include "platform/RecordFile.h"
@@ -462,6 +463,30 @@ TEST(Uploads, TheSettlePauseHoldsTheBracketFiveSecondsAndLetsReportsIn)
     EXPECT_EQ(rig.shared.status.CurDiscNo, 77);
     EXPECT_EQ(rig.link.tmDelay.interval(), 5000);
     EXPECT_FALSE(rig.link.tmDelay.enabled());
+    rig.expectIdle();
+}
+
+// A handler that asks to wait for the line inside the settle pause runs above the upload
+// that holds it: it is refused at once instead of waiting for an owner that cannot go on.
+TEST(Uploads, AWaitForTheLineInsideTheSettleIsRefusedAtOnce)
+{
+    UploadRig rig;
+    bool asked = false;
+    rig.peer().onPcDataFrame = [&](const QByteArray& frame) {
+        if (sim::byteAt(frame, 6) == TITLE_ARTIST)
+            rig.sim.scheduleMs(1500, [&] {
+                const qint64 start = rig.sim.nowMs();
+                const LineClaim claim = LineClaim::wait(rig.link, LineClaim::Use::Audio);
+                asked = true;
+                EXPECT_FALSE(claim);
+                EXPECT_EQ(rig.sim.nowMs(), start);
+            });
+    };
+    const qint64 start = rig.sim.nowMs();
+    rig.uploads.Send_DISC_File_to_changer(rig.titleFile(12, kTwoTracks));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_LT(rig.sim.nowMs() - start, 10000);
     rig.expectIdle();
 }
 

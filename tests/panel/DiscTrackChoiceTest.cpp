@@ -2,6 +2,7 @@
 // changer on simulated time.
 
 #include "link/ChangerLink.h"
+#include "link/FrameCodec.h"
 #include "sim/SimFrames.h"
 #include "store/DataFiles.h"
 #include "support/ProgramRig.h"
@@ -16,6 +17,8 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace tarvex;
 using namespace tarvex::test;
@@ -104,6 +107,31 @@ TEST(DiscTrackChoice, ADiscChosenInTheListIsPlayedAndLocksTheWindowUntilReady)
     rig.changer.peer.clearWire();
     c.tab.cmbDTTL->setListIndex(c.discIndex(rig.shared.status.CurDiscNo));
     EXPECT_TRUE(c.playFrames().isEmpty());
+}
+
+// The busy mark of a disc choice ends with its send (the input lock keeps the window
+// disabled); the presentation of the new disc, which takes the lock off, keeps its own mark
+// through every read it makes.
+TEST(DiscTrackChoice, ThePresentationAfterAChoiceKeepsItsBusyMark)
+{
+    ProgramRig rig;
+    Choice c(rig);
+    c.bringUp();
+    std::vector<bool> busyAtRequest;
+    rig.changer.peer.onWire = [&](const sim::WireEntry& e) {
+        if (e.fromPc && sim::byteAt(e.unit, 1) == sim::kSTX && sim::byteAt(e.unit, 2) != Play_Frame)
+            busyAtRequest.push_back(bool(rig.shared.FormBusy));
+    };
+    clickPopupItem(c.tab.cmbDTTL, c.discIndex(5));
+    ASSERT_EQ(c.playFrames().size(), 1);
+    EXPECT_FALSE(rig.shared.FormBusy) << "the choice's mark ended with its send";
+    EXPECT_FALSE(c.w.picOrn()->isEnabled());
+    ASSERT_TRUE(rig.runUntil([&] { return c.state().ShownDiscNo == 5; }, 30000));
+    ASSERT_FALSE(busyAtRequest.empty()) << "the presentation read the disc";
+    for (size_t i = 0; i < busyAtRequest.size(); ++i)
+        EXPECT_TRUE(busyAtRequest[i]) << "request " << i << " of the presentation";
+    EXPECT_FALSE(rig.shared.FormBusy);
+    EXPECT_TRUE(c.w.picOrn()->isEnabled());
 }
 
 TEST(DiscTrackChoice, ArrowKeysBrowseWithoutPlayingAndEnterPlays)

@@ -4,14 +4,21 @@
 #include "link/ChangerLink.h"
 #include "link/LineClaim.h"
 #include "support/ProgramRig.h"
+#include "titles/DiscNumberBox.h"
+#include "titles/TextEditTab.h"
 #include "titles/UfnEditor.h"
 #include "support/QtPrinters.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDialog>
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTabWidget>
+#include <QTabBar>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -150,6 +157,69 @@ TEST(LineRefusal, AHandlerRefusedTheLineChangesNothingAndSendsNothing)
             EXPECT_FALSE(rig.shared.FormBusy);
         }
     }
+}
+
+// The Edit tab's reload waits up to a minute for its disc with the window enabled, the line
+// free and no claim held. A key, a disc choice or a track choice made meanwhile runs inside
+// that wait: it sends nothing, since the reload goes on with the changer once it returns.
+TEST(LineRefusal, KeysAndChoicesInsideAReloadsDiscWaitSendNothing)
+{
+    Handlers h;
+    ProgramRig& rig = h.rig;
+    QTabBar* bar = h.w.stMain()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    ASSERT_TRUE(rig.runUntil([&] { return (rig.shared.PanelFlags & PANEL_EDIT_READY) && !rig.shared.FormBusy; }, 60000));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.shared.TarminalState == TARMINAL_FREE; }, 60000));
+    rig.changer.model.loadDelayMs = 20000;
+
+    const Handlers::Request choices[] = {
+        {"key", [&] { rig.panels->keys().cmdRepeat_Click(); }},
+        {"disc choice", [&] {
+             rig.panels->controlTab().tab().txtDISC->setText("7");
+             rig.panels->choice().txtDISC_KeyDown(13);
+         }},
+        {"track choice", [&] {
+             rig.panels->controlTab().tab().txtTRACK->setText("2");
+             rig.panels->choice().txtTRACK_KeyDown(13);
+         }},
+    };
+    // Disc 5 loads from its title file at once; its reload then puts it in the player.
+    TextEditTab& tab = rig.panels->editTab();
+    DiscNumberBox* box = tab.cmbTextDno();
+    for (int i = 0; i < box->count(); ++i) {
+        if (box->item(i).trimmed() == QLatin1String("5"))
+            box->setListIndex(i);
+    }
+    ASSERT_TRUE(tab.loadButton()->isEnabled());
+    tab.loadButton()->click();
+    ASSERT_EQ(tab.model().EditDiscNo, 5);
+    // YES to "load another disc?".
+    h.w.ui().boxes().onBoxOpened = [&](QDialog* dialog) {
+        rig.sim.scheduleMs(5, [dialog = QPointer<QDialog>(dialog)] {
+            for (QPushButton* b : dialog ? dialog->findChildren<QPushButton*>() : QList<QPushButton*>()) {
+                if (b->isVisibleTo(dialog) && b->text() == QLatin1String("YES"))
+                    return b->click();
+            }
+            if (dialog)
+                dialog->close();
+        });
+    };
+
+    int ran = 0;
+    rig.sim.scheduleMs(3000, [&] {
+        ASSERT_GT(rig.sim.waitDepth(), 0) << "inside the reload's wait";
+        for (const Handlers::Request& request : choices) {
+            SCOPED_TRACE(request.name);
+            rig.changer.peer.clearWire();
+            request.run();
+            for (const sim::WireEntry& e : rig.changer.peer.wire())
+                EXPECT_FALSE(e.fromPc) << "sent " << e.unit.toHex(' ').toStdString();
+            ++ran;
+        }
+    });
+    tab.reloadButton()->click();
+    EXPECT_EQ(ran, 3);
+    EXPECT_EQ(rig.changer.model.disc, 5) << "the reload's own disc is in the player";
 }
 
 // A handler that holds the line gives it back on every road out: done, refused by the

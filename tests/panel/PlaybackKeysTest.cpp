@@ -98,7 +98,7 @@ TEST(PlaybackKeys, EachKeySendsItsFrame)
             int16_t ownerAtFrame = -1;
             rig.peer().onWire = [&](const sim::WireEntry& e) {
                 if (e.fromPc && e.unit.size() > 2) {
-                    busyAtFrame = rig.shared.FormBusy;
+                    busyAtFrame = bool(rig.shared.FormBusy);
                     ownerAtFrame = rig.shared.TarminalState;
                 }
             };
@@ -269,7 +269,7 @@ TEST(PlaybackKeys, AFailedKeyExchangeShowsTheBoxAndFreesTheLine)
     rig.peer().faults.silent = true;
     bool busyDuringBox = false;
     rig.ui.onBox = [&](const test::RecordingLinkUi::Box&) {
-        busyDuringBox = rig.shared.FormBusy;
+        busyDuringBox = bool(rig.shared.FormBusy);
         rig.peer().faults.silent = false;
     };
     KeysRig::click(rig.tab.cmdPlay);

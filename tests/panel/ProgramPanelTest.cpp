@@ -549,9 +549,10 @@ TEST(ProgramPanel, OpeningWhileBusyDoesNothing)
     PanelRig rig(3);
     ProgramPanel& p = rig.panel();
     rig.changer.peer.clearWire();
-    rig.shared.FormBusy = true;
-    p.cmdPGMPlay_Click();
-    rig.shared.FormBusy = false;
+    {
+        const FormBusyScope busy(rig.shared.FormBusy);
+        p.cmdPGMPlay_Click();
+    }
     EXPECT_FALSE(p.picPgmSetting->isVisible());
     EXPECT_FALSE(rig.shared.PanelFlags & PANEL_PGM_OPEN);
     EXPECT_TRUE(rig.changer.peer.unitsFromPc().empty());

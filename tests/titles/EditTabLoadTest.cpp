@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using namespace tarvex;
 using namespace tarvex::test;
@@ -421,14 +422,15 @@ TEST_F(EditTabLoadTest, EveryRoadHoldsTheGuard)
         // Busy, or the line owned: nothing happens.
         for (int owned : {0, 1}) {
             rig.tab().model().EditDiscNo = 0;
-            rig.shared.FormBusy = owned == 0;
+            std::optional<FormBusyScope> busy;
+            if (owned == 0)
+                busy.emplace(rig.shared.FormBusy);
             rig.shared.TarminalState = owned ? TARMINAL_READ : TARMINAL_FREE;
             rig.answers = {"YES"};
             run();
             EXPECT_EQ(rig.tab().model().EditDiscNo, 0);
             rig.answers.clear();
         }
-        rig.shared.FormBusy = false;
         rig.shared.TarminalState = TARMINAL_FREE;
         // Free: the road loads the disc.
         rig.answers = {"YES"};

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace tarvex;
 using namespace tarvex::test;
 
@@ -143,12 +145,13 @@ TEST_F(EditTabRoadsTest, SubmitAndNewDiscSubmitHoldTheGuardOfLoad)
     const int submitted = int(rig.cddb.submitted.size());
     CddbMenu& menu = rig.panels->cddbMenu();
     for (int owned : {0, 1}) {
-        rig.shared.FormBusy = owned == 0;
+        std::optional<FormBusyScope> busy;
+        if (owned == 0)
+            busy.emplace(rig.shared.FormBusy);
         rig.shared.TarminalState = owned ? TARMINAL_READ : TARMINAL_FREE;
         submitChanges(rig.idOfSlot(21));
         menu.mnuCDDB2_NSM_Click();
     }
-    rig.shared.FormBusy = false;
     rig.shared.TarminalState = TARMINAL_FREE;
     EXPECT_EQ(int(rig.cddb.submitted.size()), submitted);
     EXPECT_EQ(model().EditDiscNo, kRoadsDisc);

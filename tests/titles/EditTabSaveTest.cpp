@@ -19,6 +19,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace tarvex;
 using namespace tarvex::test;
 
@@ -148,13 +150,14 @@ TEST_F(EditTabSaveTest, TheSaveButtonWaitsForNothingThatCannotEnd)
 {
     rig.type(rig.tab().TxtDTitle1(), "Typed");
     for (bool busy : {true, false}) {
-        rig.shared.FormBusy = busy;
+        std::optional<FormBusyScope> mark;
+        if (busy)
+            mark.emplace(rig.shared.FormBusy);
         rig.shared.TarminalState = busy ? TARMINAL_FREE : TARMINAL_READ;
         rig.tab().saveButton()->click();
         EXPECT_TRUE(rig.boxes.isEmpty());
         EXPECT_TRUE(rig.tab().model().TextChanged);
     }
-    rig.shared.FormBusy = false;
     rig.shared.TarminalState = TARMINAL_FREE;
     rig.answers = {"YES"};
     rig.tab().saveButton()->click();

@@ -13,10 +13,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 
 using namespace tarvex;
@@ -152,6 +155,47 @@ TEST(UfnEditor, RefusedOrFailedUploadKeepsThePanelAndTheFile)
         EXPECT_TRUE(e.picUFEdit()->isHidden());
         EXPECT_EQ(rig.statusLine(), messageText(904));
     }
+}
+
+// UPDATE clicked while a changer report holds the line waits for it: nothing goes out during
+// the report, no box says the names were refused, and they are sent once the report ends.
+TEST(UfnEditor, UpdateClickedDuringAReportIsSentWhenTheLineIsFree)
+{
+    EditorRig rig;
+    UfnEditor& e = rig.editor();
+    QTabBar* tabs = rig.window->stMain()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    rig.open();
+    e.Text1(3)->setText("Soul");
+    ASSERT_TRUE(e.cmdUFESave()->isVisible() && e.cmdUFESave()->isEnabled());
+    ASSERT_TRUE(rig.runUntil([&] { return rig.shared.TarminalState == TARMINAL_FREE; }, 60000));
+    const qsizetype boxes = rig.boxesOpened.size();
+
+    // The click comes as the changer sends its report frame: the PC waits for it, holding
+    // the line for the report.
+    bool clicked = false;
+    rig.changer.peer.onWire = [&](const sim::WireEntry& w) {
+        if (clicked || w.fromPc || w.unit.size() < 4)
+            return;
+        clicked = true;
+        ASSERT_EQ(rig.shared.TarminalState, TARMINAL_READ);
+        rig.changer.peer.clearWire();
+        QTest::mouseClick(e.cmdUFESave(), Qt::LeftButton);
+        EXPECT_TRUE(rig.changer.peer.wire().empty()) << "nothing goes out inside the report";
+        EXPECT_FALSE(e.picUFEdit()->isHidden());
+    };
+    rig.changer.peer.sendStatusReport();
+    ASSERT_TRUE(rig.runUntil([&] { return clicked; }, 5000)) << "the report never held the line";
+
+    ASSERT_TRUE(rig.runUntil([&] { return e.picUFEdit()->isHidden(); }, 10000));
+    EXPECT_EQ(rig.changer.model.database.userFileNames[2], "Soul");
+    EXPECT_EQ(UfnFile(rig.shared.DataDir).name(3), "Soul");
+    EXPECT_EQ(rig.listTexts().value(2), "Soul");
+    EXPECT_EQ(rig.statusLine(), messageText(904));
+    const QStringList opened = rig.boxesOpened.mid(boxes);
+    EXPECT_FALSE(opened.contains("frmInfo") || opened.contains("dlgError")) << opened.join(", ").toStdString();
+    EXPECT_EQ(rig.shared.TarminalState, TARMINAL_FREE);
+    EXPECT_FALSE(rig.shared.FormBusy);
 }
 
 // A missing file opens as "USER FILE 1" to "USER FILE 8", written into the file. Typing
