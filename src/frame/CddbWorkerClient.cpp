@@ -111,10 +111,10 @@ struct CddbWorkerClient::Job {
         if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0)
             return;
         hasTimer = true;
-        itimerspec spec{};
-        spec.it_value = spanOf(1);
-        spec.it_interval = spanOf(CutRepeatMs);
-        timer_settime(timer, 0, &spec, nullptr);
+        itimerspec period{};
+        period.it_value = spanOf(1);
+        period.it_interval = spanOf(CutRepeatMs);
+        timer_settime(timer, 0, &period, nullptr);
     }
 
     // Waits up to ms (wall clock, no events) for the call's end.
