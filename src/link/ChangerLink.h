@@ -91,9 +91,10 @@ public:
     // it, at most this much longer (a whole frame takes about 300 ms at 9600 baud).
     static constexpr int LateFrameGraceMs = 400;
 
-    // After a NAK the changer sends the whole frame again: at 9600 baud the longest one
-    // takes about 300 ms on the wire, more than a control byte's 200 ms.
-    static constexpr int NakReplyMs = 500;
+    // After a NAK the changer sends the whole frame again, once the rest of the frame it
+    // was sending is out (a pause inside a frame can last seconds) and once it has read
+    // the answer: the frame is waited for with the reply time of any frame.
+    static constexpr int NakReplyMs = 5000;
     // Bound on waiting for the output buffer to empty before the next send.
     static constexpr int OutputDrainLimitMs = 1000;
 
@@ -152,8 +153,11 @@ public:
         int minLength;
     };
     enum class FrameWait { Frame, ChangerEot, Failed };
+    // A frame asked again with NAK is recognised by its type and by `fits` (its place in
+    // the stream), not by its checksum alone.
     FrameWait Await_Reply_Frame(std::initializer_list<ReplyFrameKind> kinds, QByteArray& frame,
-                                bool dropOtherTypes = false);
+                                bool dropOtherTypes = false,
+                                const std::function<bool(const QByteArray&)>& fits = {});
     // The changer's closing EOT, answered with ACK (up to 4 ACKs 200 ms apart).
     bool Await_Changer_Eot();
     // The end of a one-way command: EOT until the changer answers ACK (4 sends).

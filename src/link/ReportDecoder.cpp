@@ -64,6 +64,9 @@ void ChangerLink::answerTransfer()
             return;
         }
         if (u.badFrame()) {
+            rx.resendFits = [](const QByteArray& f) {
+                return unitByte(f, 2) == Status_Report || unitByte(f, 2) == Mode_Report;
+            };
             Send_NAK();
             continue;
         }

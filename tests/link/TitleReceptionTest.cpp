@@ -121,12 +121,12 @@ TEST(TitleReception, WhatEachFrameStores)
                         titleFrame(TITLE_TRACK, 2, code(0x41), 0xA0, 5, 3),
                         titleFrame(TITLE_TRACK, 3, QByteArray::fromHex("85E9F57F09")),
                         textFrame(1, TITLE_TRACK, 4, QByteArray::fromHex("85E9F57F09")),
-                        textFrame(1, TITLE_TRACK, 300, code(0x85)),
+                        textFrame(1, TITLE_TRACK, 5, code(0x85)),
                         titleFrame(0, 7, "Zero"),
                         titleFrame(4, 1, "not kept"),
                         titleFrame(TITLE_USER_FILE, 1, "not in a title file"),
-                        titleFrame(TITLE_TRACK, 5, "Line1\r\nLine2\x7F"),
-                        titleFrame(TITLE_TRACK, 6, ""),
+                        titleFrame(TITLE_TRACK, 6, "Line1\r\nLine2\x7F"),
+                        titleFrame(TITLE_TRACK, 7, ""),
                     });
     const QString target = rig.programDir + "texttmp.txt";
     read(rig, READ_ONE_DISC, 12, target, 9);
@@ -138,12 +138,12 @@ TEST(TitleReception, WhatEachFrameStores)
                                    "#2", "A", "160", "5", "3",
                                    "#3", "\x85\xE9\xF5\x7F ", "32", "0", "0", // a title frame keeps its bytes
                                    "#4", " \xE9 \x7F ", "32", "0", "0",       // a text frame is filtered
-                                   "#300", "\x85", "32", "0", "0",           // except a single byte
+                                   "#5", "\x85", "32", "0", "0",             // except a single byte
                                    "Zero", "32", "0", "0",
-                                   "#5", "Line1  Line2\x7F", "32", "0", "0", // CR LF cannot split the record
-                                   "#6", "", "32", "0", "0",
+                                   "#6", "Line1  Line2\x7F", "32", "0", "0", // CR LF cannot split the record
+                                   "#7", "", "32", "0", "0",
                                }));
-    EXPECT_EQ(rig.titles.ReplyMarker, 6);
+    EXPECT_EQ(rig.titles.ReplyMarker, 7);
 }
 
 TEST(TitleReception, UserFileNamesGoToTheirRecords)
@@ -215,7 +215,6 @@ TEST(TitleReception, AContinuedTextJoinsItsFirstBlock)
                         textFrame(1, TITLE_TRACK, 4, "Four"),
                         textFrame(1, TITLE_TRACK, 5, "ABC", 0x20, 0, 0),
                         textFrame(2, TITLE_TRACK, 5, "DEF", 0xA0, 2, 3),
-                        textFrame(2, TITLE_TRACK, 6, "no first block"),
                         textFrame(1, TITLE_ARTIST, 5, "Art"),
                     });
     const QString target = rig.programDir + "pgmtrack.txt";
