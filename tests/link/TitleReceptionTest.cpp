@@ -564,3 +564,111 @@ TEST(TitleReception, AOneDiscReadWithFewerTracksThanItsRangeFails)
     rig.expectErrorBox(313, 319);
     rig.expectIdle();
 }
+
+// Frame k of the 400-slot disc list on a misbehaving line: cut by a pause, with the changer
+// reading the PC's answer late; stray bytes beside it; pauses of seconds. Each lost frame
+// gets exactly one NAK, and the list holds every slot once with its own title.
+TEST(TitleReception, EveryDiscTitleStoredOnceWhateverTheLine)
+{
+    struct Case {
+        std::string name;
+        std::function<void(sim::Faults&)> fault;
+        int naks;
+    };
+    std::vector<Case> cases;
+    for (const int pause : {60, 100, 200})
+        for (const int delay : {0, 40, 60, 100})
+            cases.push_back({"a pause of " + std::to_string(pause) + " ms, the answer read after " + std::to_string(delay) + " ms",
+                             [pause, delay](sim::Faults& f) {
+                                 f.pausedFrames = 1;
+                                 f.pauseMs = pause;
+                                 f.answerDelayMs = delay;
+                             },
+                             1});
+    for (const int pause : {700, 2000})
+        cases.push_back({"a pause of " + std::to_string(pause) + " ms", [pause](sim::Faults& f) {
+                             f.pausedFrames = 1;
+                             f.pauseMs = pause;
+                             f.answerDelayMs = 40;
+                         }, 1});
+    for (const bool separate : {false, true}) {
+        const std::string how = separate ? " in a read of its own" : " in the same read";
+        cases.push_back({"a stray byte right before the frame" + how, [separate](sim::Faults& f) {
+                             f.strayBefore = 1;
+                             f.straySeparate = separate;
+                         }, 0});
+        cases.push_back({"a stray byte right after the frame" + how, [separate](sim::Faults& f) {
+                             f.strayAfter = 1;
+                             f.strayByte = 0x00;
+                             f.straySeparate = separate;
+                         }, 0});
+    }
+    for (const Case& c : cases) {
+        for (const int k : {1, 200, 400}) {
+            SCOPED_TRACE(c.name + ", frame " + std::to_string(k));
+            ReadRig rig;
+            faultAtFrame(rig, k, c.fault);
+            const QString target = rig.programDir + "alldisc.txt";
+            read(rig, READ_ALL_DISC_TITLES, 400, target);
+            EXPECT_EQ(rig.shared.CommResult, 0);
+            EXPECT_EQ(ReadRig::fileContent(target), expectedAllDisc(rig.db()));
+            EXPECT_EQ(rig.pcUnits().filter("15").size(), c.naks);
+            EXPECT_TRUE(rig.ui.of(Kind::Error).empty());
+            rig.expectIdle();
+        }
+    }
+}
+
+// A frame that repeats the item stored last (the changer missed the ACK) is stored once;
+// an item skipped, or a track out of its order, fails the read with its box.
+TEST(TitleReception, ARepeatedFrameIsDroppedASkippedItemFails)
+{
+    const auto disc = [](int n) { return titleFrame(TITLE_DISC, n, "Disc " + QByteArray::number(n)); };
+    struct Case {
+        const char* name;
+        uint8_t dataKind;
+        std::vector<QByteArray> frames;
+        bool done;
+    };
+    const std::vector<Case> cases = {
+        {"the disc list: slot 2 twice", READ_ALL_DISC_TITLES, {disc(1), disc(2), disc(2), disc(3)}, true},
+        {"the disc list: slot 2 skipped", READ_ALL_DISC_TITLES, {disc(1), disc(3), disc(4)}, false},
+        {"the disc list: slot 1 again after slot 2", READ_ALL_DISC_TITLES, {disc(1), disc(2), disc(1), disc(3)}, false},
+        {"one disc: track 2 twice", READ_ONE_DISC,
+         {titleFrame(TITLE_TRACK, 0, "All"), titleFrame(TITLE_TRACK, 1, "One"), titleFrame(TITLE_TRACK, 2, "Two"),
+          titleFrame(TITLE_TRACK, 2, "Two"), titleFrame(TITLE_TRACK, 3, "Three")},
+         true},
+        {"one disc: a text block 2 twice", READ_ONE_DISC,
+         {textFrame(1, TITLE_TRACK, 1, "On"), textFrame(2, TITLE_TRACK, 1, "e"), textFrame(2, TITLE_TRACK, 1, "e"),
+          textFrame(1, TITLE_TRACK, 2, "Two"), textFrame(1, TITLE_TRACK, 3, "Three")},
+         true},
+        {"one disc: track 2 skipped", READ_ONE_DISC,
+         {titleFrame(TITLE_TRACK, 1, "One"), titleFrame(TITLE_TRACK, 3, "Three")}, false},
+        {"one disc: a continuation of a track never begun", READ_ONE_DISC,
+         {textFrame(1, TITLE_TRACK, 1, "One"), textFrame(2, TITLE_TRACK, 2, "wo")}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadRig rig;
+        answerWith(rig, c.frames);
+        const QString target = rig.programDir + "alldisc.txt";
+        ReadRig::writeFile(target, "kept");
+        read(rig, c.dataKind, c.dataKind == READ_ALL_DISC_TITLES ? 3 : 3, target, 12);
+        if (c.done) {
+            EXPECT_EQ(rig.shared.CommResult, 0);
+            const QList<QByteArray> lines = linesOf(target);
+            for (const QByteArray& header : {"##1", "##2", "##3", "#1", "#2", "#3"})
+                EXPECT_LE(lines.count(header), 1) << header.constData();
+            EXPECT_EQ(lines.count(c.dataKind == READ_ALL_DISC_TITLES ? "##3" : "#3"), 1);
+            EXPECT_TRUE(rig.ui.of(Kind::Error).empty());
+            if (c.frames.front().at(1) == char(Text_Frame))
+                EXPECT_TRUE(lines.contains("One"));
+        } else {
+            EXPECT_EQ(rig.shared.CommResult, 255);
+            rig.expectErrorBox(313, 319);
+            EXPECT_EQ(ReadRig::fileContent(target), "kept");
+            EXPECT_EQ(rig.pcUnits().last(), "04");
+        }
+        rig.expectIdle();
+    }
+}
