@@ -211,6 +211,24 @@ void ReceiveAssembly::pcSends(uint8_t firstByte)
     RxAssembly.clear();
 }
 
+void ReceiveAssembly::dropStaleAnswers()
+{
+    const auto stale = [](const QByteArray& u) { return u.size() == 1 && (uint8_t(u.at(0)) == ACK || uint8_t(u.at(0)) == NAK); };
+    for (auto it = queued_.begin(); it != queued_.end();) {
+        if (stale(*it)) {
+            queuedBytes_ -= int(it->size());
+            it = queued_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (slotFull() && stale(RxMsg.left(RxMsgLen))) {
+        RxMsgLen = 0;
+        RxMsg.clear();
+        handOn();
+    }
+}
+
 void ReceiveAssembly::clear()
 {
     *this = ReceiveAssembly{};

@@ -50,6 +50,9 @@ public:
     // The PC sends a unit starting with this byte: anything but NAK gives up waiting for
     // a lost frame sent again, so the changer's next answer is read afresh.
     void pcSends(uint8_t firstByte);
+    // The PC is about to send: an ACK or NAK already received answered something before,
+    // never what goes out now (a changer that doubled its ACK), so it is dropped.
+    void dropStaleAnswers();
     // The lost-frame mark was taken by a consumer that asks nothing again.
     void endResync() { pcSends(0); }
     // True while only a quiet line can move things on: a frame is half received, or the

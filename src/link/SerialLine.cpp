@@ -79,6 +79,7 @@ void ChangerLink::transmit(const QByteArray& buffer)
 {
     if (!buffer.isEmpty())
         rx.pcSends(uint8_t(buffer.at(0)));
+    rx.dropStaleAnswers();
     // Whatever went before leaves first. A port that stays stuck is not waited for
     // forever: the bytes are queued behind it, and the reply timer ends the step.
     if (Send_RS232C_Data(buffer) == 2550) {
