@@ -171,6 +171,10 @@ void ChangerLink::received(const QByteArray& bytes)
 void ChangerLink::assemble(const QByteArray& bytes)
 {
     rx.receive(bytes);
+    // The changer answers a unit of ours only once it has all of it: an ACK or NAK that
+    // comes while ours is still going out answers something before it.
+    if (port_->outBufferCount() > 0)
+        rx.dropStaleAnswers();
     if (rx.awaitingGap())
         tmLineGap.restart();
     else

@@ -219,3 +219,28 @@ TEST(LinkReceive, ACutFrameDoesNotSwallowTheNextReport)
                                                   QStringLiteral("%1 PC 06").arg(enqAt)}));
     EXPECT_EQ(rig.shared.status.CurDiscNo, 300);
 }
+
+// After a NAK, bytes inside the lost frame's rest or inside the resend can make a whole
+// frame with a good checksum (02 00 00 00 00: a zero-length frame whose checksum is 0, as a
+// no-disc slot's item and attribute bytes give). Only a frame that fits the place the
+// consumer waits at is taken for the frame sent again.
+TEST(ReceiveAssembly, AFrameAskedAgainIsKnownByItsPlace)
+{
+    // A title frame whose text holds 02 00 00 00 00.
+    const QByteArray frame = sim::makeFrame(0xFE, QByteArray::fromHex("01 01 0500 00 00 00 41 02 00 00 00 00 42"));
+    ASSERT_TRUE(frame.contains(QByteArray::fromHex("02 00 00 00 00")));
+    for (const int split : {12, 14, 17}) { // the resend cut before, inside and after its own false frame
+        SCOPED_TRACE(split);
+        ReceiveAssembly rx;
+        rx.receive(frame.left(6));
+        rx.lineQuiet();
+        ASSERT_TRUE(ReceiveAssembly::isLostFrameMark(rx.take()));
+        rx.resendFits = [](const QByteArray& f) { return uint8_t(f.at(1)) == 0xFE && f.size() >= 12; };
+        rx.pcSends(0x15);
+        rx.receive(frame.mid(6) + frame.left(split)); // the rest, the resend in part
+        EXPECT_FALSE(rx.slotFull());
+        rx.receive(frame.mid(split));
+        EXPECT_EQ(rx.take().toHex(' '), frame.toHex(' '));
+        EXPECT_FALSE(rx.slotFull());
+    }
+}

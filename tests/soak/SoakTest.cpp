@@ -11,7 +11,7 @@
 // Each kind runs four families of scripts: every fault, pauses of the changer inside its
 // frames (a busy sender), one bit of a frame's LEN flipped, and a misbehaving line (pauses
 // of up to 2 s with the changer reading the PC's answer up to 90 ms late, stray bytes
-// beside its units, its answer late, or an EOT in place of its ACK).
+// beside its units, its answer late or doubled, or an EOT in place of its ACK).
 #include "link/DiscReads.h"
 #include "link/TitleReception.h"
 #include "link/UfnFile.h"
@@ -114,7 +114,11 @@ Fault randomFault(std::mt19937& rng, int unitsInRun, Family family)
     if (family == Family::Line) {
         // A byte that starts no unit.
         static const uint8_t strays[] = {0x00, 0x01, 0x03, 0x7F, 0x80, 0xFF};
-        switch (pick(0, 5)) {
+        switch (pick(0, 6)) {
+        case 6:
+            f.name = "doubled ACK";
+            f.arm = [](sim::Faults& x) { x.doubledAcks += 1; };
+            break;
         case 0: {
             static const int pauseMs[] = {60, 100, 200, 560, 700, 1200, 2000};
             f.name = "paused frame, late reader";
