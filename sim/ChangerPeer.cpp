@@ -138,6 +138,10 @@ void ChangerPeer::healFaults()
     faults = Faults{};
     faultLater_.remove_if([](const std::unique_ptr<Timer>& t) { return !t->inTick(); });
     frameRestPending_ = false;
+    // Answers held back for a frame whose rest will never go out are read at once.
+    readAt_ = 0;
+    while (!answers_.empty())
+        readAnswer();
 }
 
 void ChangerPeer::sendLater(int delayMs, std::vector<QByteArray> units, bool byFault)
