@@ -121,7 +121,7 @@ public:
     class ExchangeScope {
     public:
         explicit ExchangeScope(ChangerLink& link) : link_(link) { link_.exchangeRunning_ = true; }
-        ~ExchangeScope() { link_.exchangeRunning_ = false; }
+        ~ExchangeScope() { link_.exchangeEnded(); }
         ExchangeScope(const ExchangeScope&) = delete;
         ExchangeScope& operator=(const ExchangeScope&) = delete;
 
@@ -281,6 +281,15 @@ private:
     LinkUi& ui_;
     std::unique_ptr<SerialPort> port_;
     bool exchangeRunning_ = false;
+    // The exchange is over: a unit it left in the slot goes to the decoder.
+    void exchangeEnded()
+    {
+        exchangeRunning_ = false;
+        wakePump();
+    }
+    void wakePump();
+    void armLineGap(int ms);
+    qint64 lastByteAtMs_ = 0;
     bool reportRunning_ = false;
     bool ending_ = false; // a fatal box is open or the program is ending
     bool followingUnit_ = false;

@@ -202,7 +202,7 @@ void ChangerLink::Failure_End(int message, int caption)
     if (shared_.CommResult == 255)
         Drain();
     // The exchange with the changer is over; reports may be answered while the box shows.
-    exchangeRunning_ = false;
+    exchangeEnded();
     Comm_Error_Report(messageText(message), messageText(caption));
     shared_.CommResult = 255;
 }
@@ -211,7 +211,7 @@ void ChangerLink::Quiet_Failure_End()
 {
     if (shared_.CommResult == 255)
         Drain();
-    exchangeRunning_ = false;
+    exchangeEnded();
     shared_.CommResult = 255;
 }
 

@@ -33,6 +33,7 @@ void ChangerLink::Input_data()
         Flag running(reportRunning_);
         answerTransfer();
     }
+    wakePump();
     // Boxes the switch may show open only after the report, and its file work only once
     // the line rests: a report that comes meanwhile is answered like any other, at once.
     if (shared_.DataDirUnit != shared_.status.UnitNo)

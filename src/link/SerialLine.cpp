@@ -103,8 +103,7 @@ void ChangerLink::ErrTM_Timer()
     const QByteArray late = port_->fetchArrived();
     if (!late.isEmpty()) {
         assemble(late);
-        if (rx.slotFull())
-            TmWait.start();
+        wakePump();
     }
     if (ReplyTimeout == 0) {
         ReplyTimeout = -1;
@@ -175,21 +174,42 @@ void ChangerLink::assemble(const QByteArray& bytes)
     // comes while ours is still going out answers something before it.
     if (port_->outBufferCount() > 0)
         rx.dropStaleAnswers();
-    if (rx.awaitingGap())
-        tmLineGap.restart();
-    else
+    lastByteAtMs_ = platform_.nowMs();
+    // The gap is measured from the last byte; the timer is not rearmed for every byte (a
+    // byte a millisecond), its tick looks how long the line has been quiet.
+    if (!rx.awaitingGap())
         tmLineGap.stop();
+    else if (!tmLineGap.enabled())
+        armLineGap(LineGapMs);
+}
+
+void ChangerLink::armLineGap(int ms)
+{
+    tmLineGap.setInterval(ms);
+    tmLineGap.start();
+}
+
+void ChangerLink::wakePump()
+{
+    // An exchange or a report takes its units from its own wait; the pump serves only the
+    // decoder on an idle line.
+    if (rx.slotFull() && !exchangeRunning_ && !reportRunning_)
+        TmWait.start();
 }
 
 void ChangerLink::tmLineGap_Timer()
 {
+    const qint64 quietMs = platform_.nowMs() - lastByteAtMs_;
+    if (quietMs < LineGapMs) {
+        armLineGap(int(LineGapMs - quietMs));
+        return;
+    }
     // Bytes the event loop has not reported yet mean the line was not quiet. The pump
     // hands on what they complete: a wait inside this tick would hold the next gap up.
     const QByteArray late = port_->fetchArrived();
     if (!late.isEmpty()) {
         assemble(late);
-        if (rx.slotFull())
-            TmWait.start();
+        wakePump();
         return;
     }
     rx.lineQuiet();
@@ -198,8 +218,7 @@ void ChangerLink::tmLineGap_Timer()
     if (rx.slotFull() && ReceiveAssembly::isLostFrameMark(rx.RxMsg.left(rx.RxMsgLen)) && !exchangeRunning_
         && !reportRunning_)
         Input_data();
-    if (rx.slotFull())
-        TmWait.start();
+    wakePump();
 }
 
 void ChangerLink::handOn()
@@ -211,8 +230,7 @@ void ChangerLink::handOn()
     Input_data();
     // The pump sleeps while the slot is empty, so an idle program does not wake 500 times
     // a second for nothing.
-    if (rx.slotFull())
-        TmWait.start();
+    wakePump();
 }
 
 void ChangerLink::lineStateEvent()

@@ -19,6 +19,8 @@ constexpr int TextFrameLength = 13;
 constexpr int OneDiscItems = 21;
 // The changer keeps at most this many track titles per disc.
 constexpr int TrackTitlesKept = 20;
+// How often the progress bar follows a read.
+constexpr qint64 ProgressRefreshMs = 250;
 
 // Where a frame stands in its stream: kind, item and block. Title and text frames carry
 // kind and item one byte apart; a title of no kind known by its item is told by its bytes.
@@ -193,21 +195,31 @@ void TitleReception::Read_Changer_Text_to_File(const QString& target, QString* w
         }
         return false;
     };
-    const auto showProgress = [&] {
-        if (!boxOpened)
+    // Painting the bar costs several times what a frame does: it follows the read a few
+    // times a second and shows where the read ended.
+    qint64 shownAtMs = 0;
+    bool shown = false;
+    const auto showProgress = [&](bool last) {
+        const qint64 now = link_.platform().nowMs();
+        if (!boxOpened || (!last && shown && now - shownAtMs < ProgressRefreshMs))
             return;
+        shown = true;
+        shownAtMs = now;
         if (dataKind == READ_ONE_DISC && titleFrameSeen)
             ui.setProgressMaximum(OneDiscItems);
         ui.setProgressValue(ReplyMarker);
     };
-    if (Receive_Title_Stream(take, [&] { boxOpened = openProgressBox(dataKind); }, rules, showProgress)
+    if (Receive_Title_Stream(take, [&] { boxOpened = openProgressBox(dataKind); }, rules, [&] { showProgress(false); })
         == Stream::Failed) {
         Read_Changer_Text_Error(dataKind, boxOpened);
         return;
     }
 
-    if (boxOpened)
+    if (boxOpened) {
+        if (ReplyMarker != -1)
+            showProgress(true);
         ui.Close_Progress_Dialog();
+    }
     if (ReplyMarker == -1) {
         if (dataKind == READ_ALL_DISC_TITLES) {
             s.status.CurDiscNo = 0;
