@@ -292,6 +292,7 @@ private:
     qint64 lastByteAtMs_ = 0;
     bool reportRunning_ = false;
     bool ending_ = false; // a fatal box is open or the program is ending
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // for calls run after an event
     bool followingUnit_ = false;
     qint64 replyExpiredAtMs_ = 0;
 };

@@ -80,7 +80,7 @@ void ReceiveAssembly::split()
             const int len = unitByte(RxAssembly, 3) + 256 * unitByte(RxAssembly, 4);
             // Such a frame could never be handed on.
             if (len + 5 > MaxUnitLen) {
-                dropAndSkip(true);
+                skipDamagedFrame();
                 return;
             }
             if (RxAssembly.size() < len + 5)
@@ -88,7 +88,7 @@ void ReceiveAssembly::split()
             unitLen = len + 5;
             // A damaged LEN makes a frame end inside itself: what follows is its rest.
             if (Check_Sum_Verify(RxAssembly, unitLen) != 0) {
-                dropAndSkip(true);
+                skipDamagedFrame();
                 return;
             }
         } else {
@@ -111,11 +111,10 @@ void ReceiveAssembly::queue(const QByteArray& unit)
     }
 }
 
-void ReceiveAssembly::dropAndSkip(bool frameLost)
+void ReceiveAssembly::skipDamagedFrame()
 {
     RxAssembly.clear();
     skipping_ = true;
-    frameLost_ = frameLost;
 }
 
 void ReceiveAssembly::handOn()
@@ -156,7 +155,7 @@ void ReceiveAssembly::lineQuiet()
     bool lost = false;
     if (skipping_) {
         // A damaged frame has gone by whole: the next bytes are the frame sent again.
-        lost = frameLost_;
+        lost = true;
         restPassed_ = true;
         lostHead_.clear();
         owed_ = 0;
@@ -192,7 +191,6 @@ void ReceiveAssembly::lineQuiet()
     }
     RxAssembly.clear();
     skipping_ = false;
-    frameLost_ = false;
     if (lost) {
         resync_ = true;
         queue(QByteArray(1, char(STX)));

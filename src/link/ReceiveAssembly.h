@@ -72,7 +72,7 @@ public:
 
 private:
     void split();
-    void dropAndSkip(bool frameLost);
+    void skipDamagedFrame();
     void seekResentFrame();
     bool resendStarted() const;
     void queue(const QByteArray& unit);
@@ -81,7 +81,6 @@ private:
     std::deque<QByteArray> queued_;
     int queuedBytes_ = 0;
     bool skipping_ = false;
-    bool frameLost_ = false; // the stretch being skipped began with a frame
     bool resync_ = false;    // a lost frame's rest, then the frame again, may be coming
     bool restPassed_ = false; // while resyncing: the lost frame's own bytes are all past
     QByteArray lostHead_;     // the first bytes of a cut frame, as its resend begins

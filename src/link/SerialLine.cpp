@@ -226,11 +226,18 @@ void ChangerLink::handOn()
     if (!rx.slotFull())
         return;
     // An exchange that waits for the unit takes it when this event is over; with none,
-    // the report decoder takes it now.
-    Input_data();
-    // The pump sleeps while the slot is empty, so an idle program does not wake 500 times
-    // a second for nothing.
-    wakePump();
+    // the report decoder takes it as soon as the receive event is over (it waits for the
+    // rest of the changer's transfer, which a receive event must never do).
+    if (exchangeRunning_ || reportRunning_)
+        return;
+    platform_.runAfterEvent([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired())
+            return;
+        Input_data();
+        // The pump sleeps while the slot is empty, so an idle program does not wake 500
+        // times a second for nothing.
+        wakePump();
+    });
 }
 
 void ChangerLink::lineStateEvent()

@@ -22,16 +22,13 @@ QString serialDeviceForPort(int portNo)
 
 RealSerialPort::RealSerialPort()
 {
-    // Queued: QSerialPort raises readyRead only when it is not inside its own readyRead, so
-    // a receiver that waits there would hear nothing more. A queued call runs on the next
-    // turn of the event loop, outside the signal.
-    QObject::connect(
-        &port_, &QSerialPort::readyRead, &port_,
-        [this] {
-            if (onReceive)
-                onReceive();
-        },
-        Qt::QueuedConnection);
+    // Direct: a byte a millisecond at 9600 baud, each handled in the turn that read it.
+    // QSerialPort raises readyRead only when it is not inside its own readyRead, so the
+    // receiver never waits here (it hands waiting work to Platform::runAfterEvent).
+    QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] {
+        if (onReceive)
+            onReceive();
+    });
     QObject::connect(&port_, &QSerialPort::errorOccurred,
                      [this](QSerialPort::SerialPortError e) { handleError(e); });
     pinPoll_.setInterval(250);
