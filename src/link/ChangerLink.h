@@ -289,6 +289,7 @@ private:
     }
     void wakePump();
     void armLineGap(int ms);
+    void expectRest();
     qint64 lastByteAtMs_ = 0;
     bool reportRunning_ = false;
     bool ending_ = false; // a fatal box is open or the program is ending

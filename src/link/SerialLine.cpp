@@ -4,6 +4,8 @@
 
 #include "platform/Messages.h"
 
+#include <algorithm>
+
 namespace tarvex {
 
 ChangerLink::ChangerLink(Platform& platform, Shared& shared, LinkUi& ui)
@@ -80,6 +82,7 @@ void ChangerLink::transmit(const QByteArray& buffer)
     if (!buffer.isEmpty())
         rx.pcSends(uint8_t(buffer.at(0)));
     rx.dropStaleAnswers();
+    expectRest();
     // Whatever went before leaves first. A port that stays stuck is not waited for
     // forever: the bytes are queued behind it, and the reply timer ends the step.
     if (Send_RS232C_Data(buffer) == 2550) {
@@ -175,12 +178,23 @@ void ChangerLink::assemble(const QByteArray& bytes)
     if (port_->outBufferCount() > 0)
         rx.dropStaleAnswers();
     lastByteAtMs_ = platform_.nowMs();
+    expectRest();
     // The gap is measured from the last byte; the timer is not rearmed for every byte (a
     // byte a millisecond), its tick looks how long the line has been quiet.
     if (!rx.awaitingGap())
         tmLineGap.stop();
     else if (!tmLineGap.enabled())
         armLineGap(LineGapMs);
+}
+
+void ChangerLink::expectRest()
+{
+    // Half a frame is of no use: the port may wake us once its LEN, then its rest, is there.
+    int need = 1;
+    const QByteArray& a = rx.RxAssembly;
+    if (!rx.skipping() && !rx.awaitingResend() && !a.isEmpty() && uint8_t(a.at(0)) == STX)
+        need = a.size() < 4 ? 4 - int(a.size()) : std::max(1, unitByte(a, 3) + 256 * unitByte(a, 4) + 5 - int(a.size()));
+    port_->expectBytes(need);
 }
 
 void ChangerLink::armLineGap(int ms)
@@ -213,6 +227,7 @@ void ChangerLink::tmLineGap_Timer()
         return;
     }
     rx.lineQuiet();
+    expectRest();
     // A lost frame's mark goes to whoever waits. On an idle line the decoder drops it at
     // once (no wait), so the changer's next unit is read afresh.
     if (rx.slotFull() && ReceiveAssembly::isLostFrameMark(rx.RxMsg.left(rx.RxMsgLen)) && !exchangeRunning_

@@ -5,6 +5,9 @@
 #include <QSettings>
 
 #include <sys/file.h>
+#include <termios.h>
+
+#include <algorithm>
 
 namespace tarvex {
 
@@ -60,6 +63,7 @@ bool RealSerialPort::openDevice(const QString& device, QString* error)
     // error event (which would end the program).
     const QScopedValueRollback<bool> quiet(quiet_, true);
     port_.setPortName(device);
+    expected_ = 0;
     if (!port_.open(QIODevice::ReadWrite)) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(device, port_.errorString());
@@ -123,10 +127,29 @@ QByteArray RealSerialPort::readAll()
     return port_.isOpen() ? port_.readAll() : QByteArray();
 }
 
+void RealSerialPort::expectBytes(int n)
+{
+    n = std::clamp(n, 1, 255);
+    if (!port_.isOpen() || n == expected_)
+        return;
+    // The terminal wakes its reader once VMIN bytes are there (VTIME 0, non-blocking
+    // reads still take whatever has come): one wake-up for a frame's rest instead of one
+    // a byte.
+    termios t{};
+    if (::tcgetattr(int(port_.handle()), &t) != 0)
+        return;
+    t.c_cc[VMIN] = cc_t(n);
+    t.c_cc[VTIME] = 0;
+    if (::tcsetattr(int(port_.handle()), TCSANOW, &t) == 0)
+        expected_ = n;
+}
+
 QByteArray RealSerialPort::fetchArrived()
 {
     if (!port_.isOpen())
         return {};
+    // Whatever has come counts now, not once a frame's rest is complete.
+    expectBytes(1);
     if (port_.bytesAvailable() == 0) {
         // Reads what the device holds without blocking; finding nothing is no error.
         const QScopedValueRollback<bool> quiet(quiet_, true);
