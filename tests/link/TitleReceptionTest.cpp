@@ -653,16 +653,17 @@ TEST(TitleReception, ARepeatedFrameIsDroppedASkippedItemFails)
         answerWith(rig, c.frames);
         const QString target = rig.programDir + "alldisc.txt";
         ReadRig::writeFile(target, "kept");
-        read(rig, c.dataKind, c.dataKind == READ_ALL_DISC_TITLES ? 3 : 3, target, 12);
+        read(rig, c.dataKind, 3, target, 12);
         if (c.done) {
             EXPECT_EQ(rig.shared.CommResult, 0);
             const QList<QByteArray> lines = linesOf(target);
-            for (const QByteArray& header : {"##1", "##2", "##3", "#1", "#2", "#3"})
-                EXPECT_LE(lines.count(header), 1) << header.constData();
+            for (const char* header : {"##1", "##2", "##3", "#1", "#2", "#3"})
+                EXPECT_LE(lines.count(header), 1) << header;
             EXPECT_EQ(lines.count(c.dataKind == READ_ALL_DISC_TITLES ? "##3" : "#3"), 1);
             EXPECT_TRUE(rig.ui.of(Kind::Error).empty());
-            if (c.frames.front().at(1) == char(Text_Frame))
-                EXPECT_TRUE(lines.contains("One"));
+            if (c.frames.front().at(1) == char(Text_Frame)) {
+                EXPECT_TRUE(lines.contains("One")); // a block 2 sent twice is joined once
+            }
         } else {
             EXPECT_EQ(rig.shared.CommResult, 255);
             rig.expectErrorBox(313, 319);
