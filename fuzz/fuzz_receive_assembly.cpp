@@ -52,10 +52,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 checkUnit(rx.take(), received);
             break;
         default:
-            if (in.ConsumeBool())
+            if (in.ConsumeBool()) {
                 rx.lineQuiet(); // the line went quiet
-            else
-                rx.pcSends(in.ConsumeIntegral<uint8_t>());
+            } else {
+                const uint8_t b = in.ConsumeIntegral<uint8_t>();
+                if (b == NAK && in.ConsumeBool()) // asked again for a frame of one type
+                    rx.resendFits = [t = in.ConsumeIntegral<uint8_t>()](const QByteArray& f) { return uint8_t(f.at(1)) == t; };
+                rx.pcSends(b);
+                if (in.ConsumeBool())
+                    rx.dropStaleAnswers();
+            }
             break;
         }
         fuzz::check(rx.RxMsgLen == 0 || rx.RxMsg.size() >= rx.RxMsgLen, "the slot holds fewer bytes than it says");

@@ -111,7 +111,16 @@ void ChangerPeer::send(const QByteArray& unit)
 void ChangerPeer::transmit(const QByteArray& unit)
 {
     log(false, unit);
-    channel_.send(unit);
+    const QByteArray stray(1, char(faults.strayByte));
+    const QByteArray before = take(faults.strayBefore) ? stray : QByteArray();
+    const QByteArray after = take(faults.strayAfter) ? stray : QByteArray();
+    if (!faults.straySeparate) {
+        channel_.send(before + unit + after);
+        return;
+    }
+    for (const QByteArray& part : {before, unit, after})
+        if (!part.isEmpty())
+            channel_.send(part);
 }
 
 void ChangerPeer::later(int delayMs, std::function<void()> fn, bool byFault)
@@ -129,7 +138,10 @@ void ChangerPeer::healFaults()
     faults = Faults{};
     faultLater_.remove_if([](const std::unique_ptr<Timer>& t) { return !t->inTick(); });
     frameRestPending_ = false;
-    nakDuringPause_ = false;
+    // Answers held back for a frame whose rest will never go out are read at once.
+    readAt_ = 0;
+    while (!answers_.empty())
+        readAnswer();
 }
 
 void ChangerPeer::sendLater(int delayMs, std::vector<QByteArray> units, bool byFault)
@@ -214,6 +226,19 @@ void ChangerPeer::sessionTimedOut()
 
 void ChangerPeer::handle(const QByteArray& unit)
 {
+    // The changer reads the PC's answer once its frame is out, and then only after its
+    // own delay; answers that came meanwhile wait in its input, read one at a time.
+    if (state_ == State::SendingFrames && (frameRestPending_ || readScheduled_ || !answers_.empty()
+                                           || platform_.nowMs() < readAt_)) {
+        answers_.push_back(unit);
+        readAnswerSoon();
+        return;
+    }
+    handleNow(unit);
+}
+
+void ChangerPeer::handleNow(const QByteArray& unit)
+{
     const uint8_t b = byteAt(unit, 1);
     const bool isFrame = b == kSTX;
     switch (state_) {
@@ -250,11 +275,7 @@ void ChangerPeer::handle(const QByteArray& unit)
             else
                 finishStream();
         } else if (b == kNAK) {
-            // A changer reads the PC's answer once its own frame is out.
-            if (frameRestPending_)
-                nakDuringPause_ = true;
-            else
-                sendCurrentFrame();
+            sendCurrentFrame();
         } else if (b == kEOT) {
             reportInFlight_ = false;
             toIdle();
@@ -329,7 +350,14 @@ void ChangerPeer::pcFrame(const QByteArray& frame)
         enter(State::PcFrameWait);
         return;
     }
+    if (take(faults.eotForFrames)) {
+        send(control(kEOT));
+        toIdle();
+        return;
+    }
     send(control(kACK));
+    if (take(faults.doubledAcks))
+        send(control(kACK));
     switch (byteAt(frame, 2)) {
     case kIdFrame:
         linking_ = true;
@@ -460,14 +488,48 @@ void ChangerPeer::sendCurrentFrame()
         later(faults.pauseMs, [this, rest = frame.mid(at)] {
             transmit(rest);
             frameRestPending_ = false;
-            if (std::exchange(nakDuringPause_, false) && state_ == State::SendingFrames)
-                sendCurrentFrame();
+            if (state_ == State::SendingFrames)
+                enter(State::SendingFrames); // the wait for the answer starts now
+            frameOut();
         }, true);
         enter(State::SendingFrames);
         return;
     }
     send(frame);
     enter(State::SendingFrames);
+    frameOut();
+}
+
+void ChangerPeer::frameOut()
+{
+    readAt_ = platform_.nowMs() + faults.answerDelayMs;
+    readAnswerSoon();
+}
+
+void ChangerPeer::readAnswerSoon()
+{
+    if (answers_.empty() || frameRestPending_ || readScheduled_)
+        return;
+    const qint64 wait = readAt_ - platform_.nowMs();
+    if (wait <= 0) {
+        readAnswer();
+        return;
+    }
+    readScheduled_ = true;
+    later(int(wait), [this] {
+        readScheduled_ = false;
+        readAnswer();
+    });
+}
+
+void ChangerPeer::readAnswer()
+{
+    if (answers_.empty())
+        return;
+    const QByteArray unit = answers_.front();
+    answers_.pop_front();
+    handleNow(unit);
+    readAnswerSoon();
 }
 
 void ChangerPeer::finishStream()

@@ -50,6 +50,13 @@ struct Faults {
     int pauseAt = 0;            // 0: half of the frame
     int lenFlips = 0;           // a frame the changer sends has bit lenFlipBit of LEN flipped
     int lenFlipBit = 0;         // 0 to 7 the low byte, 8 to 15 the high byte
+    int answerDelayMs = 0;      // the changer reads the PC's answer to its frame this long after the frame is out
+    int strayBefore = 0;        // a unit the changer sends is preceded by strayByte
+    int strayAfter = 0;         // a unit the changer sends is followed by strayByte
+    uint8_t strayByte = 0x7F;
+    bool straySeparate = false; // the stray byte goes in a write of its own
+    int doubledAcks = 0;        // a frame of the PC is answered with ACK twice
+    int eotForFrames = 0;       // a frame of the PC is answered with EOT in place of ACK
 };
 
 // A request frame of the PC, decoded.
@@ -127,11 +134,15 @@ private:
 
     void received(const QByteArray& bytes);
     void handle(const QByteArray& unit);
+    void handleNow(const QByteArray& unit);
     void idleUnit(const QByteArray& unit);
     void pcFrame(const QByteArray& frame);
     void startReply();
     void startStream(std::vector<QByteArray> frames);
     void sendCurrentFrame();
+    void frameOut();
+    void readAnswerSoon();
+    void readAnswer();
     void finishStream();
     void enter(State s);
     void toIdle();
@@ -155,7 +166,9 @@ private:
     std::vector<QByteArray> outFrames_;
     size_t outIndex_ = 0;
     bool frameRestPending_ = false; // a paused frame's rest has yet to go out
-    bool nakDuringPause_ = false;   // answered once the rest is out
+    std::deque<QByteArray> answers_; // the PC's answers the changer has not read yet
+    qint64 readAt_ = 0;             // when the changer reads the answer to its frame
+    bool readScheduled_ = false;
     std::deque<Report> reports_;
     bool reportInFlight_ = false;
     bool linking_ = false;

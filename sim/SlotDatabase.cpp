@@ -362,7 +362,9 @@ std::vector<QByteArray> SlotDatabase::titleStream(const Request& r) const
             first = s.firstTrack;
             last = s.lastTrack;
         } else if ((s.media & 0x32) == 0x10) {
-            last = int(s.chapters.size());
+            // A DVD's title memory holds the chapters of the title asked for, from 1.
+            const size_t title = std::clamp<size_t>(r.group, 1, std::max<size_t>(1, s.chapters.size()));
+            last = s.chapters.empty() ? 1 : int(s.chapters[title - 1]);
         } else {
             last = s.mp3Tracks;
         }

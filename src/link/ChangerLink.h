@@ -91,9 +91,10 @@ public:
     // it, at most this much longer (a whole frame takes about 300 ms at 9600 baud).
     static constexpr int LateFrameGraceMs = 400;
 
-    // After a NAK the changer sends the whole frame again: at 9600 baud the longest one
-    // takes about 300 ms on the wire, more than a control byte's 200 ms.
-    static constexpr int NakReplyMs = 500;
+    // After a NAK the changer sends the whole frame again, once the rest of the frame it
+    // was sending is out (a pause inside a frame can last seconds) and once it has read
+    // the answer: the frame is waited for with the reply time of any frame.
+    static constexpr int NakReplyMs = 5000;
     // Bound on waiting for the output buffer to empty before the next send.
     static constexpr int OutputDrainLimitMs = 1000;
 
@@ -120,7 +121,7 @@ public:
     class ExchangeScope {
     public:
         explicit ExchangeScope(ChangerLink& link) : link_(link) { link_.exchangeRunning_ = true; }
-        ~ExchangeScope() { link_.exchangeRunning_ = false; }
+        ~ExchangeScope() { link_.exchangeEnded(); }
         ExchangeScope(const ExchangeScope&) = delete;
         ExchangeScope& operator=(const ExchangeScope&) = delete;
 
@@ -152,8 +153,11 @@ public:
         int minLength;
     };
     enum class FrameWait { Frame, ChangerEot, Failed };
+    // A frame asked again with NAK is recognised by its type and by `fits` (its place in
+    // the stream), not by its checksum alone.
     FrameWait Await_Reply_Frame(std::initializer_list<ReplyFrameKind> kinds, QByteArray& frame,
-                                bool dropOtherTypes = false);
+                                bool dropOtherTypes = false,
+                                const std::function<bool(const QByteArray&)>& fits = {});
     // The changer's closing EOT, answered with ACK (up to 4 ACKs 200 ms apart).
     bool Await_Changer_Eot();
     // The end of a one-way command: EOT until the changer answers ACK (4 sends).
@@ -277,6 +281,16 @@ private:
     LinkUi& ui_;
     std::unique_ptr<SerialPort> port_;
     bool exchangeRunning_ = false;
+    // The exchange is over: a unit it left in the slot goes to the decoder.
+    void exchangeEnded()
+    {
+        exchangeRunning_ = false;
+        wakePump();
+    }
+    void wakePump();
+    void armLineGap(int ms);
+    void expectRest();
+    qint64 lastByteAtMs_ = 0;
     bool reportRunning_ = false;
     // Claims of the line now held, and the wait depth the first of them was taken at: a
     // handler in a wait above it runs inside that claim's sequence (a settle pause, say),
@@ -284,6 +298,7 @@ private:
     int claimsHeld_ = 0;
     int claimDepth_ = 0;
     bool ending_ = false; // a fatal box is open or the program is ending
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // for calls run after an event
     bool followingUnit_ = false;
     qint64 replyExpiredAtMs_ = 0;
 };

@@ -184,7 +184,9 @@ QString DiscText::readText(DiscTextFile file, const Request& r, uint8_t codeByte
             endMark = stored == 255;
             return endMark;
         };
-        const TitleReception::StreamRules rules{true, r.dvd ? DvdNextFrameMs : CdNextFrameMs};
+        TitleReception::StreamRules rules;
+        rules.textFramesOnly = true;
+        rules.nextFrameMs = r.dvd ? DvdNextFrameMs : CdNextFrameMs;
         if (titles_.Receive_Title_Stream(take, {}, rules) == TitleReception::Stream::Failed) {
             Read_CD_TEXT_Error();
             return {};

@@ -6,6 +6,7 @@
 #include "platform/Messages.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace tarvex {
 
@@ -96,9 +97,19 @@ bool ChangerLink::Receive_Reply_Frame(uint8_t type, int minLength, QByteArray& f
 }
 
 ChangerLink::FrameWait ChangerLink::Await_Reply_Frame(std::initializer_list<ReplyFrameKind> kinds,
-                                                      QByteArray& frame, bool dropOtherTypes)
+                                                      QByteArray& frame, bool dropOtherTypes,
+                                                      const std::function<bool(const QByteArray&)>& fits)
 {
     Retry = 1;
+    // A frame lost here is sent again as the frame this step waits for.
+    const std::vector<ReplyFrameKind> expected(kinds);
+    const auto resendFits = [expected, dropOtherTypes, fits](const QByteArray& f) {
+        const auto kind = std::find_if(expected.begin(), expected.end(),
+                                       [&](const ReplyFrameKind& k) { return k.type == unitByte(f, 2); });
+        if (!dropOtherTypes && (kind == expected.end() || f.size() < kind->minLength))
+            return false;
+        return !fits || fits(f);
+    };
     for (;;) {
         const RxUnit u = Wait_Unit();
         if (u.timedOut()) {
@@ -115,6 +126,7 @@ ChangerLink::FrameWait ChangerLink::Await_Reply_Frame(std::initializer_list<Repl
                 return FrameWait::Failed;
             }
             ++Retry;
+            rx.resendFits = resendFits;
             Send_NAK();
             continue;
         }
@@ -190,7 +202,7 @@ void ChangerLink::Failure_End(int message, int caption)
     if (shared_.CommResult == 255)
         Drain();
     // The exchange with the changer is over; reports may be answered while the box shows.
-    exchangeRunning_ = false;
+    exchangeEnded();
     Comm_Error_Report(messageText(message), messageText(caption));
     shared_.CommResult = 255;
 }
@@ -199,7 +211,7 @@ void ChangerLink::Quiet_Failure_End()
 {
     if (shared_.CommResult == 255)
         Drain();
-    exchangeRunning_ = false;
+    exchangeEnded();
     shared_.CommResult = 255;
 }
 

@@ -77,6 +77,7 @@ bool ChangerLink::linkStartExchange()
             if (Retry >= 4)
                 return giveUp();
             ++Retry;
+            rx.resendFits = [](const QByteArray& f) { return unitByte(f, 2) == ID_Frame; };
             Send_NAK();
             continue;
         }

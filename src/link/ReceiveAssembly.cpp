@@ -2,6 +2,8 @@
 
 #include "link/FrameCodec.h"
 
+#include <algorithm>
+
 namespace tarvex {
 
 namespace {
@@ -19,6 +21,22 @@ void ReceiveAssembly::receive(const QByteArray& bytes)
     if (skipping_)
         return;
     RxAssembly += bytes;
+    if (resync_ && !restPassed_) {
+        // A cut frame's rest never starts as the frame did; when the frame itself starts
+        // again, its rest is not coming.
+        const qsizetype k = std::min<qsizetype>({RxAssembly.size(), lostHead_.size(), 2});
+        const bool resendLike = k >= 1 && RxAssembly.left(k) == lostHead_.left(k);
+        if (resendLike && k >= 2) {
+            restPassed_ = true;
+        } else if (!resendLike && owed_ > 0 && RxAssembly.size() >= owed_) {
+            // The cut frame's rest is in; what follows it is the changer's next answer.
+            RxAssembly.remove(0, owed_);
+            restPassed_ = true;
+        }
+    }
+    // Once the lost frame has gone by, a control byte is the changer's answer.
+    if (resync_ && restPassed_ && !RxAssembly.isEmpty() && isControlByte(uint8_t(RxAssembly.at(0))))
+        resync_ = false;
     if (resync_)
         seekResentFrame();
     if (!resync_)
@@ -28,8 +46,9 @@ void ReceiveAssembly::receive(const QByteArray& bytes)
 
 void ReceiveAssembly::seekResentFrame()
 {
-    // Only a whole frame with a good checksum tells where the changer started again;
-    // whatever stands before it is the late rest of the frame that was cut.
+    // Only a whole frame with a good checksum that fits the place the consumer waits at
+    // tells where the changer started again; whatever stands before it belongs to the
+    // frame that was lost (bytes of its own can make a good frame by chance).
     for (qsizetype i = RxAssembly.indexOf(char(STX)); i >= 0; i = RxAssembly.indexOf(char(STX), i + 1)) {
         if (RxAssembly.size() - i < 5)
             break;
@@ -37,7 +56,7 @@ void ReceiveAssembly::seekResentFrame()
         if (len + 5 > MaxUnitLen || RxAssembly.size() - i < len + 5)
             continue;
         const QByteArray candidate = RxAssembly.mid(i, len + 5);
-        if (Check_Sum_Verify(candidate, int(candidate.size())) == 0) {
+        if (Check_Sum_Verify(candidate, int(candidate.size())) == 0 && (!resendFits || resendFits(candidate))) {
             RxAssembly.remove(0, i);
             resync_ = false;
             return;
@@ -61,7 +80,7 @@ void ReceiveAssembly::split()
             const int len = unitByte(RxAssembly, 3) + 256 * unitByte(RxAssembly, 4);
             // Such a frame could never be handed on.
             if (len + 5 > MaxUnitLen) {
-                dropAndSkip(true);
+                skipDamagedFrame();
                 return;
             }
             if (RxAssembly.size() < len + 5)
@@ -69,12 +88,13 @@ void ReceiveAssembly::split()
             unitLen = len + 5;
             // A damaged LEN makes a frame end inside itself: what follows is its rest.
             if (Check_Sum_Verify(RxAssembly, unitLen) != 0) {
-                dropAndSkip(true);
+                skipDamagedFrame();
                 return;
             }
         } else {
-            dropAndSkip(false);
-            return;
+            // A stray byte: it alone goes, the unit behind it stays.
+            RxAssembly.remove(0, 1);
+            continue;
         }
         queue(RxAssembly.left(unitLen));
         RxAssembly.remove(0, unitLen);
@@ -91,11 +111,10 @@ void ReceiveAssembly::queue(const QByteArray& unit)
     }
 }
 
-void ReceiveAssembly::dropAndSkip(bool frameLost)
+void ReceiveAssembly::skipDamagedFrame()
 {
     RxAssembly.clear();
     skipping_ = true;
-    frameLost_ = frameLost;
 }
 
 void ReceiveAssembly::handOn()
@@ -117,29 +136,65 @@ QByteArray ReceiveAssembly::take()
     return unit;
 }
 
+bool ReceiveAssembly::resendStarted() const
+{
+    // The frame sent again begins as the lost one did: STX, type and LEN.
+    const qsizetype n = std::min<qsizetype>(lostHead_.size(), 4);
+    if (n < 2)
+        return false;
+    for (qsizetype i = RxAssembly.indexOf(char(STX)); i >= 0; i = RxAssembly.indexOf(char(STX), i + 1)) {
+        const qsizetype k = std::min(n, RxAssembly.size() - i);
+        if (k >= 2 && RxAssembly.mid(i, k) == lostHead_.left(k))
+            return true;
+    }
+    return false;
+}
+
 void ReceiveAssembly::lineQuiet()
 {
-    bool lost = frameLost_;
-    bool resync = false;
-    if (resync_ && RxAssembly.size() == 1 && isControlByte(uint8_t(RxAssembly.at(0)))) {
-        // One control byte alone on the line is the changer's, not a frame's rest.
+    bool lost = false;
+    if (skipping_) {
+        // A damaged frame has gone by whole: the next bytes are the frame sent again.
+        lost = true;
+        restPassed_ = true;
+        lostHead_.clear();
+        owed_ = 0;
+    } else if (resync_ && RxAssembly.size() == 1 && isControlByte(uint8_t(RxAssembly.at(0)))) {
+        // One control byte alone on the line is the changer's, not a frame's rest (a rest
+        // of one byte has been told by the cut frame's LEN).
         queue(RxAssembly);
-        RxAssembly.clear();
-    } else if (resync_) {
-        // The rest came, the frame sent again did not come whole.
-        lost = lost || !RxAssembly.isEmpty();
-        resync = RxAssembly.contains(char(STX));
-    } else if (!RxAssembly.isEmpty() && uint8_t(RxAssembly.at(0)) == STX) {
+        resync_ = false;
+    } else if (resync_ && !RxAssembly.isEmpty()) {
+        if (restPassed_ || resendStarted()) {
+            // The frame sent again did not come whole: lost in its turn, if it began at all.
+            const qsizetype at = RxAssembly.indexOf(char(STX));
+            lost = at >= 0;
+            if (lost) {
+                const QByteArray resend = RxAssembly.mid(at);
+                const int len = resend.size() >= 4 ? unitByte(resend, 3) + 256 * unitByte(resend, 4) : -1;
+                restPassed_ = len >= 0 && resend.size() >= len + 5;
+                lostHead_ = resend.left(4);
+                owed_ = len >= 0 && !restPassed_ ? len + 5 - int(resend.size()) : 0;
+            }
+        } else {
+            // The late rest of the cut frame; the frame sent again comes behind it.
+            restPassed_ = true;
+            owed_ = 0;
+        }
+    } else if (!resync_ && !RxAssembly.isEmpty() && uint8_t(RxAssembly.at(0)) == STX) {
         // Cut off: its rest may still come, behind it the frame again.
         lost = true;
-        resync = true;
+        restPassed_ = false;
+        lostHead_ = RxAssembly.left(4);
+        owed_ = RxAssembly.size() >= 4 ? unitByte(RxAssembly, 3) + 256 * unitByte(RxAssembly, 4) + 5 - int(RxAssembly.size())
+                                       : 0;
     }
     RxAssembly.clear();
     skipping_ = false;
-    frameLost_ = false;
-    resync_ = resync;
-    if (lost)
+    if (lost) {
+        resync_ = true;
         queue(QByteArray(1, char(STX)));
+    }
     handOn();
 }
 
@@ -148,7 +203,28 @@ void ReceiveAssembly::pcSends(uint8_t firstByte)
     if (!resync_ || firstByte == NAK)
         return;
     resync_ = false;
+    restPassed_ = false;
+    lostHead_.clear();
+    owed_ = 0;
     RxAssembly.clear();
+}
+
+void ReceiveAssembly::dropStaleAnswers()
+{
+    const auto stale = [](const QByteArray& u) { return u.size() == 1 && (uint8_t(u.at(0)) == ACK || uint8_t(u.at(0)) == NAK); };
+    for (auto it = queued_.begin(); it != queued_.end();) {
+        if (stale(*it)) {
+            queuedBytes_ -= int(it->size());
+            it = queued_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (slotFull() && stale(RxMsg.left(RxMsgLen))) {
+        RxMsgLen = 0;
+        RxMsg.clear();
+        handOn();
+    }
 }
 
 void ReceiveAssembly::clear()

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <cstdint>
 #include <deque>
+#include <functional>
 
 namespace tarvex {
 
@@ -15,14 +16,15 @@ namespace tarvex {
 // A frame that is lost (its checksum is wrong, it is longer than the slot holds, or the
 // line went quiet before its last byte) becomes the lost-frame mark, a lone STX, handed
 // on once the line is quiet, so its consumer can answer NAK and the changer sends it
-// again. The bytes that follow a damaged frame up to the quiet line are its rest, never
-// units. After a frame cut by a quiet line its rest may still come, directly followed by
-// the frame sent again: until the PC sends something other than NAK, or the line goes
-// quiet once more, only a whole frame with a good checksum ends that stretch.
+// again. One lost frame gives one mark: from the mark on, the rest of the damaged frame
+// and whatever comes up to the frame sent again belong to it. That stretch ends with a
+// whole frame with a good checksum that fits the place the consumer waits at (resendFits),
+// or when the PC sends something other than NAK. Only a resend that is itself lost (cut
+// again, or damaged after the cut frame's rest has passed) gives a new mark.
 //
-// A first byte that starts no unit drops what is assembled and skips to a quiet line
-// without a mark. Quiet means a gap with no byte that no healthy line shows; the owner
-// measures it (after reading what the port already holds) and calls lineQuiet().
+// A first byte that starts no unit is dropped on its own, so it never hides the frame
+// behind it. Quiet means a gap with no byte that no healthy line shows; the owner measures
+// it (after reading what the port already holds) and calls lineQuiet().
 class ReceiveAssembly {
 public:
     // The longest unit the slot holds; a frame carries at most 250 data bytes.
@@ -46,13 +48,21 @@ public:
     // The line has been quiet for the gap: an unfinished frame is lost, skipping ends.
     void lineQuiet();
     // The PC sends a unit starting with this byte: anything but NAK gives up waiting for
-    // a cut frame sent again, so the changer's next answer is read afresh.
+    // a lost frame sent again, so the changer's next answer is read afresh.
     void pcSends(uint8_t firstByte);
+    // The PC is about to send: an ACK or NAK already received answered something before,
+    // never what goes out now (a changer that doubled its ACK), so it is dropped.
+    void dropStaleAnswers();
     // The lost-frame mark was taken by a consumer that asks nothing again.
     void endResync() { pcSends(0); }
     // True while only a quiet line can move things on: a frame is half received, or the
     // rest of a damaged one is being skipped.
     bool awaitingGap() const { return skipping_ || !RxAssembly.isEmpty(); }
+    // True from a lost-frame mark until the frame sent again is found.
+    bool awaitingResend() const { return resync_; }
+    // Whether a whole frame with a good checksum can be the lost one sent again: the
+    // consumer sets what its place in the stream allows (frame type, item). Unset: any.
+    std::function<bool(const QByteArray&)> resendFits;
     bool skipping() const { return skipping_; }
     // The unit that stands for a lost frame.
     static bool isLostFrameMark(const QByteArray& unit) { return unit.size() == 1 && uint8_t(unit.at(0)) == 0x02; }
@@ -62,16 +72,19 @@ public:
 
 private:
     void split();
-    void dropAndSkip(bool frameLost);
+    void skipDamagedFrame();
     void seekResentFrame();
+    bool resendStarted() const;
     void queue(const QByteArray& unit);
     void handOn();
 
     std::deque<QByteArray> queued_;
     int queuedBytes_ = 0;
     bool skipping_ = false;
-    bool frameLost_ = false; // the stretch being skipped began with a frame
-    bool resync_ = false;    // a cut frame's rest, then the frame again, may be coming
+    bool resync_ = false;    // a lost frame's rest, then the frame again, may be coming
+    bool restPassed_ = false; // while resyncing: the lost frame's own bytes are all past
+    QByteArray lostHead_;     // the first bytes of a cut frame, as its resend begins
+    int owed_ = 0;            // bytes of a cut frame still to come, by its LEN (0: unknown)
 };
 
 } // namespace tarvex

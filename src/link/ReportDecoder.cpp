@@ -33,6 +33,7 @@ void ChangerLink::Input_data()
         Flag running(reportRunning_);
         answerTransfer();
     }
+    wakePump();
     // Boxes the switch may show open only after the report, and its file work only once
     // the line rests: a report that comes meanwhile is answered like any other, at once.
     if (shared_.DataDirUnit != shared_.status.UnitNo)
@@ -64,6 +65,9 @@ void ChangerLink::answerTransfer()
             return;
         }
         if (u.badFrame()) {
+            rx.resendFits = [](const QByteArray& f) {
+                return unitByte(f, 2) == Status_Report || unitByte(f, 2) == Mode_Report;
+            };
             Send_NAK();
             continue;
         }

@@ -4,6 +4,8 @@
 
 #include "platform/Messages.h"
 
+#include <algorithm>
+
 namespace tarvex {
 
 ChangerLink::ChangerLink(Platform& platform, Shared& shared, LinkUi& ui)
@@ -79,6 +81,8 @@ void ChangerLink::transmit(const QByteArray& buffer)
 {
     if (!buffer.isEmpty())
         rx.pcSends(uint8_t(buffer.at(0)));
+    rx.dropStaleAnswers();
+    expectRest();
     // Whatever went before leaves first. A port that stays stuck is not waited for
     // forever: the bytes are queued behind it, and the reply timer ends the step.
     if (Send_RS232C_Data(buffer) == 2550) {
@@ -102,8 +106,7 @@ void ChangerLink::ErrTM_Timer()
     const QByteArray late = port_->fetchArrived();
     if (!late.isEmpty()) {
         assemble(late);
-        if (rx.slotFull())
-            TmWait.start();
+        wakePump();
     }
     if (ReplyTimeout == 0) {
         ReplyTimeout = -1;
@@ -170,31 +173,67 @@ void ChangerLink::received(const QByteArray& bytes)
 void ChangerLink::assemble(const QByteArray& bytes)
 {
     rx.receive(bytes);
-    if (rx.awaitingGap())
-        tmLineGap.restart();
-    else
+    // The changer answers a unit of ours only once it has all of it: an ACK or NAK that
+    // comes while ours is still going out answers something before it.
+    if (port_->outBufferCount() > 0)
+        rx.dropStaleAnswers();
+    lastByteAtMs_ = platform_.nowMs();
+    expectRest();
+    // The gap is measured from the last byte; the timer is not rearmed for every byte (a
+    // byte a millisecond), its tick looks how long the line has been quiet.
+    if (!rx.awaitingGap())
         tmLineGap.stop();
+    else if (!tmLineGap.enabled())
+        armLineGap(LineGapMs);
+}
+
+void ChangerLink::expectRest()
+{
+    // Half a frame is of no use: the port may wake us once its LEN, then its rest, is there.
+    int need = 1;
+    const QByteArray& a = rx.RxAssembly;
+    if (!rx.skipping() && !rx.awaitingResend() && !a.isEmpty() && uint8_t(a.at(0)) == STX)
+        need = a.size() < 4 ? 4 - int(a.size()) : std::max(1, unitByte(a, 3) + 256 * unitByte(a, 4) + 5 - int(a.size()));
+    port_->expectBytes(need);
+}
+
+void ChangerLink::armLineGap(int ms)
+{
+    tmLineGap.setInterval(ms);
+    tmLineGap.start();
+}
+
+void ChangerLink::wakePump()
+{
+    // An exchange or a report takes its units from its own wait; the pump serves only the
+    // decoder on an idle line.
+    if (rx.slotFull() && !exchangeRunning_ && !reportRunning_)
+        TmWait.start();
 }
 
 void ChangerLink::tmLineGap_Timer()
 {
+    const qint64 quietMs = platform_.nowMs() - lastByteAtMs_;
+    if (quietMs < LineGapMs) {
+        armLineGap(int(LineGapMs - quietMs));
+        return;
+    }
     // Bytes the event loop has not reported yet mean the line was not quiet. The pump
     // hands on what they complete: a wait inside this tick would hold the next gap up.
     const QByteArray late = port_->fetchArrived();
     if (!late.isEmpty()) {
         assemble(late);
-        if (rx.slotFull())
-            TmWait.start();
+        wakePump();
         return;
     }
     rx.lineQuiet();
+    expectRest();
     // A lost frame's mark goes to whoever waits. On an idle line the decoder drops it at
     // once (no wait), so the changer's next unit is read afresh.
     if (rx.slotFull() && ReceiveAssembly::isLostFrameMark(rx.RxMsg.left(rx.RxMsgLen)) && !exchangeRunning_
         && !reportRunning_)
         Input_data();
-    if (rx.slotFull())
-        TmWait.start();
+    wakePump();
 }
 
 void ChangerLink::handOn()
@@ -202,12 +241,18 @@ void ChangerLink::handOn()
     if (!rx.slotFull())
         return;
     // An exchange that waits for the unit takes it when this event is over; with none,
-    // the report decoder takes it now.
-    Input_data();
-    // The pump sleeps while the slot is empty, so an idle program does not wake 500 times
-    // a second for nothing.
-    if (rx.slotFull())
-        TmWait.start();
+    // the report decoder takes it as soon as the receive event is over (it waits for the
+    // rest of the changer's transfer, which a receive event must never do).
+    if (exchangeRunning_ || reportRunning_)
+        return;
+    platform_.runAfterEvent([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired())
+            return;
+        Input_data();
+        // The pump sleeps while the slot is empty, so an idle program does not wake 500
+        // times a second for nothing.
+        wakePump();
+    });
 }
 
 void ChangerLink::lineStateEvent()

@@ -19,6 +19,32 @@ constexpr int TextFrameLength = 13;
 constexpr int OneDiscItems = 21;
 // The changer keeps at most this many track titles per disc.
 constexpr int TrackTitlesKept = 20;
+// How often the progress bar follows a read.
+constexpr qint64 ProgressRefreshMs = 250;
+
+// Where a frame stands in its stream: kind, item and block. Title and text frames carry
+// kind and item one byte apart; a title of no kind known by its item is told by its bytes.
+struct Place {
+    bool text;
+    int kind;
+    int item;
+    int block;
+};
+Place placeOf(const QByteArray& f)
+{
+    const bool text = unitByte(f, 2) == Text_Frame;
+    const int at = text ? 1 : 0;
+    return {text, unitByte(f, 6 + at), unitByte(f, 7 + at) + 256 * unitByte(f, 8 + at), text ? unitByte(f, 5) : 1};
+}
+QByteArray identityOf(const QByteArray& f)
+{
+    const Place p = placeOf(f);
+    const bool byItem = (p.kind >= TITLE_DISC && p.kind <= TITLE_ARTIST) || (!p.text && p.kind == TITLE_USER_FILE);
+    if (!byItem)
+        return f;
+    return QByteArray::number(p.text) + ':' + QByteArray::number(p.kind) + ':' + QByteArray::number(p.item) + ':'
+        + QByteArray::number(p.block);
+}
 
 } // namespace
 
@@ -63,19 +89,36 @@ TitleReception::Stream TitleReception::Receive_Title_Stream(const std::function<
     ReplyMarker = -1;
     if (started)
         started();
+    QByteArray lastTaken;
+    const auto repeats = [&](const QByteArray& f) { return !lastTaken.isEmpty() && identityOf(f) == lastTaken; };
+    const auto fitsHere = [&](const QByteArray& f) { return repeats(f) || !rules.fits || rules.fits(f); };
     for (;;) {
         QByteArray f;
         const auto wait = rules.textFramesOnly
-            ? link_.Await_Reply_Frame({{Text_Frame, TextFrameLength}}, f, true)
-            : link_.Await_Reply_Frame({{Text_Frame, TextFrameLength}, {Title_Frame, TitleFrameLength}}, f);
+            ? link_.Await_Reply_Frame({{Text_Frame, TextFrameLength}}, f, true, fitsHere)
+            : link_.Await_Reply_Frame({{Text_Frame, TextFrameLength}, {Title_Frame, TitleFrameLength}}, f, false,
+                                      fitsHere);
         if (wait == ChangerLink::FrameWait::Failed)
             return Stream::Failed;
         if (wait == ChangerLink::FrameWait::ChangerEot)
             break; // answered with ACK
+        if (repeats(f)) {
+            // Our ACK went astray and the changer sent the frame again: stored once.
+            link_.Send_ACK();
+            link_.Start_ErrTM(rules.nextFrameMs);
+            continue;
+        }
+        if (!fitsHere(f)) {
+            // An item skipped or out of its order: the stream is not the memory's.
+            link_.Send_EOT();
+            s.CommResult = 255;
+            return Stream::Failed;
+        }
         if (take(f)) {
             link_.Send_EOT();
             break;
         }
+        lastTaken = identityOf(f);
         link_.Send_ACK();
         link_.Start_ErrTM(rules.nextFrameMs);
         if (acknowledged)
@@ -103,7 +146,33 @@ void TitleReception::Read_Changer_Text_to_File(const QString& target, QString* w
     bool titleFrameSeen = false;
     bool noDisc = false;
     int lastTrack = 0;
+    // The disc list comes slot by slot from 1; a disc's tracks come in order, from the
+    // record 0 (the changer's whole-disc record) or the first track.
+    int lastSlot = 0;
+    int lastTrackItem = -1;
+    TitleStreamRules rules;
+    rules.fits = [&](const QByteArray& f) {
+        const Place p = placeOf(f);
+        const bool continues = p.block != 1;
+        if (dataKind == READ_ALL_DISC_TITLES && (p.kind == TITLE_DISC || (p.kind == 0 && !p.text)))
+            return p.kind == 0 || (continues ? p.item == lastSlot : p.item == lastSlot + 1);
+        if (dataKind == READ_ONE_DISC && p.kind == TITLE_TRACK) {
+            if (continues)
+                return p.item == lastTrackItem;
+            if (lastTrackItem > 0)
+                return p.item == lastTrackItem + 1;
+            if (lastTrackItem < 0 && p.item == 0)
+                return true;
+            return firstTrack > 0 ? p.item == firstTrack : p.item > 0;
+        }
+        return true;
+    };
     const auto take = [&](const QByteArray& f) {
+        const Place p = placeOf(f);
+        if (p.block == 1 && dataKind == READ_ALL_DISC_TITLES && (p.kind == TITLE_DISC || (p.kind == 0 && !p.text)))
+            lastSlot = p.kind == TITLE_DISC ? p.item : lastSlot + 1;
+        if (p.block == 1 && dataKind == READ_ONE_DISC && p.kind == TITLE_TRACK)
+            lastTrackItem = p.item;
         // Title frames carry kind and item one byte earlier than text frames.
         const int at = unitByte(f, 2) == Text_Frame ? 1 : 0;
         if (unitByte(f, 6 + at) == 2)
@@ -126,20 +195,31 @@ void TitleReception::Read_Changer_Text_to_File(const QString& target, QString* w
         }
         return false;
     };
-    const auto showProgress = [&] {
-        if (!boxOpened)
+    // Painting the bar costs several times what a frame does: it follows the read a few
+    // times a second and shows where the read ended.
+    qint64 shownAtMs = 0;
+    bool shown = false;
+    const auto showProgress = [&](bool last) {
+        const qint64 now = link_.platform().nowMs();
+        if (!boxOpened || (!last && shown && now - shownAtMs < ProgressRefreshMs))
             return;
+        shown = true;
+        shownAtMs = now;
         if (dataKind == READ_ONE_DISC && titleFrameSeen)
             ui.setProgressMaximum(OneDiscItems);
         ui.setProgressValue(ReplyMarker);
     };
-    if (Receive_Title_Stream(take, [&] { boxOpened = openProgressBox(dataKind); }, {}, showProgress) == Stream::Failed) {
+    if (Receive_Title_Stream(take, [&] { boxOpened = openProgressBox(dataKind); }, rules, [&] { showProgress(false); })
+        == Stream::Failed) {
         Read_Changer_Text_Error(dataKind, boxOpened);
         return;
     }
 
-    if (boxOpened)
+    if (boxOpened) {
+        if (ReplyMarker != -1)
+            showProgress(true);
         ui.Close_Progress_Dialog();
+    }
     if (ReplyMarker == -1) {
         if (dataKind == READ_ALL_DISC_TITLES) {
             s.status.CurDiscNo = 0;

@@ -19,6 +19,9 @@ inline constexpr uint8_t READ_ONE_DISC = 6;        // one disc's titles
 struct TitleStreamRules {
     bool textFramesOnly = false; // other frame types are dropped without an answer
     int nextFrameMs = 5000;      // the changer's time for each next frame
+    // Whether a frame stands where the stream has come to (the next item of a stream whose
+    // items come in order); a frame that does not fails the read. Unset: every frame fits.
+    std::function<bool(const QByteArray&)> fits;
 };
 
 // Reads a block of the changer's title memory into a file: every disc title, the eight
@@ -57,6 +60,9 @@ public:
     // without an answer, and each acknowledged frame gives the changer nextFrameMs for
     // the next one. `acknowledged` runs after each ACK has gone out: what only shows the
     // progress (a progress bar takes tens of microseconds) never holds the answer up.
+    // A frame that repeats the one taken last (the changer did not hear the ACK) is
+    // acknowledged and dropped; a frame that does not fit rules.fits fails the stream with
+    // EOT. Both also tell a frame asked again with NAK from bytes that only look like one.
     enum class Stream { Ended, Failed };
     using StreamRules = TitleStreamRules;
     Stream Receive_Title_Stream(const std::function<bool(const QByteArray&)>& take,

@@ -39,6 +39,10 @@ public:
     // Number of waitUntil() calls currently running on the stack.
     int waitDepth() const { return depth_; }
 
+    // Runs fn once the event being handled is over, outside whatever raised it. The
+    // simulated back-end, which raises nothing from inside a wait, runs it at once.
+    virtual void runAfterEvent(std::function<void()> fn) { fn(); }
+
     virtual std::unique_ptr<SerialPort> createSerialPort() = 0;
     virtual std::unique_ptr<TimerImpl> createTimerImpl(Timer& owner) = 0;
 

@@ -108,6 +108,10 @@ public:
     {
         return std::make_unique<RealTimerImpl>(owner);
     }
+    void runAfterEvent(std::function<void()> fn) override
+    {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+    }
 
 protected:
     bool waitTurn() override

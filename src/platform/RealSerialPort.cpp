@@ -5,6 +5,9 @@
 #include <QSettings>
 
 #include <sys/file.h>
+#include <termios.h>
+
+#include <algorithm>
 
 namespace tarvex {
 
@@ -22,16 +25,13 @@ QString serialDeviceForPort(int portNo)
 
 RealSerialPort::RealSerialPort()
 {
-    // Queued: QSerialPort raises readyRead only when it is not inside its own readyRead, so
-    // a receiver that waits there would hear nothing more. A queued call runs on the next
-    // turn of the event loop, outside the signal.
-    QObject::connect(
-        &port_, &QSerialPort::readyRead, &port_,
-        [this] {
-            if (onReceive)
-                onReceive();
-        },
-        Qt::QueuedConnection);
+    // Direct: a byte a millisecond at 9600 baud, each handled in the turn that read it.
+    // QSerialPort raises readyRead only when it is not inside its own readyRead, so the
+    // receiver never waits here (it hands waiting work to Platform::runAfterEvent).
+    QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] {
+        if (onReceive)
+            onReceive();
+    });
     QObject::connect(&port_, &QSerialPort::errorOccurred,
                      [this](QSerialPort::SerialPortError e) { handleError(e); });
     pinPoll_.setInterval(250);
@@ -63,6 +63,7 @@ bool RealSerialPort::openDevice(const QString& device, QString* error)
     // error event (which would end the program).
     const QScopedValueRollback<bool> quiet(quiet_, true);
     port_.setPortName(device);
+    expected_ = 0;
     if (!port_.open(QIODevice::ReadWrite)) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(device, port_.errorString());
@@ -126,10 +127,29 @@ QByteArray RealSerialPort::readAll()
     return port_.isOpen() ? port_.readAll() : QByteArray();
 }
 
+void RealSerialPort::expectBytes(int n)
+{
+    n = std::clamp(n, 1, 255);
+    if (!port_.isOpen() || n == expected_)
+        return;
+    // The terminal wakes its reader once VMIN bytes are there (VTIME 0, non-blocking
+    // reads still take whatever has come): one wake-up for a frame's rest instead of one
+    // a byte.
+    termios t{};
+    if (::tcgetattr(int(port_.handle()), &t) != 0)
+        return;
+    t.c_cc[VMIN] = cc_t(n);
+    t.c_cc[VTIME] = 0;
+    if (::tcsetattr(int(port_.handle()), TCSANOW, &t) == 0)
+        expected_ = n;
+}
+
 QByteArray RealSerialPort::fetchArrived()
 {
     if (!port_.isOpen())
         return {};
+    // Whatever has come counts now, not once a frame's rest is complete.
+    expectBytes(1);
     if (port_.bytesAvailable() == 0) {
         // Reads what the device holds without blocking; finding nothing is no error.
         const QScopedValueRollback<bool> quiet(quiet_, true);

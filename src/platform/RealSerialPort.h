@@ -24,6 +24,7 @@ public:
     qint64 bytesAvailable() const override;
     qint64 outBufferCount() const override;
     bool drain(int maxMs) override;
+    void expectBytes(int n) override;
 
     // Opens a device by path (used by open() and by tests).
     bool openDevice(const QString& device, QString* error);
@@ -39,6 +40,7 @@ private:
     bool goneReported_ = false;
     // Errors raised while opening, probing or polling are answered by the caller.
     bool quiet_ = false;
+    int expected_ = 0; // the terminal's VMIN as last set, 0 when not set by us
 };
 
 } // namespace tarvex

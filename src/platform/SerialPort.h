@@ -35,8 +35,13 @@ public:
     // Returns true when the output buffer is empty.
     virtual bool drain(int maxMs) = 0;
 
-    // Bytes arrived. It may wait (run pending events); bytes that arrive meanwhile raise
-    // it again, nested.
+    // The receiver can do nothing with fewer than n more bytes (the rest of a frame): the
+    // device may hold its receive event back until they are all there. 1 again for
+    // every byte. A timer of the receiver still looks at the line (fetchArrived).
+    virtual void expectBytes(int n) { (void)n; }
+
+    // Bytes arrived. It must not wait (run pending events): it is raised from inside the
+    // device's own notification.
     std::function<void()> onReceive;
     // A modem line changed state, or the device went away.
     std::function<void()> onLineState;

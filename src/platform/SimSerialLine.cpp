@@ -44,7 +44,7 @@ public:
         return out;
     }
     qint64 bytesAvailable() const override { return input_.size(); }
-    qint64 outBufferCount() const override { return 0; }
+    qint64 outBufferCount() const override { return line_.bytesGoingOut(); }
     bool drain(int) override { return true; }
 
     void deliver(const QByteArray& bytes)
@@ -105,6 +105,13 @@ void SimSerialLine::farWrite(const QByteArray& bytes)
         });
     }
     toPcFreeUs_ = start + bytes.size() * byteTimeUs_;
+}
+
+qint64 SimSerialLine::bytesGoingOut() const
+{
+    if (byteTimeUs_ <= 0 || toFarFreeUs_ <= sim_.nowUs())
+        return 0;
+    return (toFarFreeUs_ - sim_.nowUs() + byteTimeUs_ - 1) / byteTimeUs_;
 }
 
 void SimSerialLine::pcWrite(const QByteArray& bytes)

@@ -33,6 +33,8 @@ public:
     // Which COM numbers exist; opening another one fails.
     void setAvailablePorts(std::set<int> ports) { available_ = std::move(ports); }
 
+    // Bytes the PC wrote that are not yet on the wire (its output buffer).
+    qint64 bytesGoingOut() const;
     // Everything the PC wrote, in order.
     const QByteArray& pcSent() const { return pcSent_; }
     void clearPcSent() { pcSent_.clear(); }

@@ -62,10 +62,13 @@ TEST(ReceiveAssembly, FedChunkByChunk)
          {"F 06 05 04", "T 06", "T 05", "T 04", "T", "F " + statusFrame + " 06", "T " + statusFrame, "T 06"}},
         {"a frame behind a unit in the same event, then its last bytes in the next",
          {"F 06 02 12 0B 00", "T 06", "S", "A 4", "F 02 2C 01 00 05 00 00 20 01 00 00 8E", "T " + statusFrame}},
-        {"a first byte 00h drops what is assembled and the rest up to a quiet line",
-         {"F 00 02 12 0B", "A 0", "S", "F 06 04", "S", "Q", "F 06", "T 06"}},
-        {"a first byte FFh drops what is assembled and the rest up to a quiet line",
-         {"F FF 06", "A 0", "S", "Q", "F 05", "T 05"}},
+        {"a stray 00h before a frame goes alone, in the same event", {"F 00 " + statusFrame, "T " + statusFrame}},
+        {"a stray FFh before a frame goes alone, in an event of its own",
+         {"F FF", "A 0", "S", "F " + statusFrame, "T " + statusFrame}},
+        {"a stray byte right after a frame, then the next unit at once",
+         {"F " + statusFrame + " 7F", "T " + statusFrame, "A 0", "F 06", "T 06"}},
+        {"stray bytes inside a frame's place: the frame behind them is whole",
+         {"F 05", "F 33 44 02 12 0B", "T 05", "S", "F 00 02 2C 01 00 05 00 00 20 01 00 00 8E", "T " + statusFrame}},
         {"LEN 250 gives a 255-byte unit whatever it holds", {"F " + f255, "T " + f255}},
         {"LEN 251 is lost as soon as its length shows; an 04h in its rest is no EOT",
          {"F " + head251, "A 0", "F " + rest251, "F 04", "A 0", "S", "Q", "T 02", "F 06", "T 06"}},
@@ -74,6 +77,14 @@ TEST(ReceiveAssembly, FedChunkByChunk)
         {"a cut frame's late rest, then the frame sent again after the NAK",
          {"F 02 12 0B 00 02 2C", "Q", "T 02", "P 15", "F 01 00 05 00 00 20 01 00 00", "S",
           "F 8E " + statusFrame + " 04", "T " + statusFrame, "T 04"}},
+        {"a cut frame's rest, a quiet line, then the frame sent again: one mark",
+         {"F 02 12 0B 00 02 2C", "Q", "T 02", "P 15", "F 01 00 05 00 00 20 01 00 00 8E", "Q", "S", "T",
+          "F " + statusFrame, "T " + statusFrame}},
+        {"a cut frame's rest that reads like a frame and like EOT is still its rest",
+         {"F 02 12 0B 00 02", "Q", "T 02", "P 15", "F 04 04 04 02 00 00 00 00 04 04 04", "Q", "S", "T",
+          "F " + statusFrame, "T " + statusFrame}},
+        {"the changer's EOT behind a cut frame's rest is a unit", {"F 02 12 0B 00 02 2C", "Q", "T 02", "P 15",
+          "F 01 00 05 00 00 20 01 00 00 8E 04", "T 04"}},
         {"a cut frame whose rest never comes and is not asked again: a lone control byte is a unit",
          {"F 02 12 0B 00 02 2C", "Q", "T 02", "F 05", "S", "Q", "T 05"}},
         {"a cut frame sent again cut: lost again",
@@ -182,10 +193,10 @@ TEST(LinkReceive, AnUnfinishedFrameEndsAtTheGap)
         rig.sim.runForMs(500);
         EXPECT_EQ(rig.shared.status.CurDiscNo, c.decoded ? 300 : 1);
         // Nothing of the lost frame's rest is taken for a unit: the decoder asks for the
-        // frame again when the line is quiet, once for the cut frame and once for its rest,
-        // and gives up at its time-out.
+        // frame again once when the line is quiet, and the changer's EOT behind the rest
+        // ends the transfer.
         EXPECT_EQ(test::sentBy(rig.peer(), true),
-                  c.decoded ? QStringList({"06", "06", "06"}) : QStringList({"06", "15", "15"}));
+                  c.decoded ? QStringList({"06", "06", "06"}) : QStringList({"06", "15", "06"}));
         EXPECT_EQ(rig.shared.TarminalState, TARMINAL_FREE);
     }
 }
@@ -207,4 +218,29 @@ TEST(LinkReceive, ACutFrameDoesNotSwallowTheNextReport)
     EXPECT_EQ(wire.lines.mid(1, 2), QStringList({QStringLiteral("%1 CH 05").arg(enqAt),
                                                   QStringLiteral("%1 PC 06").arg(enqAt)}));
     EXPECT_EQ(rig.shared.status.CurDiscNo, 300);
+}
+
+// After a NAK, bytes inside the lost frame's rest or inside the resend can make a whole
+// frame with a good checksum (02 00 00 00 00: a zero-length frame whose checksum is 0, as a
+// no-disc slot's item and attribute bytes give). Only a frame that fits the place the
+// consumer waits at is taken for the frame sent again.
+TEST(ReceiveAssembly, AFrameAskedAgainIsKnownByItsPlace)
+{
+    // A title frame whose text holds 02 00 00 00 00.
+    const QByteArray frame = sim::makeFrame(0xFE, QByteArray::fromHex("01 01 0500 00 00 00 41 02 00 00 00 00 42"));
+    ASSERT_TRUE(frame.contains(QByteArray::fromHex("02 00 00 00 00")));
+    for (const int split : {12, 14, 17}) { // the resend cut before, inside and after its own false frame
+        SCOPED_TRACE(split);
+        ReceiveAssembly rx;
+        rx.receive(frame.left(6));
+        rx.lineQuiet();
+        ASSERT_TRUE(ReceiveAssembly::isLostFrameMark(rx.take()));
+        rx.resendFits = [](const QByteArray& f) { return uint8_t(f.at(1)) == 0xFE && f.size() >= 12; };
+        rx.pcSends(0x15);
+        rx.receive(frame.mid(6) + frame.left(split)); // the rest, the resend in part
+        EXPECT_FALSE(rx.slotFull());
+        rx.receive(frame.mid(split));
+        EXPECT_EQ(rx.take().toHex(' '), frame.toHex(' '));
+        EXPECT_FALSE(rx.slotFull());
+    }
 }

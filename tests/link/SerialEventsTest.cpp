@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace tarvex;
@@ -192,4 +195,62 @@ TEST(SerialEvents, ADeviceThatCannotBeOpenedIsThePortErrorBoxNotTheEnd)
     qunsetenv("TARVEXPLUS_COM1");
     EXPECT_EQ(otherUi.terminated, 0);
     EXPECT_TRUE(other.serialPort().isOpen());
+}
+
+// Real port: the changer's status report on a pseudo-terminal, a byte a millisecond as at
+// 9600 baud. Whole, it is answered with ACK and decoded; stopped for 150 ms after its sixth
+// byte, the line's gap asks for it once with NAK, and the frame sent again (behind the
+// late rest) is the one taken.
+TEST(SerialEvents, AFrameOnTheRealPortCompletesOrIsAskedAgainOnce)
+{
+    const QByteArray report = QByteArray::fromHex("02 12 0B 00 02 2C 01 00 05 00 00 20 01 00 00 8E"); // disc 300
+    for (const int pauseMs : {0, 150}) {
+        SCOPED_TRACE(pauseMs);
+        const auto platform = makeRealPlatform();
+        test::Pty pty;
+        ASSERT_TRUE(pty.ok());
+        qputenv("TARVEXPLUS_COM1", pty.slavePath().toLocal8Bit());
+        Shared shared;
+        shared.LinkUp = 1;
+        test::RecordingLinkUi ui(platform.get());
+        ChangerLink link(*platform, shared, ui);
+        ASSERT_EQ(link.Rs232cINIT(1), 0);
+        qunsetenv("TARVEXPLUS_COM1");
+        const auto pause = [&](int ms) {
+            Timer t(*platform, "pause", ms, true);
+            t.start();
+            platform->waitUntil([&] { return !t.enabled(); });
+        };
+        // The changer: its own thread, a byte a millisecond.
+        std::thread changer([&pty, &report, pauseMs] {
+            const auto paced = [&](const QByteArray& bytes) {
+                for (const char b : bytes) {
+                    pty.write(QByteArray(1, b));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            };
+            const auto rest = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+            pty.write("\x05");
+            rest(50);
+            paced(report.left(6));
+            if (pauseMs > 0) {
+                rest(pauseMs);
+                paced(report.mid(6)); // the late rest
+                rest(100);
+                paced(report.left(6)); // the frame again
+            }
+            paced(report.mid(6));
+            rest(50);
+            pty.write("\x04");
+        });
+        QByteArray answers; // what the PC sent
+        for (int i = 0; i < 200 + pauseMs; ++i) {
+            pause(2);
+            answers += pty.read(64, 1);
+        }
+        changer.join();
+        EXPECT_EQ(answers.toHex(' '), pauseMs > 0 ? "06 15 06 06" : "06 06 06");
+        EXPECT_EQ(shared.status.CurDiscNo, 300);
+        EXPECT_TRUE(ui.boxes.empty());
+    }
 }

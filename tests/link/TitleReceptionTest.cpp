@@ -121,12 +121,12 @@ TEST(TitleReception, WhatEachFrameStores)
                         titleFrame(TITLE_TRACK, 2, code(0x41), 0xA0, 5, 3),
                         titleFrame(TITLE_TRACK, 3, QByteArray::fromHex("85E9F57F09")),
                         textFrame(1, TITLE_TRACK, 4, QByteArray::fromHex("85E9F57F09")),
-                        textFrame(1, TITLE_TRACK, 300, code(0x85)),
+                        textFrame(1, TITLE_TRACK, 5, code(0x85)),
                         titleFrame(0, 7, "Zero"),
                         titleFrame(4, 1, "not kept"),
                         titleFrame(TITLE_USER_FILE, 1, "not in a title file"),
-                        titleFrame(TITLE_TRACK, 5, "Line1\r\nLine2\x7F"),
-                        titleFrame(TITLE_TRACK, 6, ""),
+                        titleFrame(TITLE_TRACK, 6, "Line1\r\nLine2\x7F"),
+                        titleFrame(TITLE_TRACK, 7, ""),
                     });
     const QString target = rig.programDir + "texttmp.txt";
     read(rig, READ_ONE_DISC, 12, target, 9);
@@ -138,12 +138,12 @@ TEST(TitleReception, WhatEachFrameStores)
                                    "#2", "A", "160", "5", "3",
                                    "#3", "\x85\xE9\xF5\x7F ", "32", "0", "0", // a title frame keeps its bytes
                                    "#4", " \xE9 \x7F ", "32", "0", "0",       // a text frame is filtered
-                                   "#300", "\x85", "32", "0", "0",           // except a single byte
+                                   "#5", "\x85", "32", "0", "0",             // except a single byte
                                    "Zero", "32", "0", "0",
-                                   "#5", "Line1  Line2\x7F", "32", "0", "0", // CR LF cannot split the record
-                                   "#6", "", "32", "0", "0",
+                                   "#6", "Line1  Line2\x7F", "32", "0", "0", // CR LF cannot split the record
+                                   "#7", "", "32", "0", "0",
                                }));
-    EXPECT_EQ(rig.titles.ReplyMarker, 6);
+    EXPECT_EQ(rig.titles.ReplyMarker, 7);
 }
 
 TEST(TitleReception, UserFileNamesGoToTheirRecords)
@@ -215,7 +215,6 @@ TEST(TitleReception, AContinuedTextJoinsItsFirstBlock)
                         textFrame(1, TITLE_TRACK, 4, "Four"),
                         textFrame(1, TITLE_TRACK, 5, "ABC", 0x20, 0, 0),
                         textFrame(2, TITLE_TRACK, 5, "DEF", 0xA0, 2, 3),
-                        textFrame(2, TITLE_TRACK, 6, "no first block"),
                         textFrame(1, TITLE_ARTIST, 5, "Art"),
                     });
     const QString target = rig.programDir + "pgmtrack.txt";
@@ -564,4 +563,113 @@ TEST(TitleReception, AOneDiscReadWithFewerTracksThanItsRangeFails)
     EXPECT_EQ(rig.shared.CommResult, 255);
     rig.expectErrorBox(313, 319);
     rig.expectIdle();
+}
+
+// Frame k of the 400-slot disc list on a misbehaving line: cut by a pause, with the changer
+// reading the PC's answer late; stray bytes beside it; pauses of seconds. Each lost frame
+// gets exactly one NAK, and the list holds every slot once with its own title.
+TEST(TitleReception, EveryDiscTitleStoredOnceWhateverTheLine)
+{
+    struct Case {
+        std::string name;
+        std::function<void(sim::Faults&)> fault;
+        int naks;
+    };
+    std::vector<Case> cases;
+    for (const int pause : {60, 100, 200})
+        for (const int delay : {0, 40, 60, 100})
+            cases.push_back({"a pause of " + std::to_string(pause) + " ms, the answer read after " + std::to_string(delay) + " ms",
+                             [pause, delay](sim::Faults& f) {
+                                 f.pausedFrames = 1;
+                                 f.pauseMs = pause;
+                                 f.answerDelayMs = delay;
+                             },
+                             1});
+    for (const int pause : {700, 2000})
+        cases.push_back({"a pause of " + std::to_string(pause) + " ms", [pause](sim::Faults& f) {
+                             f.pausedFrames = 1;
+                             f.pauseMs = pause;
+                             f.answerDelayMs = 40;
+                         }, 1});
+    for (const bool separate : {false, true}) {
+        const std::string how = separate ? " in a read of its own" : " in the same read";
+        cases.push_back({"a stray byte right before the frame" + how, [separate](sim::Faults& f) {
+                             f.strayBefore = 1;
+                             f.straySeparate = separate;
+                         }, 0});
+        cases.push_back({"a stray byte right after the frame" + how, [separate](sim::Faults& f) {
+                             f.strayAfter = 1;
+                             f.strayByte = 0x00;
+                             f.straySeparate = separate;
+                         }, 0});
+    }
+    for (const Case& c : cases) {
+        for (const int k : {1, 200, 400}) {
+            SCOPED_TRACE(c.name + ", frame " + std::to_string(k));
+            ReadRig rig;
+            faultAtFrame(rig, k, c.fault);
+            const QString target = rig.programDir + "alldisc.txt";
+            read(rig, READ_ALL_DISC_TITLES, 400, target);
+            EXPECT_EQ(rig.shared.CommResult, 0);
+            EXPECT_EQ(ReadRig::fileContent(target), expectedAllDisc(rig.db()));
+            EXPECT_EQ(rig.pcUnits().filter("15").size(), c.naks);
+            EXPECT_TRUE(rig.ui.of(Kind::Error).empty());
+            rig.expectIdle();
+        }
+    }
+}
+
+// A frame that repeats the item stored last (the changer missed the ACK) is stored once;
+// an item skipped, or a track out of its order, fails the read with its box.
+TEST(TitleReception, ARepeatedFrameIsDroppedASkippedItemFails)
+{
+    const auto disc = [](int n) { return titleFrame(TITLE_DISC, n, "Disc " + QByteArray::number(n)); };
+    struct Case {
+        const char* name;
+        uint8_t dataKind;
+        std::vector<QByteArray> frames;
+        bool done;
+    };
+    const std::vector<Case> cases = {
+        {"the disc list: slot 2 twice", READ_ALL_DISC_TITLES, {disc(1), disc(2), disc(2), disc(3)}, true},
+        {"the disc list: slot 2 skipped", READ_ALL_DISC_TITLES, {disc(1), disc(3), disc(4)}, false},
+        {"the disc list: slot 1 again after slot 2", READ_ALL_DISC_TITLES, {disc(1), disc(2), disc(1), disc(3)}, false},
+        {"one disc: track 2 twice", READ_ONE_DISC,
+         {titleFrame(TITLE_TRACK, 0, "All"), titleFrame(TITLE_TRACK, 1, "One"), titleFrame(TITLE_TRACK, 2, "Two"),
+          titleFrame(TITLE_TRACK, 2, "Two"), titleFrame(TITLE_TRACK, 3, "Three")},
+         true},
+        {"one disc: a text block 2 twice", READ_ONE_DISC,
+         {textFrame(1, TITLE_TRACK, 1, "On"), textFrame(2, TITLE_TRACK, 1, "e"), textFrame(2, TITLE_TRACK, 1, "e"),
+          textFrame(1, TITLE_TRACK, 2, "Two"), textFrame(1, TITLE_TRACK, 3, "Three")},
+         true},
+        {"one disc: track 2 skipped", READ_ONE_DISC,
+         {titleFrame(TITLE_TRACK, 1, "One"), titleFrame(TITLE_TRACK, 3, "Three")}, false},
+        {"one disc: a continuation of a track never begun", READ_ONE_DISC,
+         {textFrame(1, TITLE_TRACK, 1, "One"), textFrame(2, TITLE_TRACK, 2, "wo")}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadRig rig;
+        answerWith(rig, c.frames);
+        const QString target = rig.programDir + "alldisc.txt";
+        ReadRig::writeFile(target, "kept");
+        read(rig, c.dataKind, 3, target, 12);
+        if (c.done) {
+            EXPECT_EQ(rig.shared.CommResult, 0);
+            const QList<QByteArray> lines = linesOf(target);
+            for (const char* header : {"##1", "##2", "##3", "#1", "#2", "#3"})
+                EXPECT_LE(lines.count(header), 1) << header;
+            EXPECT_EQ(lines.count(c.dataKind == READ_ALL_DISC_TITLES ? "##3" : "#3"), 1);
+            EXPECT_TRUE(rig.ui.of(Kind::Error).empty());
+            if (c.frames.front().at(1) == char(Text_Frame)) {
+                EXPECT_TRUE(lines.contains("One")); // a block 2 sent twice is joined once
+            }
+        } else {
+            EXPECT_EQ(rig.shared.CommResult, 255);
+            rig.expectErrorBox(313, 319);
+            EXPECT_EQ(ReadRig::fileContent(target), "kept");
+            EXPECT_EQ(rig.pcUnits().last(), "04");
+        }
+        rig.expectIdle();
+    }
 }

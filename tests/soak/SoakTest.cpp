@@ -8,8 +8,10 @@
 //   TARVEX_SOAK_SEED=S    replays one seed
 //   TARVEX_SOAK_FAULTS_OFF="cut frame,damaged LEN"   leaves these faults out
 //
-// Each kind runs three families of scripts: every fault, pauses of the changer inside its
-// frames (a busy sender), and one bit of a frame's LEN flipped.
+// Each kind runs four families of scripts: every fault, pauses of the changer inside its
+// frames (a busy sender), one bit of a frame's LEN flipped, and a misbehaving line (pauses
+// of up to 2 s with the changer reading the PC's answer up to 90 ms late, stray bytes
+// beside its units, its answer late or doubled, or an EOT in place of its ACK).
 #include "link/DiscReads.h"
 #include "link/TitleReception.h"
 #include "link/UfnFile.h"
@@ -72,7 +74,7 @@ struct Fault {
     bool reached = false;
 };
 
-enum class Family { Every, Pauses, LenFlips };
+enum class Family { Every, Pauses, LenFlips, Line };
 
 const char* familyName(Family family)
 {
@@ -80,6 +82,7 @@ const char* familyName(Family family)
     case Family::Every: return "";
     case Family::Pauses: return "/pauses";
     case Family::LenFlips: return "/LEN flips";
+    case Family::Line: return "/line";
     }
     return "";
 }
@@ -106,6 +109,54 @@ Fault randomFault(std::mt19937& rng, int unitsInRun, Family family)
             x.lenFlips += 1;
             x.lenFlipBit = bit;
         };
+        return f;
+    }
+    if (family == Family::Line) {
+        // A byte that starts no unit.
+        static const uint8_t strays[] = {0x00, 0x01, 0x03, 0x7F, 0x80, 0xFF};
+        switch (pick(0, 6)) {
+        case 6:
+            f.name = "doubled ACK";
+            f.arm = [](sim::Faults& x) { x.doubledAcks += 1; };
+            break;
+        case 0: {
+            static const int pauseMs[] = {60, 100, 200, 560, 700, 1200, 2000};
+            f.name = "paused frame, late reader";
+            f.arm = [ms = pauseMs[pick(0, 6)], at = pick(0, 12), delay = pick(0, 90)](sim::Faults& x) {
+                x.pausedFrames += 1;
+                x.pauseMs = ms;
+                x.pauseAt = at;
+                x.answerDelayMs = delay;
+            };
+            break;
+        }
+        case 1:
+        case 2:
+            f.name = "stray byte";
+            f.arm = [after = pick(0, 1) == 1, b = strays[pick(0, 5)], separate = pick(0, 1) == 1](sim::Faults& x) {
+                (after ? x.strayAfter : x.strayBefore) += 1;
+                x.strayByte = b;
+                x.straySeparate = separate;
+            };
+            break;
+        case 3: {
+            static const int lateMs[] = {60, 130, 250, 600};
+            f.name = "late ACK";
+            f.arm = [ms = lateMs[pick(0, 3)]](sim::Faults& x) {
+                x.lateUnits += 1;
+                x.lateUnitMs = ms;
+            };
+            break;
+        }
+        case 4:
+            f.name = "EOT for frame";
+            f.arm = [](sim::Faults& x) { x.eotForFrames += 1; };
+            break;
+        default:
+            f.name = "late reader";
+            f.arm = [delay = pick(0, 90)](sim::Faults& x) { x.answerDelayMs = delay; };
+            break;
+        }
         return f;
     }
     const int n = pick(1, 3);
@@ -289,7 +340,7 @@ void soak(const char* kind, int unitsInRun, qint64 boundMs, bool needsLink,
           const std::function<bool(SoakRig&, std::mt19937&, bool faulty, QString& why)>& exchange,
           bool failuresAreSilent = false, const QStringList& faultsLeftOut = {})
 {
-  for (const Family family : {Family::Every, Family::Pauses, Family::LenFlips}) {
+  for (const Family family : {Family::Every, Family::Pauses, Family::LenFlips, Family::Line}) {
     const std::string familyKind = std::string(kind) + familyName(family);
     Tally tally;
     for (const int seed : seeds(kind)) {

@@ -792,6 +792,34 @@ TEST(AllDiscRead, TheWebStageFindsEachDiscsBlockWhereverItStands)
     EXPECT_EQ(rig.boxes.progressReached[messageText(448)], 3);
 }
 
+// The standalone simulator's discs, CDs and DVDs: no box comes during the run nor in the
+// minute after it, and the presentation of each DVD shows the chapters of its current
+// title from the changer's title memory (numbered from 1), without a box.
+TEST(AllDiscRead, AfterARunOfCdsAndDvdsNoBoxComesAndEachDvdShowsItsChapters)
+{
+    StartedProgram rig(21);
+    ASSERT_TRUE(rig.started);
+    sim::SlotDatabase& db = rig.changer.model.database;
+    db = sim::SlotDatabase::sampleWithDiscText();
+    rig.config.settings.NoWebSearch = 1;
+    rig.tick({1, 2, 3, 4, 6, 13, 23});
+    rig.run().cmdAllGo_Click();
+    rig.sim.runForMs(60 * 1000);
+    EXPECT_TRUE(rig.boxes.messages.isEmpty()) << qPrintable(rig.boxes.messages.join('\n'));
+    for (const int n : {3, 13, 23}) {
+        SCOPED_TRACE(n);
+        QFile::remove(titleFilePath(rig.shared.DataDir, n));
+        rig.changer.model.setCurrentDisc(n);
+        rig.changer.peer.sendStatusReport();
+        ASSERT_TRUE(rig.runUntil([&] { return rig.panels->controlTab().state().ShownDiscNo == n; }, 60 * 1000, 10));
+        rig.sim.runForMs(1000);
+        const ListCombo* tracks = rig.panels->controlTab().tab().cmbTTTL;
+        ASSERT_EQ(tracks->count(), db.slot(n).chapters.front());
+        EXPECT_EQ(tracks->item(0), "[  1] * NO TITLE *");
+    }
+    EXPECT_TRUE(rig.boxes.messages.isEmpty()) << qPrintable(rig.boxes.messages.join('\n'));
+}
+
 TEST(AllDiscRead, ARunOverAllFourHundredSlots)
 {
     StartedProgram rig(21);
