@@ -6,6 +6,7 @@
 
 #include <sys/file.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -91,6 +92,7 @@ bool RealSerialPort::openDevice(const QString& device, QString* error)
         return false;
     }
     goneReported_ = false;
+    haveSettings_ = ::tcgetattr(int(port_.handle()), &settings_) == 0;
     bool hasPins = false;
     lastPins_ = readPins(&hasPins);
     if (hasPins)
@@ -115,7 +117,19 @@ bool RealSerialPort::write(const QByteArray& bytes)
 {
     if (!port_.isOpen())
         return false;
-    const bool queued = port_.write(bytes) == bytes.size();
+    // With nothing queued the bytes go straight to the device: QSerialPort would switch
+    // its write notifier on and off for them, two more turns of the event loop a frame.
+    // What the device does not take at once is queued as before.
+    qsizetype done = 0;
+    if (port_.bytesToWrite() == 0) {
+        const ssize_t n = ::write(int(port_.handle()), bytes.constData(), size_t(bytes.size()));
+        if (n > 0)
+            done = n;
+    }
+    if (done == bytes.size())
+        return true;
+    const QByteArray rest = bytes.mid(done);
+    const bool queued = port_.write(rest) == rest.size();
     // QSerialPort only queues until the event loop turns; an answer must not wait behind
     // whatever its sender does next.
     port_.flush();
@@ -135,9 +149,9 @@ void RealSerialPort::expectBytes(int n)
     // The terminal wakes its reader once VMIN bytes are there (VTIME 0, non-blocking
     // reads still take whatever has come): one wake-up for a frame's rest instead of one
     // a byte.
-    termios t{};
-    if (::tcgetattr(int(port_.handle()), &t) != 0)
+    if (!haveSettings_)
         return;
+    termios t = settings_;
     t.c_cc[VMIN] = cc_t(n);
     t.c_cc[VTIME] = 0;
     if (::tcsetattr(int(port_.handle()), TCSANOW, &t) == 0)

@@ -5,6 +5,8 @@
 #include <QSerialPort>
 #include <QTimer>
 
+#include <termios.h>
+
 namespace tarvex {
 
 // SerialPort on QSerialPort. Qt reports no line-state changes, so the modem lines are
@@ -41,6 +43,10 @@ private:
     // Errors raised while opening, probing or polling are answered by the caller.
     bool quiet_ = false;
     int expected_ = 0; // the terminal's VMIN as last set, 0 when not set by us
+    // The line's settings as the port set them up; VMIN changes go from this copy, so a
+    // frame's wake-ups cost one call each.
+    termios settings_{};
+    bool haveSettings_ = false;
 };
 
 } // namespace tarvex
