@@ -127,17 +127,26 @@ std::optional<QByteArray> readLineContent(const QString& path, QString* error, q
         const char* const end = at + n;
         const char* run = at;
         while (at < end) {
-            const char* lf = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
-            const char* stop = lf ? lf : end;
-            if (lineLength + (stop - at) > maxLine) {
-                // The line is cut: what fits stays, the rest up to its line end is passed over.
-                const char* cut = at + (maxLine - lineLength);
-                content.append(run, cut - run);
-                run = stop;
-                lineLength = maxLine;
-            } else {
-                lineLength += stop - at;
+            // Every line that ends within the room the current one has left is short
+            // enough: one search from the back passes over all of them at once.
+            const qsizetype room = maxLine - lineLength;
+            const qsizetype window = std::min<qsizetype>(end - at, room + 1);
+            if (const void* last = ::memrchr(at, '\n', size_t(window))) {
+                lineLength = 0;
+                at = static_cast<const char*>(last) + 1;
+                continue;
             }
+            if (end - at <= room) {
+                // The line goes on in the next piece.
+                lineLength += end - at;
+                break;
+            }
+            // The line is cut: what fits stays, the rest up to its line end is passed over.
+            const char* cut = at + room;
+            content.append(run, cut - run);
+            const char* lf = static_cast<const char*>(std::memchr(cut, '\n', size_t(end - cut)));
+            run = lf ? lf : end;
+            lineLength = maxLine;
             if (!lf)
                 break;
             lineLength = 0;

@@ -15,7 +15,18 @@ constexpr const char* kKeyNames[] = {"TOC_", "DISCID", "MINMAXTNO_", "INFO_", "U
 
 bool isBlockStart(QByteArrayView line)
 {
-    return line.startsWith(kDiscDataBlockStart);
+    constexpr qsizetype n = sizeof kDiscDataBlockStart - 1;
+    return line.size() >= n && std::memcmp(line.data(), kDiscDataBlockStart, size_t(n)) == 0;
+}
+
+// Where needle first stands in content from position from on, or -1 (the C library's search
+// is several times faster than a byte array's on these files).
+qsizetype findText(QByteArrayView content, QByteArrayView needle, qsizetype from)
+{
+    if (from > content.size())
+        return -1;
+    const void* at = ::memmem(content.data() + from, size_t(content.size() - from), needle.data(), size_t(needle.size()));
+    return at ? static_cast<const char*>(at) - content.data() : -1;
 }
 
 // Where a line stands in the content: its first byte, and the first byte after its line end.
@@ -29,10 +40,17 @@ std::optional<int> discDataBlockDisc(QByteArrayView line)
 {
     if (!isBlockStart(line))
         return std::nullopt;
+    // The plain form only: digits, without a leading zero (but "0" itself), as the
+    // writers put it.
     const QByteArrayView rest = line.sliced(sizeof kDiscDataBlockStart - 1);
-    const std::optional<int> n = parseNumber(rest);
-    if (!n || *n < 0 || plainNumber(*n) != rest)
+    if (rest.isEmpty() || rest.size() > 9 || (rest.size() > 1 && rest.front() == '0'))
         return std::nullopt;
+    int n = 0;
+    for (const char c : rest) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
     return n;
 }
 
@@ -41,38 +59,42 @@ QByteArray discDataKey(const char* name, int discNo)
     return QByteArray(name) + plainNumber(discNo);
 }
 
-DiscDataParse::DiscDataParse(QByteArray content) : m_content(std::move(content))
-{
-    forEachLine(m_content, [this](QByteArrayView line) {
-        if (isBlockStart(line)) {
-            if (!m_blocks.empty())
-                m_blocks.back().end = m_lines.size();
-            m_blocks.push_back({discDataBlockDisc(line), m_lines.size(), 0});
-        }
-        m_lines.push_back(line);
-    });
-    if (!m_blocks.empty())
-        m_blocks.back().end = m_lines.size();
-}
+DiscDataParse::DiscDataParse(QByteArray content) : m_content(std::move(content)) {}
 
 std::vector<int> DiscDataParse::discs() const
 {
     std::vector<int> discs;
-    for (const Block& b : m_blocks) {
-        if (b.discNo && std::find(discs.begin(), discs.end(), *b.discNo) == discs.end())
-            discs.push_back(*b.discNo);
-    }
+    forEachLine(m_content, [&discs](QByteArrayView line) {
+        const std::optional<int> n = discDataBlockDisc(line);
+        if (n && std::find(discs.begin(), discs.end(), *n) == discs.end())
+            discs.push_back(*n);
+    });
     return discs;
 }
 
 std::vector<QByteArray> DiscDataParse::block(int k) const
 {
-    std::vector<QByteArray> lines;
-    const auto b = std::find_if(m_blocks.begin(), m_blocks.end(), [k](const Block& b) { return b.discNo == k; });
-    if (b != m_blocks.end()) {
-        for (size_t i = b->begin; i < b->end; ++i)
-            lines.push_back(m_lines[i].toByteArray());
+    // Disc k's block starts at the first line that names it (only the plain form does) and
+    // ends before the next line that starts a block. Both are found by a search for the
+    // text, not line by line.
+    const QByteArrayView content(m_content);
+    const QByteArray start = discDataKey(kDiscDataBlockStart, k);
+    const auto endsLine = [&content](qsizetype i) {
+        return i == content.size() || content[i] == '\n'
+            || (content[i] == '\r' && (i + 1 == content.size() || content[i + 1] == '\n'));
+    };
+    qsizetype at = -1;
+    for (qsizetype from = 0; (at = findText(content, start, from)) >= 0; from = at + 1) {
+        if ((at == 0 || content[at - 1] == '\n') && endsLine(at + start.size()))
+            break;
     }
+    std::vector<QByteArray> lines;
+    if (at < 0)
+        return lines;
+    const QByteArray nextStart = QByteArray("\n") + kDiscDataBlockStart;
+    const qsizetype next = findText(content, nextStart, at + start.size());
+    forEachLine(content.sliced(at, (next < 0 ? content.size() : next + 1) - at),
+                [&lines](QByteArrayView line) { lines.push_back(line.toByteArray()); });
     return lines;
 }
 

@@ -36,13 +36,7 @@ public:
     std::vector<QByteArray> block(int k) const;
 
 private:
-    struct Block {
-        std::optional<int> discNo;
-        size_t begin = 0, end = 0; // line positions
-    };
     QByteArray m_content;
-    std::vector<QByteArrayView> m_lines;
-    std::vector<Block> m_blocks;
 };
 
 // The file at path parsed; nullopt (with *error) when it is missing or cannot be read.

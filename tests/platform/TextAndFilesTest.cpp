@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,6 +142,31 @@ TEST_F(FilesTest, ReaderSplitsCrLfAndLfFiles)
         const auto read = readLines(path("f.txt"), &error);
         ASSERT_TRUE(read) << error.toStdString();
         EXPECT_EQ(*read, lines) << content.toStdString();
+    }
+}
+
+// Lines of every length around the bound, with either line end, across the pieces the
+// file is read in: each line keeps its first kLineFileMaxLine bytes and its line end.
+TEST_F(FilesTest, LongLinesAreCutWhereverThePiecesEnd)
+{
+    std::mt19937 random(7);
+    const qsizetype lengths[] = {0, 1, 80, kLineFileMaxLine - 1, kLineFileMaxLine, kLineFileMaxLine + 1,
+                                 kLineFileMaxLine + 2, 3 * kLineFileMaxLine, 70000};
+    for (int round = 0; round < 4; ++round) {
+        QByteArray content, expected;
+        while (content.size() < 300000) {
+            const qsizetype length = random() % 3 == 0 ? lengths[random() % std::size(lengths)] : random() % 200;
+            QByteArray line(length, char('a' + random() % 26));
+            if (random() % 2 && !line.isEmpty())
+                line.back() = '\r';
+            content += line + '\n';
+            expected += line.left(kLineFileMaxLine) + '\n';
+        }
+        put("cut.txt", content);
+        const auto read = readLineContent(path("cut.txt"));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->size(), expected.size()) << "round " << round;
+        EXPECT_TRUE(*read == expected) << "round " << round;
     }
 }
 
