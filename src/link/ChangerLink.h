@@ -202,6 +202,10 @@ public:
     void RS232C_Changer_INIT();
     void tmReConnect_Timer();
     void tmTocOK_Timer();
+    // The disc readers' bounded wait: tmTocOK armed with intervalMs, re-armed until
+    // `periods` intervals have run out, waits until `done` holds; stopped afterwards.
+    // True when `done` held, false on the time-out.
+    bool waitWithTocTimer(int intervalMs, const std::function<bool()>& done, int periods = 1);
     // True when the line is free for the caller (the idle tick is then stopped). False
     // when the line is owned, an exchange is running below, or there is no changer: the
     // caller drops its action, since waiting for an owner further down this very call
@@ -211,6 +215,9 @@ public:
     // runs below it (a request started inside another handler's wait would interleave
     // with that handler's sequence). A handler that finds it false drops its action.
     bool lineFreeForHandler() const;
+    // The start guard of a sequence the user starts that may also run without a changer:
+    // the window is not busy and, offline, no wait runs below it; else lineFreeForHandler.
+    bool sequenceMayStart() const;
     // Waits, running pending events, until the line is free. False when there is no changer
     // (or it went offline meanwhile), or when an exchange or report runs below this call: the
     // line could then never come free. The line itself is taken only through a LineClaim.

@@ -153,13 +153,9 @@ void AllDiscRead::Show_AllRead_Panel()
 
 void AllDiscRead::cmdAllGo_Click()
 {
-    const Shared& s = m_window.shared();
-    ChangerLink& link = m_window.link();
     // A run started inside another handler's wait, or while the line is owned, would mix
     // its requests into that handler's sequence.
-    const bool offline = s.TarminalState == TARMINAL_OFFLINE;
-    if (s.AllReadContinue || s.FormBusy || link.platform().waitDepth() > 0
-        || (!offline && !link.lineFreeForHandler())) {
+    if (m_window.shared().AllReadContinue || !m_window.link().sequenceMayStart()) {
         QApplication::beep();
         return;
     }
@@ -355,26 +351,10 @@ bool AllDiscRead::readDisc(int n)
 bool AllDiscRead::waitForDisc(int n)
 {
     Shared& s = m_window.shared();
-    ChangerLink& link = m_window.link();
-    Timer& tmTocOK = link.tmTocOK;
     // Only the disc asked for counts as loaded.
     const auto ready = [&] { return s.status.DiscReady != 0 && s.status.CurDiscNo == n; };
-
-    int periods = 1;
-    tmTocOK.setInterval(TocWaitMs);
-    tmTocOK.start();
-    link.platform().waitUntil([&] {
-        if (ready() || !s.AllReadContinue)
-            return true;
-        if (!tmTocOK.enabled()) {
-            if (periods >= TocWaitPeriods)
-                return true;
-            ++periods;
-            tmTocOK.start();
-        }
-        return false;
-    });
-    tmTocOK.stop();
+    m_window.link().waitWithTocTimer(
+        TocWaitMs, [&] { return ready() || !s.AllReadContinue; }, TocWaitPeriods);
     return s.AllReadContinue && ready();
 }
 

@@ -236,11 +236,8 @@ void EditTabChanges::cmdCopy_KeyDown(int key)
 void EditTabChanges::cmdSave_Click()
 {
     Shared& s = shared();
-    if (s.FormBusy || !m_model.TextChanged)
-        return;
-    // The save waits for the line: not while it is owned or a wait runs below this click.
-    ChangerLink& link = m_tab.window().link();
-    if (s.TarminalState == TARMINAL_OFFLINE ? link.platform().waitDepth() > 0 : !link.lineFreeForHandler())
+    // Not while the line is owned or a wait runs below this click.
+    if (!m_model.TextChanged || !m_tab.window().link().sequenceMayStart())
         return;
     m_tab.window().Show_Status_Message(kEditLine, 6);
     const FormBusyScope busy(s.FormBusy);

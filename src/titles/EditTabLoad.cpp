@@ -184,11 +184,7 @@ bool EditTabLoad::waitForDisc(const QString& savedCaption)
 {
     Shared& s = shared();
     ChangerLink& link = m_window.link();
-    link.tmTocOK.setInterval(kDiscWaitMs);
-    link.tmTocOK.start();
-    link.platform().waitUntil([&] { return s.status.DiscReady == 1 || !link.tmTocOK.enabled(); });
-    const bool ready = s.status.DiscReady == 1;
-    link.tmTocOK.stop();
+    const bool ready = link.waitWithTocTimer(kDiscWaitMs, [&] { return s.status.DiscReady == 1; });
     m_tab.lbNewLoad()->setText(QLatin1String(kNowLoaded));
     if (!ready)
         m_tab.lbTextDNO()->setText(savedCaption);
@@ -377,11 +373,7 @@ void EditTabLoad::Reload_Disc_Text()
             }
             // Bounded like the disc wait: a changer that never leaves its play mode fails
             // the reload instead of freezing the window.
-            link.tmTocOK.setInterval(kPlayModeWaitMs);
-            link.tmTocOK.start();
-            link.platform().waitUntil([&] { return s.status.PlayMode == 0 || !link.tmTocOK.enabled(); });
-            link.tmTocOK.stop();
-            failed = s.status.PlayMode != 0;
+            failed = !link.waitWithTocTimer(kPlayModeWaitMs, [&] { return s.status.PlayMode == 0; });
         }
     }
     if (!failed) {
