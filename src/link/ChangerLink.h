@@ -14,6 +14,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 namespace tarvex {
 
@@ -187,15 +188,23 @@ public:
 
     // ---- Command transactions ----------------------------------------------------------
 
-    // Sends FrameCmd/FrameSub; status = the changer's permission bits, 0 on failure.
-    void Execute_command_reply(int16_t& status);
-    // CMD_SET_TITLE; allowed = the permission's bit value 1 (0 or 1), 0 on failure.
-    void Check_Title_Input(int16_t& allowed);
+    // Each request runs under the caller's held claim of the line (a refused claim sends
+    // nothing and fails) and returns its result: nullopt or false when it failed.
+
+    // The permission request `command` for target; the changer's permission bits.
+    std::optional<uint8_t> Execute_command_reply(const LineClaim& claim, CommandCode command,
+                                                 const RequestTarget& target);
+    // CMD_SET_TITLE for the disc the request registers name: the permission's bit value 1.
+    std::optional<bool> Check_Title_Input(const LineClaim& claim);
     // A track of 0 is sent as 1 and left as 1 in the caller's variable.
-    int16_t Play_Request(int16_t disc, int16_t group, int16_t& track, const PlayRequestKind& kind);
+    bool Play_Request(const LineClaim& claim, int16_t unit, int16_t disc, int16_t group, int16_t& track,
+                      const PlayRequestKind& kind);
     // The track as it is; a failure shows nothing.
-    int16_t Play_Request_Quiet(int16_t disc, int16_t group, int16_t track, const PlayRequestKind& kind);
-    int16_t Key_Code_Output(int16_t unit, int16_t group, int16_t code);
+    bool Play_Request_Quiet(const LineClaim& claim, int16_t unit, int16_t disc, int16_t group, int16_t track,
+                            const PlayRequestKind& kind);
+    bool Key_Code_Output(const LineClaim& claim, int16_t unit, int16_t group, int16_t code);
+    // False (and a warning) for a refused claim: such a caller must never reach a request.
+    static bool claimHeld(const LineClaim& claim);
 
     // ---- Link start and line ownership -------------------------------------------------
 

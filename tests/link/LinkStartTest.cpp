@@ -38,7 +38,6 @@ TEST(LinkStart, AGoodChangerIsLinkedWhileThePumpRuns)
     rig.shared.status.ChangerMode = 2;
     ASSERT_TRUE(rig.connect());
     EXPECT_EQ(rig.shared.MaxDiscNo, 400);
-    EXPECT_EQ(rig.shared.CommResult, 0);
     EXPECT_EQ(rig.shared.status.ChangerMode, 0);
     EXPECT_TRUE(rig.link.TM232c.enabled());
     EXPECT_TRUE(rig.ui.boxes.empty());
