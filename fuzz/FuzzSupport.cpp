@@ -1,5 +1,7 @@
 #include "FuzzSupport.h"
 
+#include "tests/support/RequestRegisters.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -51,7 +53,7 @@ LinkBench::LinkBench()
     shared.LinkUp = 1;
     shared.MaxDiscNo = 400;
     shared.TarminalState = TARMINAL_FREE;
-    shared.frame.FrameUnit = 1;
+    test::RequestRegisters::frame(shared).FrameUnit = 1;
 }
 
 QByteArray wholeFrame(uint8_t type, const QByteArray& data)

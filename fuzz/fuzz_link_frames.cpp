@@ -9,6 +9,7 @@
 #include "link/TitleReception.h"
 #include "link/Uploads.h"
 #include "sim/InProcessChanger.h"
+#include "tests/support/RequestRegisters.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -73,9 +74,13 @@ void request(FuzzedDataProvider& in)
         changer.peer.setCommandHandler(c.cmd, c.sub, answer);
 
     Shared& s = bench.shared;
-    s.frame.FrameDiscNo = int16_t(in.ConsumeIntegralInRange<int>(1, 400));
-    s.frame.DataKind = in.ConsumeIntegral<uint8_t>();
-    s.frame.ItemTotal = int16_t(in.ConsumeIntegralInRange<int>(0, 400));
+    const auto disc = int16_t(in.ConsumeIntegralInRange<int>(1, 400));
+    const uint8_t dataKind = in.ConsumeIntegral<uint8_t>();
+    const auto itemTotal = int16_t(in.ConsumeIntegralInRange<int>(0, 400));
+    // What an earlier request left: the track range read sends its data kind.
+    FrameParams& left = test::RequestRegisters::frame(s);
+    left.DataKind = dataKind;
+    left.ItemTotal = itemTotal;
     DiscReads reads(bench.link);
     TitleReception titles(bench.link);
     Uploads uploads(bench.link, titles);
@@ -84,51 +89,55 @@ void request(FuzzedDataProvider& in)
     case 0: {
         TocTable toc;
         int16_t first = 0, last = 0, kind = 0;
-        reads.Read_DISC_ID_TOC(toc, first, last, kind);
+        reads.Read_DISC_ID_TOC(line, 1, disc, toc, first, last, kind);
         break;
     }
     case 1: {
         int16_t groups = 0, lowest = 0, highest = 0, kind = 0;
-        reads.Read_MinMax_TNO(groups, lowest, highest, kind);
+        reads.Read_MinMax_TNO(line, 1, disc, groups, lowest, highest, kind);
         break;
     }
-    case 2: {
-        uint8_t u = 0;
-        reads.Read_UF_Byte(u);
+    case 2:
+        reads.Read_UF_Byte(line, 1, disc);
         break;
-    }
-    case 3: {
-        uint8_t m = 0;
-        reads.Read_Music_Type(m);
+    case 3:
+        reads.Read_Music_Type(line, 1, disc);
         break;
-    }
     case 4:
-        reads.Read_PGM_List();
+        reads.Read_PGM_List(line, 1);
         break;
     case 5: {
-        int16_t status = 0;
-        s.frame.FrameCmd = CMD_SET_TITLE.cmd;
-        s.frame.FrameSub = CMD_SET_TITLE.sub;
-        bench.link.Execute_command_reply(status);
+        RequestTarget target;
+        target.unit = 1;
+        target.discNo = disc;
+        target.itemTotal = itemTotal;
+        bench.link.Execute_command_reply(line, CMD_SET_TITLE, target);
         break;
     }
     case 6: {
         uint8_t u = 0, m = 0;
-        s.frame.DataKind = READ_ONE_DISC;
-        uploads.Check_text_before_send(u, m);
+        uploads.Check_text_before_send(line, disc, u, m);
         break;
     }
-    default:
-        titles.Read_Changer_Text_to_File(fuzz::scratchFolder() + QStringLiteral("titles.txt"));
+    default: {
+        TitleRequest request;
+        request.unit = 1;
+        request.dataKind = dataKind;
+        request.discNo = disc;
+        request.itemTotal = itemTotal;
+        titles.Read_Changer_Text_to_File(line, request, fuzz::scratchFolder() + QStringLiteral("titles.txt"));
         break;
+    }
     }
     if (s.TarminalState == TARMINAL_READ)
         line.release();
     bench.sim.runForMs(3000);
     fuzz::check(!bench.sim.stalled(), "a wait that could never end");
     fuzz::check(!bench.link.exchangeRunning(), "the exchange did not end");
-    fuzz::check(s.TarminalState == TARMINAL_FREE && s.Operation == 0, "the line was left owned");
-    fuzz::check(s.CommResult == 0 || s.CommResult == 255, "a result that is neither done nor failed");
+    fuzz::check(s.TarminalState == TARMINAL_FREE && test::RequestRegisters::operation(s) == 0,
+                "the line was left owned");
+    const int16_t result = test::RequestRegisters::commResult(s);
+    fuzz::check(result == 0 || result == 255, "a result that is neither done nor failed");
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 namespace tarvex {
 
@@ -191,21 +192,33 @@ public:
 
     // ---- Command transactions ----------------------------------------------------------
 
-    // Sends FrameCmd/FrameSub; status = the changer's permission bits, 0 on failure.
-    void Execute_command_reply(int16_t& status);
-    // CMD_SET_TITLE; allowed = the permission's bit value 1 (0 or 1), 0 on failure.
-    void Check_Title_Input(int16_t& allowed);
+    // Each request runs under the caller's held claim of the line (a refused claim sends
+    // nothing and fails) and returns its result: nullopt or false when it failed.
+
+    // The permission request `command` for target; the changer's permission bits.
+    std::optional<uint8_t> Execute_command_reply(const LineClaim& claim, CommandCode command,
+                                                 const RequestTarget& target);
+    // CMD_SET_TITLE for the disc the request registers name: the permission's bit value 1.
+    std::optional<bool> Check_Title_Input(const LineClaim& claim);
     // A track of 0 is sent as 1 and left as 1 in the caller's variable.
-    int16_t Play_Request(int16_t disc, int16_t group, int16_t& track, const PlayRequestKind& kind);
+    bool Play_Request(const LineClaim& claim, int16_t unit, int16_t disc, int16_t group, int16_t& track,
+                      const PlayRequestKind& kind);
     // The track as it is; a failure shows nothing.
-    int16_t Play_Request_Quiet(int16_t disc, int16_t group, int16_t track, const PlayRequestKind& kind);
-    int16_t Key_Code_Output(int16_t unit, int16_t group, int16_t code);
+    bool Play_Request_Quiet(const LineClaim& claim, int16_t unit, int16_t disc, int16_t group, int16_t track,
+                            const PlayRequestKind& kind);
+    bool Key_Code_Output(const LineClaim& claim, int16_t unit, int16_t group, int16_t code);
+    // False (and a warning) for a refused claim: such a caller must never reach a request.
+    static bool claimHeld(const LineClaim& claim);
 
     // ---- Link start and line ownership -------------------------------------------------
 
     void RS232C_Changer_INIT();
     void tmReConnect_Timer();
     void tmTocOK_Timer();
+    // The disc readers' bounded wait: tmTocOK armed with intervalMs, re-armed until
+    // `periods` intervals have run out, waits until `done` holds; stopped afterwards.
+    // True when `done` held, false on the time-out.
+    bool waitWithTocTimer(int intervalMs, const std::function<bool()>& done, int periods = 1);
     // True when the line is free for the caller (the idle tick is then stopped). False
     // when the line is owned, an exchange is running below, or there is no changer: the
     // caller drops its action, since waiting for an owner further down this very call
@@ -215,6 +228,9 @@ public:
     // runs below it (a request started inside another handler's wait would interleave
     // with that handler's sequence). A handler that finds it false drops its action.
     bool lineFreeForHandler() const;
+    // The start guard of a sequence the user starts that may also run without a changer:
+    // the window is not busy and, offline, no wait runs below it; else lineFreeForHandler.
+    bool sequenceMayStart() const;
     // Waits, running pending events, until the line is free. False when there is no changer
     // (or it went offline meanwhile), or when an exchange or report runs below this call: the
     // line could then never come free. The line itself is taken only through a LineClaim.

@@ -129,23 +129,35 @@ private:
 
 DiscReads::DiscReads(ChangerLink& link) : link_(link) {}
 
-void DiscReads::Read_DISC_ID_TOC(TocTable& toc, int16_t& firstTrack, int16_t& lastTrack, int16_t& mediaKind)
+bool DiscReads::Read_DISC_ID_TOC(const LineClaim& claim, int16_t unit, int16_t discNo, TocTable& toc,
+                                 int16_t& firstTrack, int16_t& lastTrack, int16_t& mediaKind)
 {
+    if (!ChangerLink::claimHeld(claim))
+        return false;
     ChangerLink::ExchangeScope scope(link_);
     Shared& s = link_.shared();
+    s.frame.FrameUnit = unit;
+    s.frame.FrameDiscNo = discNo;
     s.Operation = OP_DISC_ID;
     s.frame.FrameGroupNo = 0;
     s.frame.FrameItemNo = 0;
     s.frame.DataKind = DataKindDiscId;
     DiscIdDecoder decode(toc, firstTrack, lastTrack, mediaKind);
-    if (link_.Request_With_Reply(CMD_READ_DISC_ID, DISC_ID_Reply, BlockHeaderLength, decode) == Outcome::Failed)
+    const Outcome outcome = link_.Request_With_Reply(CMD_READ_DISC_ID, DISC_ID_Reply, BlockHeaderLength, decode);
+    if (outcome == Outcome::Failed)
         link_.Failure_End(428, 429); // Read_DISC_ID_TOC_Error
+    return outcome == Outcome::Done;
 }
 
-void DiscReads::Read_MinMax_TNO(int16_t& groups, int16_t& lowest, int16_t& highest, int16_t& mediaKind)
+bool DiscReads::Read_MinMax_TNO(const LineClaim& claim, int16_t unit, int16_t discNo, int16_t& groups,
+                                int16_t& lowest, int16_t& highest, int16_t& mediaKind)
 {
+    if (!ChangerLink::claimHeld(claim))
+        return false;
     ChangerLink::ExchangeScope scope(link_);
     Shared& s = link_.shared();
+    s.frame.FrameUnit = unit;
+    s.frame.FrameDiscNo = discNo;
     s.Operation = OP_TRACK_RANGE;
     // The 16-bit chapter count of title c, whose entry in this block is the index-th.
     const auto chapters = [&](const QByteArray& f, int index) {
@@ -202,54 +214,66 @@ void DiscReads::Read_MinMax_TNO(int16_t& groups, int16_t& lowest, int16_t& highe
             return ReplyAction::AcceptMore;
         }
     };
-    if (link_.Request_With_Reply(CMD_READ_TNO, TNO_Reply, TrackRangeLength, decode) == Outcome::Failed)
+    const Outcome outcome = link_.Request_With_Reply(CMD_READ_TNO, TNO_Reply, TrackRangeLength, decode);
+    if (outcome == Outcome::Failed)
         link_.Failure_End(440, 441); // Read_MinMax_TNO_Error
+    return outcome == Outcome::Done;
 }
 
-namespace {
-
-// The user-file, music-type and program reads ask with item, data kind and music type 0.
-void startPlainRead(Shared& s, OperationCode operation)
+void DiscReads::startPlainRead(OperationCode operation)
 {
+    Shared& s = link_.shared();
     s.Operation = operation;
     s.frame.FrameItemNo = 0;
     s.frame.DataKind = 0;
     s.frame.FrameMusicType = 0;
 }
 
-// A read of one byte of the disc in FrameDiscNo: byte 8 of the reply.
-void readDiscByte(ChangerLink& link, OperationCode operation, CommandCode command, uint8_t replyType, uint8_t& out,
-                  int message, int caption)
+std::optional<uint8_t> DiscReads::readDiscByte(const LineClaim& claim, int16_t unit, int16_t discNo,
+                                               OperationCode operation, CommandCode command, uint8_t replyType,
+                                               int message, int caption)
 {
-    ChangerLink::ExchangeScope scope(link);
-    startPlainRead(link.shared(), operation);
+    if (!ChangerLink::claimHeld(claim))
+        return std::nullopt;
+    ChangerLink::ExchangeScope scope(link_);
+    Shared& s = link_.shared();
+    s.frame.FrameUnit = unit;
+    s.frame.FrameDiscNo = discNo;
+    s.frame.FrameGroupNo = 0;
+    startPlainRead(operation);
+    uint8_t out = 0;
     const auto decode = [&](const QByteArray& f) {
         out = unitByte(f, 8);
         return ReplyAction::Accept;
     };
-    if (link.Request_With_Reply(command, replyType, ByteReplyLength, decode) == Outcome::Failed)
-        link.Failure_End(message, caption);
+    const Outcome outcome = link_.Request_With_Reply(command, replyType, ByteReplyLength, decode);
+    if (outcome == Outcome::Done)
+        return out;
+    if (outcome == Outcome::Failed)
+        link_.Failure_End(message, caption);
+    return std::nullopt;
 }
 
-} // namespace
-
-void DiscReads::Read_UF_Byte(uint8_t& userFile)
+std::optional<uint8_t> DiscReads::Read_UF_Byte(const LineClaim& claim, int16_t unit, int16_t discNo)
 {
-    readDiscByte(link_, OP_USER_FILE, CMD_READ_USER_FILE, User_File_Reply, userFile, 430, 431);
+    return readDiscByte(claim, unit, discNo, OP_USER_FILE, CMD_READ_USER_FILE, User_File_Reply, 430, 431);
 }
 
-void DiscReads::Read_Music_Type(uint8_t& musicType)
+std::optional<uint8_t> DiscReads::Read_Music_Type(const LineClaim& claim, int16_t unit, int16_t discNo)
 {
-    readDiscByte(link_, OP_MUSIC_TYPE, CMD_READ_MUSIC_TYPE, Music_Type_Reply, musicType, 432, 433);
+    return readDiscByte(claim, unit, discNo, OP_MUSIC_TYPE, CMD_READ_MUSIC_TYPE, Music_Type_Reply, 432, 433);
 }
 
-void DiscReads::Read_PGM_List()
+bool DiscReads::Read_PGM_List(const LineClaim& claim, int16_t unit)
 {
+    if (!ChangerLink::claimHeld(claim))
+        return false;
     Shared& s = link_.shared();
     int steps = 0;
     {
         ChangerLink::ExchangeScope scope(link_);
-        startPlainRead(s, OP_DISC_ID);
+        s.frame.FrameUnit = unit;
+        startPlainRead(OP_DISC_ID);
         // The records are collected and the file replaced only once the read has ended
         // well, so no step of an older program survives and a failed read keeps the file.
         std::vector<QByteArray> records;
@@ -271,12 +295,13 @@ void DiscReads::Read_PGM_List()
         if (link_.Request_With_Reply(CMD_READ_PGM, PGM_List_Frame, ProgramListLength, decode) == Outcome::Failed
             || !writeProgramPlayFile(programPlayFilePath(s.DataDir), records)) {
             link_.Failure_End(442, 443);
-            return;
+            return false;
         }
     }
     // Told once the exchange is over, so the changer is answered while the box shows.
     if (steps > MaxProgramSteps)
         link_.ui().Show_Error_Dialog(programStepsDroppedText(steps), messageText(443), 3);
+    return true;
 }
 
 QString programStepsDroppedText(int steps)

@@ -161,14 +161,32 @@ QString DiscText::textFilePath() const
     return programFolder_ + QLatin1Char('/') + QLatin1String(TextFileName);
 }
 
-QString DiscText::Read_CD_TEXT(const DiscIdRecord& id, int16_t firstTrack, int16_t lastTrack, uint8_t codeByte)
+QString DiscText::Read_CD_TEXT(const LineClaim& claim, int16_t unit, const DiscIdRecord& id, int16_t firstTrack,
+                               int16_t lastTrack, uint8_t codeByte)
 {
+    if (!ChangerLink::claimHeld(claim))
+        return {};
+    aimAt(unit, id, 0);
     return readText(DiscTextFile::cd(id, firstTrack, lastTrack), {false, false, lastTrack}, codeByte);
 }
 
-QString DiscText::Read_DVD_TEXT(const DiscIdRecord& id, int16_t titles, uint8_t codeByte)
+QString DiscText::Read_DVD_TEXT(const LineClaim& claim, int16_t unit, const DiscIdRecord& id, int16_t titles,
+                                uint8_t codeByte)
 {
+    if (!ChangerLink::claimHeld(claim))
+        return {};
+    aimAt(unit, id, titles);
     return readText(DiscTextFile::dvd(id, titles), {true, false, titles}, codeByte);
+}
+
+void DiscText::aimAt(int16_t unit, const DiscIdRecord& id, int16_t group)
+{
+    FrameParams& f = link_.shared().frame;
+    f.FrameUnit = unit;
+    f.FrameDiscNo = id.value(1);
+    f.FrameGroupNo = group;
+    f.FrameItemNo = 0;
+    f.DataKind = READ_ONE_DISC;
 }
 
 QString DiscText::readText(DiscTextFile file, const Request& r, uint8_t codeByte)
@@ -261,16 +279,12 @@ int16_t DiscText::load(const DiscIdRecord& id, int16_t firstTrack, const Request
     // The line was waited for just above and nothing ran since.
     const QString textPath = [&] {
         const LineClaim claim = LineClaim::take(link_, LineClaim::Use::Read);
-        FrameParams& f = s.frame;
-        if (!r.inAll)
-            f.FrameUnit = s.status.UnitNo;
-        f.FrameDiscNo = id.value(1);
-        f.FrameGroupNo = r.dvd ? r.items : 0;
-        f.FrameItemNo = 0;
-        f.DataKind = READ_ONE_DISC;
-        return r.dvd ? Read_DVD_TEXT(id, r.items, codeByte) : Read_CD_TEXT(id, firstTrack, r.items, codeByte);
+        // Read ALL DISCS keeps the unit its run began with.
+        const int16_t unit = r.inAll ? s.frame.FrameUnit : s.status.UnitNo;
+        return r.dvd ? Read_DVD_TEXT(claim, unit, id, r.items, codeByte)
+                     : Read_CD_TEXT(claim, unit, id, firstTrack, r.items, codeByte);
     }();
-    if (s.CommResult != 0 || textPath.isEmpty() || !replaceTitleFile(textPath, titlePath))
+    if (textPath.isEmpty() || !replaceTitleFile(textPath, titlePath))
         return 255;
 
     // The titles go out with the disc's own media kind.

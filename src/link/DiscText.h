@@ -14,6 +14,7 @@
 namespace tarvex {
 
 class ChangerLink;
+class LineClaim;
 class TitleReception;
 class Uploads;
 
@@ -58,8 +59,8 @@ private:
 
 // The disc text reads and the loaders that turn a disc's text into its title file.
 //
-// The reads run under the caller's claim of the line with FrameParams filled; the loaders take the
-// line and fill the request themselves, write the title file of the disc's slot in the
+// The reads run under the caller's held claim of the line for the disc of the id's slot
+// number; the loaders take the line themselves, write the title file of the disc's slot in the
 // data folder, upload it into an empty title memory of the changer and show it on the
 // Control tab. An existing title file is stashed under its own disc id before it is
 // replaced; a failed read or file step leaves it as it was.
@@ -68,10 +69,12 @@ public:
     DiscText(ChangerLink& link, TitleReception& titles, Uploads& uploads, QString programFolder);
 
     // The disc's text into "tempcdt.txt" of the program folder. Returns its path when the
-    // read ended normally or at the end mark (after the box 458/358), with CommResult 0;
-    // the empty text after a failure (box 357/358, CommResult 255, no "tempcdt.txt").
-    QString Read_CD_TEXT(const DiscIdRecord& id, int16_t firstTrack, int16_t lastTrack, uint8_t codeByte);
-    QString Read_DVD_TEXT(const DiscIdRecord& id, int16_t titles, uint8_t codeByte);
+    // read ended normally or at the end mark (after the box 458/358); the empty text after
+    // a failure (box 357/358, no "tempcdt.txt").
+    QString Read_CD_TEXT(const LineClaim& claim, int16_t unit, const DiscIdRecord& id, int16_t firstTrack,
+                         int16_t lastTrack, uint8_t codeByte);
+    QString Read_DVD_TEXT(const LineClaim& claim, int16_t unit, const DiscIdRecord& id, int16_t titles,
+                          uint8_t codeByte);
 
     // 0 done, 255 not done: no changer, no slot number in the id, a failed read or file
     // step. The loaders for Read ALL DISCS send the unit its run left in FrameUnit and
@@ -106,6 +109,7 @@ private:
         int16_t items; // last track, or the number of DVD titles
         QString dataDir = {};
     };
+    void aimAt(int16_t unit, const DiscIdRecord& id, int16_t group);
     QString readText(DiscTextFile file, const Request& r, uint8_t codeByte);
     void Read_CD_TEXT_Error();
     int16_t load(const DiscIdRecord& id, int16_t firstTrack, const Request& r, uint8_t codeByte);

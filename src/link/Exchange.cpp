@@ -261,40 +261,56 @@ ChangerLink::Outcome ChangerLink::Request_With_Reply(CommandCode command, uint8_
 
 // ---- Command transactions ------------------------------------------------------------
 
-void ChangerLink::Execute_command_reply(int16_t& status)
+bool ChangerLink::claimHeld(const LineClaim& claim)
 {
-    ExchangeScope scope(*this);
-    shared_.Operation = OP_COMMAND;
-    status = 0;
-    const Outcome outcome = Request_With_Reply({shared_.frame.FrameCmd, shared_.frame.FrameSub},
-                                               Command_Status_Reply, 7, [&](const QByteArray& reply) {
-                                                   status = unitByte(reply, 6);
-                                                   return ReplyAction::Accept;
-                                               });
-    if (outcome == Outcome::Done)
-        return;
-    // Command_reply_Error
-    Failure_End(323, 415);
-    status = 0;
+    Q_ASSERT_X(claim, "ChangerLink", "a request without a held claim of the line");
+    if (!claim)
+        qWarning("A request without a held claim of the line was dropped.");
+    return bool(claim);
 }
 
-void ChangerLink::Check_Title_Input(int16_t& allowed)
+std::optional<uint8_t> ChangerLink::Execute_command_reply(const LineClaim& claim, CommandCode command,
+                                                          const RequestTarget& target)
 {
+    if (!claimHeld(claim))
+        return std::nullopt;
+    ExchangeScope scope(*this);
+    FrameParams& f = shared_.frame;
+    f.aimAt(target);
+    f.FrameCmd = command.cmd;
+    f.FrameSub = command.sub;
+    shared_.Operation = OP_COMMAND;
+    uint8_t status = 0;
+    const Outcome outcome = Request_With_Reply(command, Command_Status_Reply, 7, [&](const QByteArray& reply) {
+        status = unitByte(reply, 6);
+        return ReplyAction::Accept;
+    });
+    if (outcome == Outcome::Done)
+        return status;
+    // Command_reply_Error
+    Failure_End(323, 415);
+    return std::nullopt;
+}
+
+std::optional<bool> ChangerLink::Check_Title_Input(const LineClaim& claim)
+{
+    if (!claimHeld(claim))
+        return std::nullopt;
     ExchangeScope scope(*this);
     shared_.Operation = OP_COMMAND;
     shared_.frame.FrameCmd = CMD_SET_TITLE.cmd;
     shared_.frame.FrameSub = CMD_SET_TITLE.sub;
-    allowed = 0;
+    bool allowed = false;
     const Outcome outcome =
         Request_With_Reply(CMD_SET_TITLE, Command_Status_Reply, 7, [&](const QByteArray& reply) {
-            allowed = unitByte(reply, 6) & 1;
+            allowed = (unitByte(reply, 6) & 1) != 0;
             return ReplyAction::Accept;
         });
     if (outcome == Outcome::Done)
-        return;
+        return allowed;
     // Check_Title_Input_Error
     Failure_End(434, 435);
-    allowed = 0;
+    return std::nullopt;
 }
 
 int16_t ChangerLink::oneWayCommand(const std::function<void()>& sendFrame)
@@ -305,39 +321,49 @@ int16_t ChangerLink::oneWayCommand(const std::function<void()>& sendFrame)
     return 0;
 }
 
-int16_t ChangerLink::Play_Request(int16_t disc, int16_t group, int16_t& track, const PlayRequestKind& kind)
+bool ChangerLink::Play_Request(const LineClaim& claim, int16_t unit, int16_t disc, int16_t group, int16_t& track,
+                               const PlayRequestKind& kind)
 {
+    if (!claimHeld(claim))
+        return false;
     ExchangeScope scope(*this);
+    shared_.frame.FrameUnit = unit;
     if (Open_Exchange()) {
         if (track == 0)
             track = 1;
         if (oneWayCommand([&] { Send_Play_Frame(disc, group, track, kind); }) == 0)
-            return shared_.CommResult;
+            return true;
     }
     // Play_Request_Error
     Failure_End(436, 437);
-    return shared_.CommResult;
+    return false;
 }
 
-int16_t ChangerLink::Play_Request_Quiet(int16_t disc, int16_t group, int16_t track, const PlayRequestKind& kind)
+bool ChangerLink::Play_Request_Quiet(const LineClaim& claim, int16_t unit, int16_t disc, int16_t group,
+                                     int16_t track, const PlayRequestKind& kind)
 {
+    if (!claimHeld(claim))
+        return false;
     ExchangeScope scope(*this);
+    shared_.frame.FrameUnit = unit;
     shared_.Operation = OP_COMMAND;
     if (Open_Exchange() && oneWayCommand([&] { Send_Play_Frame(disc, group, track, kind); }) == 0)
-        return shared_.CommResult;
+        return true;
     // Play_Request_Quiet_Error
     Quiet_Failure_End();
-    return shared_.CommResult;
+    return false;
 }
 
-int16_t ChangerLink::Key_Code_Output(int16_t unit, int16_t group, int16_t code)
+bool ChangerLink::Key_Code_Output(const LineClaim& claim, int16_t unit, int16_t group, int16_t code)
 {
+    if (!claimHeld(claim))
+        return false;
     ExchangeScope scope(*this);
     if (Open_Exchange() && oneWayCommand([&] { Send_Key_Frame(unit, group, code); }) == 0)
-        return shared_.CommResult;
+        return true;
     // Key_Code_Output_Error
     Failure_End(438, 439);
-    return shared_.CommResult;
+    return false;
 }
 
 } // namespace tarvex

@@ -142,6 +142,27 @@ void ChangerLink::tmTocOK_Timer()
     tmTocOK.stop();
 }
 
+bool ChangerLink::waitWithTocTimer(int intervalMs, const std::function<bool()>& done, int periods)
+{
+    int period = 1;
+    tmTocOK.setInterval(intervalMs);
+    tmTocOK.start();
+    platform_.waitUntil([&] {
+        if (done())
+            return true;
+        if (!tmTocOK.enabled()) {
+            if (period >= periods)
+                return true;
+            ++period;
+            tmTocOK.start();
+        }
+        return false;
+    });
+    const bool held = done();
+    tmTocOK.stop();
+    return held;
+}
+
 bool ChangerLink::Tarminal_Base_check()
 {
     if (shared_.TarminalState != TARMINAL_FREE || exchangeRunning_ || reportRunning_)
@@ -154,6 +175,15 @@ bool ChangerLink::lineFreeForHandler() const
 {
     return shared_.TarminalState == TARMINAL_FREE && !exchangeRunning_ && !reportRunning_
         && platform_.waitDepth() == 0;
+}
+
+bool ChangerLink::sequenceMayStart() const
+{
+    if (shared_.FormBusy)
+        return false;
+    if (shared_.TarminalState == TARMINAL_OFFLINE)
+        return platform_.waitDepth() == 0;
+    return lineFreeForHandler();
 }
 
 bool ChangerLink::waitForFreeLine()

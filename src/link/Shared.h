@@ -18,7 +18,7 @@ enum TarminalStateValue : int16_t {
     TARMINAL_OFFLINE = 4, // no changer
 };
 
-// The code of the running transaction (Shared::Operation).
+// The code of the running transaction (the link's Operation).
 enum OperationCode : int16_t {
     OP_NONE = 0,
     OP_COMMAND = 1,     // permission requests, the quiet play request
@@ -57,8 +57,21 @@ struct ChangerStatus {
     int16_t ChangerMode = 0;    // 0 none reported yet, 1 PC control, 2 no PC control
 };
 
-// Parameters of the next request frame; callers fill them before a transaction, the
-// frame builders read them.
+// Where a permission request or an upload of titles points: the unit and disc, the first
+// and last item, and the user-file and music-type bytes that go with the titles.
+struct RequestTarget {
+    int16_t unit = 0;
+    int16_t discNo = 0;
+    int16_t firstItem = 0;
+    int16_t itemTotal = 0;
+    int16_t musicType = 0;
+    int16_t userFile = 0;
+    bool operator==(const RequestTarget&) const = default;
+};
+
+// Parameters of the next request frame: the link's typed requests fill them from their
+// arguments, the frame builders read them. A field a request does not name keeps what the
+// last request left.
 struct FrameParams {
     int16_t FrameUnit = 0;
     int16_t FrameDiscNo = 0;
@@ -72,6 +85,17 @@ struct FrameParams {
     uint8_t FrameSub = 0;
     int16_t ItemTotal = 0;
     QByteArray TitleText;       // 8-bit text, one byte per character
+
+    // Points the next request at target.
+    void aimAt(const RequestTarget& target)
+    {
+        FrameUnit = target.unit;
+        FrameDiscNo = target.discNo;
+        FrameItemNo = target.firstItem;
+        ItemTotal = target.itemTotal;
+        FrameMusicType = target.musicType;
+        FrameUserFile = target.userFile;
+    }
 };
 
 // The inputs of the last CDDB lookup that ran to its end, for the CDDB menu.
@@ -85,9 +109,17 @@ struct CddbLookupInputs {
 // Variables every subsystem shares. One object per running system, owned by the main
 // window (or a test) and passed by reference; fields are added by the subsystem that
 // specifies them.
+class ChangerLink;
+class DiscReads;
+class DiscText;
+class TitleReception;
+class Uploads;
+namespace test {
+struct RequestRegisters;
+}
+
 struct Shared {
     ChangerStatus status;
-    FrameParams frame;
 
     // The data folder of the current unit, ending in "/": the configuration's value, which
     // the main window copies here at its load and after each switch of the data folder.
@@ -98,8 +130,6 @@ struct Shared {
     int16_t TarminalState = TARMINAL_FREE;
     int16_t LinkUp = 0;         // 0 before/during the link start, 1 linked, 255 failed
     int16_t MaxDiscNo = 200;    // 400 after a good link start
-    int16_t CommResult = 0;     // 0 done, 255 failed
-    OperationCode Operation = OP_NONE; // the running transaction, OP_NONE when idle
     int16_t ProgressShown = 0;  // 0 none, 1 user-file-name read or upload, 2 title read
     // The configuration's "SILENT =": 1 keeps title, text and name transfers without a
     // progress box. The main window copies it at its load and after the options dialog.
@@ -123,6 +153,20 @@ struct Shared {
 
     // Which parts of the main window are set up or open (PANEL_* bits).
     int16_t PanelFlags = 0;
+
+private:
+    // The request registers belong to the changer link: the rest of the program passes a
+    // request's values to its typed call and gets the result back from it.
+    friend class ChangerLink;
+    friend class DiscReads;
+    friend class DiscText;
+    friend class TitleReception;
+    friend class Uploads;
+    friend struct test::RequestRegisters; // the link's own tests
+
+    FrameParams frame;
+    int16_t CommResult = 0;     // 0 done, 255 failed
+    OperationCode Operation = OP_NONE; // the running transaction, OP_NONE when idle
 };
 
 } // namespace tarvex

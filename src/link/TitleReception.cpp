@@ -129,7 +129,24 @@ TitleReception::Stream TitleReception::Receive_Title_Stream(const std::function<
     return Stream::Ended;
 }
 
-void TitleReception::Read_Changer_Text_to_File(const QString& target, QString* writeError, int firstTrack)
+bool TitleReception::Read_Changer_Text_to_File(const LineClaim& claim, const TitleRequest& request,
+                                               const QString& target, QString* writeError, int firstTrack)
+{
+    if (!ChangerLink::claimHeld(claim))
+        return false;
+    Shared& s = link_.shared();
+    FrameParams& f = s.frame;
+    f.FrameUnit = request.unit;
+    f.FrameDiscNo = request.discNo;
+    f.FrameGroupNo = request.groupNo;
+    f.FrameItemNo = 0;
+    f.DataKind = request.dataKind;
+    f.ItemTotal = request.itemTotal;
+    readToFile(target, writeError, firstTrack);
+    return s.CommResult == 0;
+}
+
+void TitleReception::readToFile(const QString& target, QString* writeError, int firstTrack)
 {
     ChangerLink::ExchangeScope scope(link_);
     Shared& s = link_.shared();

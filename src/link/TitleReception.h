@@ -9,11 +9,22 @@
 namespace tarvex {
 
 class ChangerLink;
+class LineClaim;
 
 // What the request of the changer's title memory asks for (FrameParams::DataKind).
 inline constexpr uint8_t READ_ALL_DISC_TITLES = 1; // every slot's disc title
 inline constexpr uint8_t READ_USER_FILE_NAMES = 5; // the eight user-file names
 inline constexpr uint8_t READ_ONE_DISC = 6;        // one disc's titles
+
+// What a read of the changer's title memory asks for: the data kind (above), the unit, the
+// disc and group, and the progress maximum (the last item).
+struct TitleRequest {
+    int16_t unit = 0;
+    uint8_t dataKind = READ_ONE_DISC;
+    int16_t discNo = 0;
+    int16_t groupNo = 0;
+    int16_t itemTotal = 0;
+};
 
 // How a stream of the changer's title memory or of a disc's text is taken.
 struct TitleStreamRules {
@@ -30,23 +41,23 @@ class TitleReception {
 public:
     explicit TitleReception(ChangerLink& link);
 
-    // The caller holds the serial line and has filled FrameParams: DataKind (above),
-    // ItemTotal (the progress maximum), FrameUnit and the disc, group and item numbers.
+    // Runs under the caller's held claim of the line, from item 0 of what `request` names.
     // Once the read has ended well, target (a full path) is replaced in one piece by what
     // the changer sent; a read that received nothing storable leaves it as it was.
-    // CommResult 0 when the read ended normally, 255 when it failed: a failure leaves the
+    // True when the read ended normally, false when it failed: a failure leaves the
     // target untouched and shows the error box, except an all-disc-titles read that
     // received nothing before the changer's end, which fails silently with CurDiscNo and
     // CurTrackNo set to 0. Operation is 0 afterwards and, after a normal end, the line
     // already free. The progress box (unless SilentMode) is open during the read only.
-    // A target that cannot be written after a good read sets CommResult 255 too; why goes
+    // A target that cannot be written after a good read fails too; why goes
     // to *writeError when given, else into an error box of its own (never the download
     // error's).
     // A one-disc read told its first track (firstTrack above 0, the range read from the
     // changer: firstTrack to ItemTotal) fails like a broken read when the changer closes
     // the stream before the last track it keeps a title for (at most 20) and without its
     // end mark: a short list never passes for the disc's titles.
-    void Read_Changer_Text_to_File(const QString& target, QString* writeError = nullptr, int firstTrack = 0);
+    bool Read_Changer_Text_to_File(const LineClaim& claim, const TitleRequest& request, const QString& target,
+                                   QString* writeError = nullptr, int firstTrack = 0);
 
     // The request of the changer's title memory that FrameParams describe, and the stream
     // of title and text frames that answers it; run by a caller that holds the line and an
@@ -73,6 +84,7 @@ public:
     int16_t ReplyMarker = -1;
 
 private:
+    void readToFile(const QString& target, QString* writeError, int firstTrack);
     bool openProgressBox(uint8_t dataKind);
     void Read_Changer_Text_Error(uint8_t dataKind, bool boxOpened);
 

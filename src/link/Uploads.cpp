@@ -90,17 +90,17 @@ Uploads::Uploads(ChangerLink& link, TitleReception& titles) : link_(link), title
 
 // ---- The upload of a title file ---------------------------------------------------------
 
-void Uploads::Send_DISC_File_to_changer(const QString& path, std::optional<uint8_t> mediaKind)
+bool Uploads::Send_DISC_File_to_changer(const QString& path, std::optional<uint8_t> mediaKind)
 {
     Shared& s = link_.shared();
     if (s.TarminalState == TARMINAL_OFFLINE) {
         link_.Comm_Error_Report(messageText(362), messageText(363));
-        return;
+        return false;
     }
     const auto file = titlesForUpload(path);
     if (!file || !file->discNo || *file->discNo < 1 || *file->discNo > s.MaxDiscNo) {
         titleFileUnusable();
-        return;
+        return false;
     }
 
     FrameParams& f = s.frame;
@@ -118,29 +118,34 @@ void Uploads::Send_DISC_File_to_changer(const QString& path, std::optional<uint8
     {
         const LineClaim claim = LineClaim::take(link_, LineClaim::Use::Read);
         fill(0, 0);
-        status = Check_text_before_send(userFile, musicType);
+        status = Check_text_before_send(claim, f.FrameDiscNo, userFile, musicType);
     }
     // Anything but 1: the changer already holds a title for the disc, which stays, or its
     // titles could not be read (the box has said so): they may be the user's own.
-    if (status != 1) {
-        if (status == PreSendCheckFailed)
-            s.CommResult = 255;
-        return;
-    }
+    if (status != 1)
+        return status != PreSendCheckFailed;
 
     const LineClaim claim = LineClaim::take(link_, LineClaim::Use::Read);
     fill(userFile, musicType);
-    int16_t allowed = 0;
-    link_.Check_Title_Input(allowed);
-    if (allowed != 0) {
-        fill(userFile, musicType);
-        f.FrameMedia = int16_t(mediaKind.value_or(uint8_t(file->media)));
-        Execute_send_text_to_changer(path);
-    }
+    const std::optional<bool> allowed = link_.Check_Title_Input(claim);
+    if (!allowed)
+        return false;
+    if (!*allowed)
+        return true;
+    fill(userFile, musicType);
+    f.FrameMedia = int16_t(mediaKind.value_or(uint8_t(file->media)));
+    return Execute_send_text_to_changer(path);
 }
 
-int16_t Uploads::Check_text_before_send(uint8_t& userFile, uint8_t& musicType)
+int16_t Uploads::Check_text_before_send(const LineClaim& claim, int16_t discNo, uint8_t& userFile,
+                                        uint8_t& musicType)
 {
+    if (!ChangerLink::claimHeld(claim))
+        return PreSendCheckFailed;
+    FrameParams& f = link_.shared().frame;
+    f.FrameDiscNo = discNo;
+    f.FrameItemNo = 0;
+    f.DataKind = READ_ONE_DISC;
     ChangerLink::ExchangeScope scope(link_);
     int16_t status = 1;
     const auto take = [&](const QByteArray& frame) {
@@ -244,12 +249,12 @@ bool Uploads::sendTracks(const std::vector<QByteArray>& texts, const std::functi
     return true;
 }
 
-void Uploads::Execute_send_text_to_changer(const QString& path)
+bool Uploads::Execute_send_text_to_changer(const QString& path)
 {
     const auto file = titlesForUpload(path);
     if (!file) {
         titleFileUnusable();
-        return;
+        return false;
     }
     Shared& s = link_.shared();
     {
@@ -263,15 +268,20 @@ void Uploads::Execute_send_text_to_changer(const QString& path)
             && sendTitle(TITLE_ARTIST, file->artist);
         // Execute_send_text_Error on failure.
         if (!finishWrite(link_, sent, noBox, 364, 365))
-            return;
+            return false;
     }
     s.CommResult = 0;
     settle();
     s.Operation = OP_NONE;
+    return true;
 }
 
-void Uploads::Execute_send_edit_text_to_changer(const EditTitles& titles)
+bool Uploads::Execute_send_edit_text_to_changer(const LineClaim& claim, const RequestTarget& target,
+                                                const EditTitles& titles)
 {
+    if (!ChangerLink::claimHeld(claim))
+        return false;
+    link_.shared().frame.aimAt(target);
     Shared& s = link_.shared();
     OwnProgressBox box(link_.ui());
     {
@@ -286,15 +296,20 @@ void Uploads::Execute_send_edit_text_to_changer(const EditTitles& titles)
             && sendTitle(TITLE_ARTIST, titles.artist);
         // Execute_send_edit_text_Error on failure.
         if (!finishWrite(link_, sent, box, 364, 365))
-            return;
+            return false;
     }
     s.CommResult = 0;
     settle();
     s.Operation = OP_NONE;
+    return true;
 }
 
-void Uploads::Execute_send_UFN_to_changer(const UfnFile::Names& names)
+bool Uploads::Execute_send_UFN_to_changer(const LineClaim& claim, const RequestTarget& target,
+                                          const UfnFile::Names& names)
 {
+    if (!ChangerLink::claimHeld(claim))
+        return false;
+    link_.shared().frame.aimAt(target);
     Shared& s = link_.shared();
     FrameParams& f = s.frame;
     // The names are the unit's as the upload began; a report of another unit meanwhile
@@ -316,7 +331,7 @@ void Uploads::Execute_send_UFN_to_changer(const UfnFile::Names& names)
         }
         // Execute_send_UFN_Error on failure: the file keeps the names it had.
         if (!finishWrite(link_, ok, box, 418, 417))
-            return;
+            return false;
     }
     s.CommResult = 0;
     s.Operation = OP_NONE;
@@ -331,25 +346,30 @@ void Uploads::Execute_send_UFN_to_changer(const UfnFile::Names& names)
         // The changer has the names; the PC's copy could not follow.
         link_.Comm_Error_Report(error, messageText(417));
         s.CommResult = 255;
-        return;
+        return false;
     }
     if (UFN_to_List)
         UFN_to_List();
+    return true;
 }
 
-void Uploads::Execute_send_PGM_to_changer()
+bool Uploads::Execute_send_PGM_to_changer(const LineClaim& claim, const RequestTarget& target)
 {
+    if (!ChangerLink::claimHeld(claim))
+        return false;
+    link_.shared().frame.aimAt(target);
     Shared& s = link_.shared();
     s.Operation = OP_PROGRAM;
     ChangerLink::ExchangeScope scope(link_);
     if (openWrite() && link_.Send_Until_Ack([&] { link_.Send_PGM_List_Frame(s.PgsStepCount); })
         && link_.Close_With_Eot()) {
         s.CommResult = 0;
-        return;
+        return true;
     }
     // Execute_send_PGM_Error
     link_.Quiet_Failure_End();
     s.PgsReplyByte = 0;
+    return false;
 }
 
 } // namespace tarvex

@@ -13,7 +13,9 @@
 namespace tarvex {
 
 class ChangerLink;
+class LineClaim;
 class TitleReception;
+struct RequestTarget;
 
 // The changer side of the Edit tab as its save uploads it: the texts of TxtDTitle2, of
 // column 2 of the title grid (row 1 first) and of txtArtist2, one byte per character.
@@ -25,8 +27,9 @@ struct EditTitles {
 
 // The writes into the changer's memory: a disc's titles from its title file or from the
 // Edit tab, the eight user-file names and the program list. Each write opens with ENQ,
-// sends its frames one by one until each is acknowledged and closes with EOT; CommResult
-// then says whether the changer took everything (0) or not (255). A failed write closes
+// sends its frames one by one until each is acknowledged and closes with EOT, under the
+// caller's held claim of the line, and returns whether the changer took everything. The
+// title frames carry the media kind the last request left. A failed write closes
 // the line towards the changer and shows its error box (the program upload shows none);
 // the next request starts afresh.
 class Uploads {
@@ -41,13 +44,15 @@ public:
     // that cannot be read (313/314), which may hold titles typed on the changer.
     // mediaKind: the disc's media kind byte for the frames, when the caller knows it;
     // else the file's "MEDIA =", else 20h.
-    void Send_DISC_File_to_changer(const QString& path, std::optional<uint8_t> mediaKind = std::nullopt);
+    // False when something failed: offline, the file, or a request (its box has said so);
+    // true also when the title memory already held a title or the changer refused it.
+    bool Send_DISC_File_to_changer(const QString& path, std::optional<uint8_t> mediaKind = std::nullopt);
 
-    // Reads what the changer's title memory holds for the disc in FrameParams (DataKind 6):
-    // 1 when it holds no title, else another value (255 for a title text). userFile and
-    // musicType come from the last reply frame. A failed read shows 313/314 and returns
-    // PreSendCheckFailed.
-    int16_t Check_text_before_send(uint8_t& userFile, uint8_t& musicType);
+    // Reads what the changer's title memory holds for disc discNo (data kind 6, from item
+    // 0; unit and group as the last request left them): 1 when it holds no title, else
+    // another value (255 for a title text). userFile and musicType come from the last reply
+    // frame. A failed read shows 313/314 and returns PreSendCheckFailed.
+    int16_t Check_text_before_send(const LineClaim& claim, int16_t discNo, uint8_t& userFile, uint8_t& musicType);
     // A successful read ORs its codes into 1, so it never gives 0.
     static constexpr int16_t PreSendCheckFailed = 0;
     // One reply frame of that read (frameType FEh or FDh): ORs its single-byte code into
@@ -55,33 +60,29 @@ public:
     static int16_t Check_text_reply(const QByteArray& frame, int16_t& status, uint8_t& userFile,
                                     uint8_t& musicType, uint8_t frameType);
 
-    // The disc title, up to 20 track titles (the first track line as item MIN TNO, a DVD's
-    // from 1; at most ItemTotal, the first always) and the artist of the title file, each
-    // cut to 25 characters; a key line is never sent as a title. For
-    // FrameDiscNo with the caller's FrameMedia, FrameUserFile and FrameMusicType. Success
-    // holds the caller's claim of the line for the 5000 ms settle pause.
-    void Execute_send_text_to_changer(const QString& path);
+    // The Edit tab's save, after its CMD_SET_TITLE permission, under its title claim, for
+    // target (its first item the grid's first track, its item total the last). Texts go
+    // out as they are, cut only to the longest text a frame carries; the track titles from
+    // the first item on while the row is at most 20 and the item at most the item total
+    // (row 1 always, when given). Progress box 412/365 unless SilentMode. Success holds the
+    // caller's claim for the 5000 ms settle pause.
+    bool Execute_send_edit_text_to_changer(const LineClaim& claim, const RequestTarget& target,
+                                           const EditTitles& titles);
 
-    // The Edit tab's save, after its CMD_SET_TITLE permission, under its title claim, with
-    // FrameDiscNo, FrameItemNo (the grid's first track), ItemTotal (its last),
-    // FrameUserFile and FrameMusicType filled. Texts go out as they are, cut only to the
-    // longest text a frame carries; the track titles from FrameItemNo on while the row is
-    // at most 20 and the item at most ItemTotal (row 1 always, when given). Progress box
-    // 412/365 unless SilentMode. Success holds the caller's claim for the 5000 ms settle
-    // pause.
-    void Execute_send_edit_text_to_changer(const EditTitles& titles);
+    // The user-file-name editor's UPDATE, after its CMD_SET_UFN permission, under its claim,
+    // with the unit, user-file byte and music type of target (disc, item and item total
+    // 0): the first 20 characters of each name go out; once the changer has taken all
+    // eight, records 1 to 8 of "ufn.txt" get the whole names ("USER FILE n" for an empty
+    // one) and UFN_to_List runs. Progress box 416/417 unless SilentMode. False also when
+    // the file could not be written.
+    bool Execute_send_UFN_to_changer(const LineClaim& claim, const RequestTarget& target,
+                                     const UfnFile::Names& names);
 
-    // The user-file-name editor's UPDATE, after its CMD_SET_UFN permission, under its claim:
-    // the first 20 characters of each name go out; once the changer has taken all eight,
-    // records 1 to 8 of "ufn.txt" get the whole names ("USER FILE n" for an empty one) and
-    // UFN_to_List runs. Progress box 416/417 unless SilentMode.
-    void Execute_send_UFN_to_changer(const UfnFile::Names& names);
-
-    // The program panel's SET or CLEAR, after its CMD_SET_PGM permission, under its claim:
-    // one program frame with PgsStepCount steps from the program-play file. Operation is 2
-    // afterwards. A failure shows nothing, sets PgsReplyByte to 0 and leaves TarminalState
-    // to the caller.
-    void Execute_send_PGM_to_changer();
+    // The program panel's SET or CLEAR, after its CMD_SET_PGM permission, under its claim,
+    // for the unit of target: one program frame with PgsStepCount steps from the
+    // program-play file. The running transaction stays the program's afterwards. A failure
+    // shows nothing, sets PgsReplyByte to 0 and leaves TarminalState to the caller.
+    bool Execute_send_PGM_to_changer(const LineClaim& claim, const RequestTarget& target);
 
     // Runs when the user-file names have been stored: the editor's refresh of its list.
     std::function<void()> UFN_to_List;
@@ -92,6 +93,12 @@ public:
     static constexpr int MaxFrameText = 248;
 
 private:
+    // The disc title, up to 20 track titles (the first track line as item MIN TNO, a DVD's
+    // from 1; at most ItemTotal, the first always) and the artist of the title file, each
+    // cut to 25 characters; a key line is never sent as a title. For FrameDiscNo with
+    // FrameMedia, FrameUserFile and FrameMusicType as Send_DISC_File_to_changer set them.
+    // Success holds the claim of the line for the 5000 ms settle pause.
+    bool Execute_send_text_to_changer(const QString& path);
     bool openWrite();
     bool sendTitle(uint8_t kind, const QByteArray& text, const std::function<void()>& afterSend = {});
     bool sendTracks(const std::vector<QByteArray>& texts, const std::function<void(int item)>& onSend = {});

@@ -207,7 +207,8 @@ LineClaim DiscTrackChoice::claimLine()
 
 void DiscTrackChoice::playRequest(LineClaim claim, int16_t disc, int16_t group, int16_t& track)
 {
-    m_link.Play_Request(disc, group, track, PlayRequestKind::userChoice(m_shared.status.PlayMode));
+    m_link.Play_Request(claim, m_shared.status.UnitNo, disc, group, track,
+                        PlayRequestKind::userChoice(m_shared.status.PlayMode));
 }
 
 void DiscTrackChoice::showDiscNo(const QString& text)

@@ -82,10 +82,11 @@ void IdleTick::pcControlPass()
 {
     Shared& shared = m_window.shared();
     QString error;
-    const bool filesOk =
+    const DiscListRefresh refresh =
         m_discList.Refresh_TMPFile_DISC(shared.DataDir, m_window.config().programFolder() + QLatin1Char('/'), &error);
+    const bool filesOk = refresh.filesOk;
     keep(filesOk, error);
-    const bool listRead = shared.CommResult == 0;
+    const bool listRead = refresh.listRead;
     // Only the changer's side is tried again: a file that cannot be written is reported once.
     const bool readFailed = !listRead && filesOk;
     if (readFailed && ++m_discListFailures < DiscListTries) {

@@ -74,20 +74,10 @@ void LoadedDiscPresentation::Show_Loaded_Disc()
     m_control.state().ShownDiscNo = m_discNo;
 }
 
-bool LoadedDiscPresentation::audioBracket(const std::function<void()>& read)
+bool LoadedDiscPresentation::audioBracket(const std::function<bool(const LineClaim&, int16_t unit)>& read)
 {
-    Shared& shared = m_window.shared();
-    {
-        const LineClaim claim = LineClaim::ifFree(m_window.link(), LineClaim::Use::Audio);
-        if (!claim) {
-            shared.CommResult = 255;
-            return false;
-        }
-        shared.frame.FrameUnit = shared.status.UnitNo;
-        shared.frame.FrameDiscNo = m_discNo;
-        read();
-    }
-    return shared.CommResult == 0;
+    const LineClaim claim = LineClaim::ifFree(m_window.link(), LineClaim::Use::Audio);
+    return claim && read(claim, m_window.shared().status.UnitNo);
 }
 
 void LoadedDiscPresentation::present(bool dvd)
@@ -106,24 +96,24 @@ void LoadedDiscPresentation::present(bool dvd)
     ShownDiscId.value(1) = m_discNo;
 
     int16_t kind = 0;
-    const bool idRead =
-        audioBracket([&] { m_reads.Read_DISC_ID_TOC(Toc, state.ShownMinTno, state.ShownMaxTno, kind); });
+    const bool idRead = audioBracket([&](const LineClaim& claim, int16_t unit) {
+        return m_reads.Read_DISC_ID_TOC(claim, unit, m_discNo, Toc, state.ShownMinTno, state.ShownMaxTno, kind);
+    });
     if (!dvd) {
         // An id that cannot be made from the table would match no file rightly: the
         // presentation ends as after a failed read.
-        if (!idRead || !Make_DISC_ID(Toc, ShownDiscId, kind)) {
-            shared.CommResult = 255;
+        if (!idRead || !Make_DISC_ID(Toc, ShownDiscId, kind))
             return;
-        }
     } else {
-        const int16_t r = shared.CommResult;
         if (idRead) {
             for (int v = 0; v < 4; ++v)
                 ShownDiscId.value(v + 2) = Toc.idNumbers[size_t(v)];
         }
-        audioBracket([&] { m_reads.Read_MinMax_TNO(ShownGroupCount, state.ShownMinTno, state.ShownMaxTno, kind); });
-        shared.CommResult = int16_t(shared.CommResult | r);
-        if (shared.CommResult != 0) {
+        const bool rangeRead = audioBracket([&](const LineClaim& claim, int16_t unit) {
+            return m_reads.Read_MinMax_TNO(claim, unit, m_discNo, ShownGroupCount, state.ShownMinTno,
+                                           state.ShownMaxTno, kind);
+        });
+        if (!idRead || !rangeRead) {
             state.ShownDiscNo = m_discNo;
             return;
         }
@@ -137,12 +127,14 @@ void LoadedDiscPresentation::present(bool dvd)
 
     const QString path = titleFilePath(m_dataDir, m_discNo);
     Show_Disc_Kind_Picture(kind);
+    m_titlesRequestOk = true;
     if (kind & 0x80)
         titlesFromText(dvd, path, kind);
     else
         titlesWithoutText(dvd, path, kind);
 
-    if (shared.CommResult == 0)
+    // A title request that failed leaves the disc to be presented again.
+    if (m_titlesRequestOk)
         state.ShownDiscNo = m_discNo;
     selectPresentedDisc();
     if (shared.status.PlayMode == 0) {
@@ -161,9 +153,10 @@ void LoadedDiscPresentation::titlesFromText(bool dvd, const QString& path, int16
     const int restored = restoreStash();
     if (restored != 0) {
         if (dvd && sources.DVD_TEXT_load_Not_CDDB)
-            sources.DVD_TEXT_load_Not_CDDB(ShownDiscId, ShownGroupCount, kind, m_dataDir);
+            m_titlesRequestOk = sources.DVD_TEXT_load_Not_CDDB(ShownDiscId, ShownGroupCount, kind, m_dataDir) == 0;
         else if (!dvd && sources.CD_TEXT_load_Not_CDDB)
-            sources.CD_TEXT_load_Not_CDDB(ShownDiscId, state.ShownMinTno, state.ShownMaxTno, kind, m_dataDir);
+            m_titlesRequestOk =
+                sources.CD_TEXT_load_Not_CDDB(ShownDiscId, state.ShownMinTno, state.ShownMaxTno, kind, m_dataDir) == 0;
     }
     clearTrackList();
     writeDiscData(kind);
@@ -239,17 +232,15 @@ void LoadedDiscPresentation::readChangerMemory(bool dvd)
     LineClaim claim = LineClaim::ifFree(m_window.link(), LineClaim::Use::Audio);
     if (!claim)
         return;
-    FrameParams& f = shared.frame;
-    f.FrameUnit = shared.status.UnitNo;
-    f.FrameDiscNo = m_discNo;
-    f.FrameGroupNo = dvd ? shared.status.CurTitleNo : int16_t(0);
-    f.FrameItemNo = 0;
-    f.DataKind = READ_ONE_DISC;
-    f.ItemTotal = m_control.state().ShownMaxTno;
+    TitleRequest request;
+    request.unit = shared.status.UnitNo;
+    request.discNo = m_discNo;
+    request.groupNo = dvd ? shared.status.CurTitleNo : int16_t(0);
+    request.itemTotal = m_control.state().ShownMaxTno;
     // A file left behind by an earlier read must not stand in for this disc's titles.
     const ChangerTextFile file(changerTextPath());
     const QString& path = file.path();
-    m_titles.Read_Changer_Text_to_File(path, nullptr, m_control.state().ShownMinTno);
+    m_titlesRequestOk = m_titles.Read_Changer_Text_to_File(claim, request, path, nullptr, m_control.state().ShownMinTno);
     claim.release();
     Open_Changer_Text_AUDIO(path);
 }

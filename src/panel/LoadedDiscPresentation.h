@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/DiscTypes.h"
+#include "link/LineClaim.h"
 
 #include <QString>
 
@@ -25,11 +26,12 @@ public:
     // The title sources built elsewhere. An empty one is not available: the presentation
     // goes on with the next source.
     struct Sources {
-        // Read the disc's CD-TEXT or DVD text into its title file in dataDir and upload it.
-        std::function<void(const DiscIdRecord& id, int16_t firstTrack, int16_t lastTrack, int16_t kind,
-                           const QString& dataDir)>
+        // Read the disc's CD-TEXT or DVD text into its title file in dataDir and upload it:
+        // 0 done, 255 not.
+        std::function<int16_t(const DiscIdRecord& id, int16_t firstTrack, int16_t lastTrack, int16_t kind,
+                              const QString& dataDir)>
             CD_TEXT_load_Not_CDDB;
-        std::function<void(const DiscIdRecord& id, int16_t titles, int16_t kind, const QString& dataDir)>
+        std::function<int16_t(const DiscIdRecord& id, int16_t titles, int16_t kind, const QString& dataDir)>
             DVD_TEXT_load_Not_CDDB;
         // 0 when titles were found and written to the disc's title file in dataDir.
         std::function<int16_t(const DiscIdRecord& id, const TocTable& toc, int16_t first, int16_t last,
@@ -68,7 +70,7 @@ private:
     // Open_Track_Title, and the changer's memory when there is no file.
     void openTitleFile(bool dvd, const QString& path);
     // A read of the disc in an AUDIO bracket; false when it failed or the line was taken.
-    bool audioBracket(const std::function<void()>& read);
+    bool audioBracket(const std::function<bool(const LineClaim& claim, int16_t unit)>& read);
     void readChangerMemory(bool dvd);
     // The disc's own title file when it carries the disc's id; false when it does not.
     bool openMatchingTitleFile(bool dvd, const QString& path);
@@ -78,6 +80,8 @@ private:
     void writeDiscData(int16_t kind);
     void selectPresentedDisc();
     void clearTrackList();
+    // The last title request of a presentation went well (or none ran).
+    bool m_titlesRequestOk = true;
     void reportFileError(const QString& error);
 
     TabServices& m_window;

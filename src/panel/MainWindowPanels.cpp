@@ -69,11 +69,11 @@ MainWindowPanels::MainWindowPanels(frmOrn& window)
     LoadedDiscPresentation::Sources& sources = m_presentation.sources;
     sources.CD_TEXT_load_Not_CDDB = [this](const DiscIdRecord& id, int16_t first, int16_t last, int16_t kind,
                                            const QString& dataDir) {
-        m_discText.CD_TEXT_load_Not_CDDB(id, first, last, uint8_t(kind), dataDir);
+        return m_discText.CD_TEXT_load_Not_CDDB(id, first, last, uint8_t(kind), dataDir);
     };
     sources.DVD_TEXT_load_Not_CDDB = [this](const DiscIdRecord& id, int16_t titles, int16_t kind,
                                             const QString& dataDir) {
-        m_discText.DVD_TEXT_load_Not_CDDB(id, titles, uint8_t(kind), dataDir);
+        return m_discText.DVD_TEXT_load_Not_CDDB(id, titles, uint8_t(kind), dataDir);
     };
     sources.Web_search_CDDB = [this](const DiscIdRecord& id, const TocTable& toc, int16_t first, int16_t last,
                                      const QString& dataDir) {

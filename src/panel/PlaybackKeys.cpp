@@ -83,7 +83,7 @@ LineClaim PlaybackKeys::claimLineForKey()
 
 void PlaybackKeys::keyExchange(LineClaim claim, int16_t code)
 {
-    m_link.Key_Code_Output(m_shared.status.UnitNo, KEY_GROUP, code);
+    m_link.Key_Code_Output(claim, m_shared.status.UnitNo, KEY_GROUP, code);
 }
 
 void PlaybackKeys::sendClickKey(int16_t code)

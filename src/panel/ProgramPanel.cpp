@@ -204,18 +204,18 @@ void ProgramPanel::Open_Program_Setting()
 
     const ChangerStatus& status = m_shared.status;
     PgsDiscNo = status.CurDiscNo;
-    m_shared.frame.FrameDiscNo = PgsDiscNo;
 
     // The track range of the disc in the player.
     if (status.DiscReady != 1) {
         int16_t groups = PgsGroupCount, lowest = PgsMinTno, highest = PgsMaxTno, kind = 0;
+        bool rangeRead = false;
         {
             // The panel opens only from a click that found the line free.
             const LineClaim claim = LineClaim::take(m_link, LineClaim::Use::Audio);
-            m_reads.Read_MinMax_TNO(groups, lowest, highest, kind);
+            rangeRead = m_reads.Read_MinMax_TNO(claim, status.UnitNo, PgsDiscNo, groups, lowest, highest, kind);
         }
         // A failed query leaves the range as it was.
-        if (m_shared.CommResult == 0) {
+        if (rangeRead) {
             PgsGroupCount = groups;
             PgsMinTno = lowest;
             PgsMaxTno = highest;
@@ -263,7 +263,7 @@ void ProgramPanel::Open_Program_Setting()
         {
             const FormBusyScope busy(m_shared.FormBusy);
             if (const LineClaim claim = LineClaim::ifFree(m_link, LineClaim::Use::Audio))
-                m_reads.Read_PGM_List();
+                m_reads.Read_PGM_List(claim, status.UnitNo);
         }
         for (const QByteArray& record : readProgramPlayFile(programPlayFilePath(dataDir()))) {
             if (ui().lstPGSPGM->listCount() >= MaxProgramSteps)
@@ -332,14 +332,12 @@ void ProgramPanel::Create_PGS_Track_List()
         ui().lstPGSTNO->setEnabled(true);
         Open_DISC_File_PGS(file);
     } else if (isSlotNumber(PgsDiscNo)) {
-        FrameParams& frame = m_shared.frame;
         bool rangeRead = false;
         if (LineClaim claim = LineClaim::ifFree(m_link, LineClaim::Use::Audio)) {
-            frame.FrameDiscNo = PgsDiscNo;
             int16_t groups = PgsGroupCount, lowest = PgsMinTno, highest = PgsMaxTno, kind = 0;
-            m_reads.Read_MinMax_TNO(groups, lowest, highest, kind);
+            rangeRead = m_reads.Read_MinMax_TNO(claim, m_shared.status.UnitNo, PgsDiscNo, groups, lowest, highest,
+                                                kind);
             claim.release();
-            rangeRead = m_shared.CommResult == 0;
             if (rangeRead) {
                 PgsGroupCount = groups;
                 PgsMinTno = lowest;
@@ -355,13 +353,11 @@ void ProgramPanel::Create_PGS_Track_List()
         const ChangerTextFile file(m_window.config().programFolder() + QStringLiteral("/pgmtrack.txt"));
         const QString& path = file.path();
         if (const LineClaim claim = LineClaim::ifFree(m_link, LineClaim::Use::Audio)) {
-            frame.FrameDiscNo = PgsDiscNo;
-            frame.FrameGroupNo = 0;
-            frame.FrameItemNo = 0;
-            frame.DataKind = READ_ONE_DISC;
-            frame.FrameMusicType = 0;
-            frame.ItemTotal = PgsMaxTno;
-            m_titles.Read_Changer_Text_to_File(path, nullptr, rangeRead ? PgsMinTno : 0);
+            TitleRequest request;
+            request.unit = m_shared.status.UnitNo;
+            request.discNo = PgsDiscNo;
+            request.itemTotal = PgsMaxTno;
+            m_titles.Read_Changer_Text_to_File(claim, request, path, nullptr, rangeRead ? PgsMinTno : 0);
         }
         Open_Changer_Text_PGS(path);
 
@@ -600,7 +596,7 @@ void ProgramPanel::cmdPGSClear_Click()
 
     busy.reset();
     if (const LineClaim claim = LineClaim::ifFree(m_link, LineClaim::Use::Audio))
-        m_link.Play_Request_Quiet(0, 0, 0, PlayRequestKind::clear());
+        m_link.Play_Request_Quiet(claim, m_shared.status.UnitNo, 0, 0, 0, PlayRequestKind::clear());
     Close_Program_Setting();
     if (result == 0 && deleted)
         m_window.Show_Status_Message(1, 12);
@@ -609,13 +605,12 @@ void ProgramPanel::cmdPGSClear_Click()
 void ProgramPanel::Send_PGM_to_changer(int16_t& result)
 {
     result = 255;
-    FrameParams& frame = m_shared.frame;
-    const auto fill = [&] {
-        frame.FrameDiscNo = 0;
-        frame.FrameItemNo = 0;
-        frame.ItemTotal = 0;
-        frame.FrameMusicType = m_shared.status.PlayMusicType;
-        frame.FrameUserFile = m_shared.status.PlayUserFile;
+    const auto target = [&] {
+        RequestTarget t;
+        t.unit = m_shared.status.UnitNo;
+        t.musicType = m_shared.status.PlayMusicType;
+        t.userFile = m_shared.status.PlayUserFile;
+        return t;
     };
     // The line is free here unless something below this handler holds it: then nothing
     // is sent and the caller reports the failure.
@@ -623,23 +618,20 @@ void ProgramPanel::Send_PGM_to_changer(int16_t& result)
         const LineClaim claim = LineClaim::ifFree(m_link, LineClaim::Use::Audio);
         if (!claim)
             return;
-        fill();
-        frame.FrameCmd = CMD_SET_PGM.cmd;
-        frame.FrameSub = CMD_SET_PGM.sub;
-        m_link.Execute_command_reply(m_shared.PgsReplyByte);
+        m_shared.PgsReplyByte = m_link.Execute_command_reply(claim, CMD_SET_PGM, target()).value_or(0);
     }
     if ((m_shared.PgsReplyByte & PGM_PERMISSION) == 0)
         return;
 
+    bool sent = false;
     {
         const LineClaim claim = LineClaim::ifFree(m_link, LineClaim::Use::Audio);
         if (!claim)
             return;
-        fill();
-        m_uploads.Execute_send_PGM_to_changer();
+        sent = m_uploads.Execute_send_PGM_to_changer(claim, target());
     }
     // An upload the changer did not take is a failure the user is told of.
-    result = m_shared.CommResult == 0 ? 0 : 255;
+    result = sent ? 0 : 255;
 }
 
 } // namespace tarvex

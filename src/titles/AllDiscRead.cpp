@@ -153,13 +153,9 @@ void AllDiscRead::Show_AllRead_Panel()
 
 void AllDiscRead::cmdAllGo_Click()
 {
-    const Shared& s = m_window.shared();
-    ChangerLink& link = m_window.link();
     // A run started inside another handler's wait, or while the line is owned, would mix
     // its requests into that handler's sequence.
-    const bool offline = s.TarminalState == TARMINAL_OFFLINE;
-    if (s.AllReadContinue || s.FormBusy || link.platform().waitDepth() > 0
-        || (!offline && !link.lineFreeForHandler())) {
+    if (m_window.shared().AllReadContinue || !m_window.link().sequenceMayStart()) {
         QApplication::beep();
         return;
     }
@@ -235,9 +231,9 @@ void AllDiscRead::Execute_ALL_DISC_READ()
     } else if (!discs.empty()) {
         // Program or random play is ended first, so that each play request loads the disc asked for.
         if (s.status.PlayMode != 0) {
-            request([&] {
+            request([&](const LineClaim& claim) {
                 int16_t track = 0;
-                link.Play_Request(0, 0, track, PlayRequestKind::discLoad());
+                return link.Play_Request(claim, s.status.UnitNo, 0, 0, track, PlayRequestKind::discLoad());
             });
         }
         m_progress = boxes.openProgress(messageText(354), messageText(353), int(discs.size()), 0);
@@ -262,7 +258,6 @@ void AllDiscRead::Execute_ALL_DISC_READ()
         }
         boxes.closeProgress(m_progress);
         m_progress = 0;
-        s.CommResult = 0;
 
         if (otherUnit)
             m_window.ui().Show_Info_Dialog(
@@ -298,41 +293,54 @@ bool AllDiscRead::readDisc(int n)
     ChangerStatus& status = s.status;
 
     // Nothing of the previous disc carries over.
-    s.CommResult = 0;
     TocTable toc;
     int16_t minTno = 1;
     int16_t maxTno = 1;
     int16_t kind = 0;
     int16_t titles = 0;
     DiscIdRecord id;
-    s.frame.FrameUnit = status.UnitNo;
+    // The unit of this disc's requests, and the one its text loaders send.
+    const int16_t unit = status.UnitNo;
+    const auto disc = int16_t(n);
 
     if (n != status.CurDiscNo || status.DiscReady == 0) {
-        request([&] {
+        const bool requested = request([&](const LineClaim& claim) {
             int16_t track = 1;
-            link.Play_Request(int16_t(n), 0, track, PlayRequestKind::discLoad());
+            return link.Play_Request(claim, unit, disc, 0, track, PlayRequestKind::discLoad());
         });
         status.DiscReady = 0;
-    }
-    if (s.CommResult != 0 || !waitForDisc(n))
-        return false;
-
-    const auto read = [&](const std::function<void()>& exchange) {
-        s.frame.FrameDiscNo = int16_t(n);
-        return request(exchange) && s.AllReadContinue;
-    };
-    if (!read([&] { m_reads.Read_DISC_ID_TOC(toc, minTno, maxTno, kind); }))
-        return false;
-    if (kind & 0x10) {
-        if (!read([&] { m_reads.Read_MinMax_TNO(titles, minTno, maxTno, kind); }))
+        if (!requested)
             return false;
     }
-    id.value(1) = int16_t(n);
+    if (!waitForDisc(n))
+        return false;
+
+    const auto read = [&](const std::function<bool(const LineClaim&)>& exchange) {
+        return request(exchange) && s.AllReadContinue;
+    };
+    if (!read([&](const LineClaim& claim) {
+            return m_reads.Read_DISC_ID_TOC(claim, unit, disc, toc, minTno, maxTno, kind);
+        }))
+        return false;
+    if (kind & 0x10) {
+        if (!read([&](const LineClaim& claim) {
+                return m_reads.Read_MinMax_TNO(claim, unit, disc, titles, minTno, maxTno, kind);
+            }))
+            return false;
+    }
+    id.value(1) = disc;
     if (!Make_DISC_ID(toc, id, kind))
         return false;
     uint8_t userFile = 0;
     uint8_t musicType = 0;
-    if (!read([&] { m_reads.Read_UF_Byte(userFile); }) || !read([&] { m_reads.Read_Music_Type(musicType); }))
+    const auto readByte = [&](uint8_t& value, auto request) {
+        return read([&](const LineClaim& claim) {
+            const std::optional<uint8_t> got = (m_reads.*request)(claim, unit, disc);
+            value = got.value_or(0);
+            return got.has_value();
+        });
+    };
+    if (!readByte(userFile, &DiscReads::Read_UF_Byte) || !readByte(musicType, &DiscReads::Read_Music_Type))
         return false;
 
     QString error;
@@ -342,12 +350,10 @@ bool AllDiscRead::readDisc(int n)
     }
     // The disc's text fills only a slot without titles of this disc.
     if ((kind & 0x80) && !keepsOwnTitles(m_dataDir, id)) {
-        if (isAudioCd(kind)) {
-            s.CommResult = m_text.CD_TEXT_load_Not_CDDB_IN_ALL(id, minTno, maxTno, uint8_t(kind), m_dataDir);
-        } else {
+        if (isAudioCd(kind))
+            m_text.CD_TEXT_load_Not_CDDB_IN_ALL(id, minTno, maxTno, uint8_t(kind), m_dataDir);
+        else
             m_text.DVD_TEXT_load_Not_CDDB_IN_ALL(id, titles, uint8_t(kind), m_dataDir);
-            s.CommResult = 0;
-        }
     }
     return true;
 }
@@ -355,43 +361,20 @@ bool AllDiscRead::readDisc(int n)
 bool AllDiscRead::waitForDisc(int n)
 {
     Shared& s = m_window.shared();
-    ChangerLink& link = m_window.link();
-    Timer& tmTocOK = link.tmTocOK;
     // Only the disc asked for counts as loaded.
     const auto ready = [&] { return s.status.DiscReady != 0 && s.status.CurDiscNo == n; };
-
-    int periods = 1;
-    tmTocOK.setInterval(TocWaitMs);
-    tmTocOK.start();
-    link.platform().waitUntil([&] {
-        if (ready() || !s.AllReadContinue)
-            return true;
-        if (!tmTocOK.enabled()) {
-            if (periods >= TocWaitPeriods)
-                return true;
-            ++periods;
-            tmTocOK.start();
-        }
-        return false;
-    });
-    tmTocOK.stop();
+    m_window.link().waitWithTocTimer(
+        TocWaitMs, [&] { return ready() || !s.AllReadContinue; }, TocWaitPeriods);
     return s.AllReadContinue && ready();
 }
 
-bool AllDiscRead::request(const std::function<void()>& exchange)
+bool AllDiscRead::request(const std::function<bool(const LineClaim&)>& exchange)
 {
-    Shared& s = m_window.shared();
-    ChangerLink& link = m_window.link();
-    if (!waitForLine()) {
-        s.CommResult = 255;
+    if (!waitForLine())
         return false;
-    }
-    {
-        // The line was waited for just above and nothing ran since.
-        const LineClaim claim = LineClaim::take(link, LineClaim::Use::Read);
-        exchange();
-    }
-    return s.CommResult == 0;
+    // The line was waited for just above and nothing ran since.
+    const LineClaim claim = LineClaim::take(m_window.link(), LineClaim::Use::Read);
+    return exchange(claim);
 }
 
 bool AllDiscRead::waitForLine()
@@ -467,8 +450,7 @@ void AllDiscRead::Web_search_ALL_DISC(const std::vector<int>& discs)
         boxes.setProgressValue(m_progress, int(i) + 1);
         if (!cd.lookUp)
             continue;
-        s.CommResult = int16_t(m_lookup.Web_search_CDDB_IN_ALL(cd.id, cd.toc, cd.minTno, cd.maxTno, dataDir));
-        if (s.CommResult != CddbLookup::LookupFailed)
+        if (m_lookup.Web_search_CDDB_IN_ALL(cd.id, cd.toc, cd.minTno, cd.maxTno, dataDir) != CddbLookup::LookupFailed)
             continue;
         ++failed;
         // A server that failed once is likely down: the user decides, once, whether every

@@ -3,6 +3,7 @@
 #include "frame/Boxes.h"
 #include "titles/AllReadPanel.h"
 #include "link/DiscTypes.h"
+#include "link/LineClaim.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -90,8 +91,8 @@ private:
     // or when the run was stopped.
     bool waitForDisc(int n);
     // One request of the run under its READ claim of the line; false when it failed or
-    // the line did not come free in time (CommResult is then 255).
-    bool request(const std::function<void()>& exchange);
+    // the line did not come free in time.
+    bool request(const std::function<bool(const LineClaim&)>& exchange);
     bool waitForLine();
     void setMenus(bool enabled);
     void removeWorkFiles() const;

@@ -37,94 +37,89 @@ DiscListReads changerDiscListReads(ChangerLink& link, TitleReception& titles, Di
 {
     DiscListReads r;
     r.claimLine = [&link] { return LineClaim::take(link, LineClaim::Use::Read); };
-    r.Read_Changer_Text_to_File = [&titles](const QString& target, QString* writeError) {
-        titles.Read_Changer_Text_to_File(target, writeError);
+    r.Read_Changer_Text_to_File = [&titles](const LineClaim& claim, const TitleRequest& request,
+                                            const QString& target, QString* writeError) {
+        return titles.Read_Changer_Text_to_File(claim, request, target, writeError);
     };
-    r.Read_MinMax_TNO = [&discs](int16_t& groups, int16_t& minTno, int16_t& maxTno, int16_t& kind) {
-        discs.Read_MinMax_TNO(groups, minTno, maxTno, kind);
+    r.Read_MinMax_TNO = [&discs](const LineClaim& claim, int16_t unit, int16_t discNo, int16_t& groups,
+                                 int16_t& minTno, int16_t& maxTno, int16_t& kind) {
+        return discs.Read_MinMax_TNO(claim, unit, discNo, groups, minTno, maxTno, kind);
     };
     return r;
 }
 
 DiscListFile::DiscListFile(Shared& shared, DiscListReads reads) : m_shared(shared), m_reads(std::move(reads)) {}
 
-void DiscListFile::askForTitles(uint8_t dataKind, int16_t itemTotal)
+TitleRequest DiscListFile::askForTitles(uint8_t dataKind, int16_t itemTotal) const
 {
-    FrameParams& f = m_shared.frame;
-    f.FrameUnit = m_shared.status.UnitNo;
-    f.FrameDiscNo = 0;
-    f.FrameGroupNo = 0;
-    f.FrameItemNo = 0;
-    f.DataKind = dataKind;
-    f.ItemTotal = itemTotal;
+    TitleRequest request;
+    request.unit = m_shared.status.UnitNo;
+    request.dataKind = dataKind;
+    request.itemTotal = itemTotal;
+    return request;
 }
 
 void DiscListFile::readUserFileNames(const QString& dataDir)
 {
-    askForTitles(5, UfnFile::NameCount);
     const LineClaim claim = m_reads.claimLine();
-    m_reads.Read_Changer_Text_to_File(UfnFile(dataDir).path(), nullptr);
+    m_reads.Read_Changer_Text_to_File(claim, askForTitles(READ_USER_FILE_NAMES, UfnFile::NameCount),
+                                      UfnFile(dataDir).path(), nullptr);
 }
 
-bool DiscListFile::Refresh_TMPFile_DISC(const QString& dataDir, const QString& programDir, QString* error)
+DiscListRefresh DiscListFile::Refresh_TMPFile_DISC(const QString& dataDir, const QString& programDir, QString* error)
 {
     const FormBusyScope busy(m_shared.FormBusy);
 
     if (m_shared.FirstRefreshPending)
         readUserFileNames(dataDir);
 
-    askForTitles(1, m_shared.MaxDiscNo);
     QString writeError;
+    bool read = false;
     {
         const LineClaim claim = m_reads.claimLine();
-        m_reads.Read_Changer_Text_to_File(allDiscPath(programDir), &writeError);
+        read = m_reads.Read_Changer_Text_to_File(claim, askForTitles(READ_ALL_DISC_TITLES, m_shared.MaxDiscNo),
+                                                 allDiscPath(programDir), &writeError);
     }
-    if (m_shared.CommResult != 0) {
+    if (!read) {
         // A read that went well but could not be stored is a file failure for the caller to show.
         if (writeError.isEmpty())
-            return true;
+            return {};
         if (error)
             *error = writeError;
-        return false;
+        return {false, false};
     }
 
     auto records = Make_TMPFile_DISC(dataDir, programDir, error);
     QFile::remove(allDiscPath(programDir));
-    if (!records) {
-        // A read that reports success but left no block is a failed read.
-        m_shared.CommResult = 255;
-        return false;
-    }
+    // A read that reports success but left no block is a failed read.
+    if (!records)
+        return {false, false};
 
     const ChangerStatus& status = m_shared.status;
     for (DiscListRecord& r : *records) {
         const int16_t n = int16_t(parseNumber(slotColumns(r.line1)).value_or(0));
-        m_shared.frame.FrameDiscNo = n;
         if (n == status.CurDiscNo && status.CurDiscNo <= m_shared.MaxDiscNo && status.DiscReady == 1) {
             int16_t groups = 0, minTno = 0, maxTno = 0, kind = 0;
+            bool rangeRead = false;
             {
                 const LineClaim claim = m_reads.claimLine();
-                m_reads.Read_MinMax_TNO(groups, minTno, maxTno, kind);
+                rangeRead = m_reads.Read_MinMax_TNO(claim, status.UnitNo, n, groups, minTno, maxTno, kind);
             }
-            if (m_shared.CommResult == 0) {
+            // A failed range leaves the list still worth having: it falls back to 1 to 99.
+            if (rangeRead) {
                 r.groups = plainNumber(groups);
                 r.minTno = plainNumber(minTno);
                 r.maxTno = plainNumber(maxTno);
-            } else {
-                // The list is still worth having: the range falls back to 1 to 99.
-                m_shared.CommResult = 0;
             }
         } else {
             r.groups = r.minTno = r.maxTno = "1";
         }
     }
 
-    if (!writeDiscList(dataDir, *records, error)) {
-        m_shared.CommResult = 255;
-        return false;
-    }
+    if (!writeDiscList(dataDir, *records, error))
+        return {false, false};
     DiscListLoaded = true;
-    return true;
+    return {true, true};
 }
 
 std::optional<std::vector<DiscListRecord>> DiscListFile::Make_TMPFile_DISC(const QString& dataDir,

@@ -2,6 +2,7 @@
 
 #include "link/LineClaim.h"
 #include "link/Shared.h"
+#include "link/TitleReception.h"
 #include "platform/LineFile.h"
 #include "store/DiscList.h"
 
@@ -27,17 +28,29 @@ inline QString allDiscPath(const QString& programDir)
     return programDir + QStringLiteral("alldisc.txt");
 }
 
-// The changer's side of a rebuild; the changer link fills it. Every read sets CommResult
-// (0 done, 255 failed) and shows its own failure box.
+// The changer's side of a rebuild; the changer link fills it. Every read returns whether
+// it went well and shows its own failure box.
 struct DiscListReads {
     // The READ claim of the line held around each read (the rebuild runs where the line
     // is the caller's to take).
     std::function<LineClaim()> claimLine;
-    // Reads the block that Shared::frame asks for into the file at target; a target that
-    // could not be written after a good read says why in *writeError.
-    std::function<void(const QString& target, QString* writeError)> Read_Changer_Text_to_File;
-    // Group count, lowest and highest track and media kind of the disc Shared::frame.FrameDiscNo.
-    std::function<void(int16_t& groups, int16_t& minTno, int16_t& maxTno, int16_t& kind)> Read_MinMax_TNO;
+    // Reads the block that request asks for into the file at target; a target that could
+    // not be written after a good read says why in *writeError.
+    std::function<bool(const LineClaim& claim, const TitleRequest& request, const QString& target,
+                       QString* writeError)>
+        Read_Changer_Text_to_File;
+    // Group count, lowest and highest track and media kind of disc discNo.
+    std::function<bool(const LineClaim& claim, int16_t unit, int16_t discNo, int16_t& groups, int16_t& minTno,
+                       int16_t& maxTno, int16_t& kind)>
+        Read_MinMax_TNO;
+};
+
+// What a rebuild from the changer came to: filesOk is false (with *error) when a file
+// could not be read or written; listRead when the changer's list was read and written.
+struct DiscListRefresh {
+    bool filesOk = true;
+    bool listRead = false;
+    explicit operator bool() const { return filesOk; }
 };
 
 // The reads of the changer link behind a rebuild (the objects must outlive the result).
@@ -55,11 +68,10 @@ public:
     bool DiscListLoaded = false;
 
     // Reads the user-file names (on the first refresh) and every slot's disc title from the
-    // changer, the track range of the disc in the player, and rewrites the file. CommResult
-    // 0 when it did; otherwise the file and DiscListLoaded are as they were. False, with
-    // *error for the caller to show, when a file could not be read or written (CommResult
-    // is then 255 too).
-    bool Refresh_TMPFile_DISC(const QString& dataDir, const QString& programDir, QString* error = nullptr);
+    // changer, the track range of the disc in the player, and rewrites the file: listRead
+    // when it did; otherwise the file and DiscListLoaded are as they were. filesOk false,
+    // with *error for the caller to show, when a file could not be read or written.
+    DiscListRefresh Refresh_TMPFile_DISC(const QString& dataDir, const QString& programDir, QString* error = nullptr);
 
     // The first four lines of each slot the changer reported in the program folder's
     // "alldisc.txt", in the order reported: a title file's "Disc Title =" replaces the
@@ -77,7 +89,7 @@ public:
 private:
     void readUserFileNames(const QString& dataDir);
     // Fills the request frame for a block of the changer's title memory.
-    void askForTitles(uint8_t dataKind, int16_t itemTotal);
+    TitleRequest askForTitles(uint8_t dataKind, int16_t itemTotal) const;
 
     Shared& m_shared;
     DiscListReads m_reads;

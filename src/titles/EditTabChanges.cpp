@@ -24,7 +24,6 @@ namespace tarvex {
 
 namespace {
 
-constexpr uint8_t kCmdSetTitle = 0x80;
 constexpr char kErotic[] = "Erotic";
 constexpr char kChangerSideKept[] =
     "Saved on the PC. The changer's titles were not read, so they were left as they are.";
@@ -39,52 +38,28 @@ public:
 
     bool permit(const EditTabSave::TitleFrame& frame) override
     {
-        Shared& s = m_window.shared();
         ChangerLink& link = m_window.link();
-        int16_t status = 0;
-        if (const LineClaim claim = LineClaim::wait(link, LineClaim::Use::Title)) {
-            fill(frame);
-            s.frame.FrameCmd = kCmdSetTitle;
-            s.frame.FrameSub = 0;
-            link.Execute_command_reply(status);
-        }
+        uint8_t status = 0;
+        if (const LineClaim claim = LineClaim::wait(link, LineClaim::Use::Title))
+            status = link.Execute_command_reply(claim, CMD_SET_TITLE, target(frame)).value_or(0);
         if ((status & 1) && m_uploads)
             return true;
         m_window.ui().Show_Info_Dialog(messageText(406), messageText(407), 0);
-        s.Operation = OP_NONE;
         return false;
     }
 
     bool upload(const EditTabSave::TitleFrame& frame, const EditTitles& titles) override
     {
-        Shared& s = m_window.shared();
-        ChangerLink& link = m_window.link();
-        {
-            const LineClaim claim = LineClaim::wait(link, LineClaim::Use::Title);
-            if (!claim)
-                return false;
-            fill(frame);
-            m_uploads->Execute_send_edit_text_to_changer(titles);
-        }
-        link.platform().waitUntil([&] {
-            if (s.ProgressShown == 1)
-                m_window.ui().setProgressValue(s.frame.FrameItemNo);
-            return s.Operation == OP_NONE;
-        });
-        return s.CommResult == 0;
+        const LineClaim claim = LineClaim::wait(m_window.link(), LineClaim::Use::Title);
+        return claim && m_uploads->Execute_send_edit_text_to_changer(claim, target(frame), titles);
     }
 
 private:
-    void fill(const EditTabSave::TitleFrame& frame)
+    RequestTarget target(const EditTabSave::TitleFrame& frame) const
     {
-        Shared& s = m_window.shared();
-        FrameParams& f = s.frame;
-        f.FrameUnit = s.status.UnitNo;
-        f.FrameDiscNo = int16_t(frame.discNo);
-        f.FrameItemNo = int16_t(frame.firstItem);
-        f.ItemTotal = int16_t(frame.itemTotal);
-        f.FrameMusicType = int16_t(frame.musicType);
-        f.FrameUserFile = frame.userFile;
+        RequestTarget t = frame;
+        t.unit = m_window.shared().status.UnitNo;
+        return t;
     }
 
     TabServices& m_window;
@@ -236,11 +211,8 @@ void EditTabChanges::cmdCopy_KeyDown(int key)
 void EditTabChanges::cmdSave_Click()
 {
     Shared& s = shared();
-    if (s.FormBusy || !m_model.TextChanged)
-        return;
-    // The save waits for the line: not while it is owned or a wait runs below this click.
-    ChangerLink& link = m_tab.window().link();
-    if (s.TarminalState == TARMINAL_OFFLINE ? link.platform().waitDepth() > 0 : !link.lineFreeForHandler())
+    // Not while the line is owned or a wait runs below this click.
+    if (!m_model.TextChanged || !m_tab.window().link().sequenceMayStart())
         return;
     m_tab.window().Show_Status_Message(kEditLine, 6);
     const FormBusyScope busy(s.FormBusy);

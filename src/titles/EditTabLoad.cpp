@@ -134,27 +134,21 @@ void EditTabLoad::readChangerValues(int n, uint8_t& userFile, uint8_t& musicType
     // was not read over the changer's or the disc data file's.
     m_model.userFileKnown = false;
     m_model.musicTypeKnown = false;
-    const auto read = [&](uint8_t& value, const std::function<void(uint8_t&)>& request) {
+    using ByteRead = std::optional<uint8_t> (DiscReads::*)(const LineClaim&, int16_t, int16_t);
+    const auto read = [&](uint8_t& value, ByteRead request) {
         const LineClaim claim = LineClaim::wait(m_window.link(), LineClaim::Use::Title);
         if (!claim)
             return false;
-        FrameParams& f = s.frame;
-        f.FrameUnit = s.status.UnitNo;
-        f.FrameDiscNo = int16_t(n);
-        f.FrameGroupNo = 0;
-        f.FrameItemNo = 0;
-        f.DataKind = 0;
-        request(value);
         // A failed read has reported itself; its value counts as 0.
-        if (s.CommResult != 0)
-            value = 0;
-        return s.CommResult == 0;
+        const std::optional<uint8_t> got = (m_reads.*request)(claim, s.status.UnitNo, int16_t(n));
+        value = got.value_or(0);
+        return got.has_value();
     };
     bool userFileRead = false;
     bool musicTypeRead = false;
     if (s.TarminalState != TARMINAL_OFFLINE) {
-        userFileRead = read(userFile, [this](uint8_t& v) { m_reads.Read_UF_Byte(v); });
-        musicTypeRead = read(musicType, [this](uint8_t& v) { m_reads.Read_Music_Type(v); });
+        userFileRead = read(userFile, &DiscReads::Read_UF_Byte);
+        musicTypeRead = read(musicType, &DiscReads::Read_Music_Type);
     }
     m_model.setUserFile(userFile);
     m_model.setMusicType(musicType);
@@ -166,29 +160,25 @@ bool EditTabLoad::requestDisc(int n, QString& savedCaption)
 {
     Shared& s = shared();
     ChangerLink& link = m_window.link();
+    bool requested = false;
     {
         const LineClaim claim = LineClaim::wait(link, LineClaim::Use::Title);
         if (!claim)
             return false;
-        s.frame.FrameUnit = s.status.UnitNo;
         int16_t track = 1;
-        link.Play_Request(int16_t(n), 0, track, PlayRequestKind::discLoad());
+        requested = link.Play_Request(claim, s.status.UnitNo, int16_t(n), 0, track, PlayRequestKind::discLoad());
     }
     m_tab.lbNewLoad()->setText(QLatin1String(kNowLoading));
     savedCaption = m_tab.lbTextDNO()->text();
     m_tab.lbTextDNO()->setText(QString::number(n));
-    return s.CommResult == 0;
+    return requested;
 }
 
 bool EditTabLoad::waitForDisc(const QString& savedCaption)
 {
     Shared& s = shared();
     ChangerLink& link = m_window.link();
-    link.tmTocOK.setInterval(kDiscWaitMs);
-    link.tmTocOK.start();
-    link.platform().waitUntil([&] { return s.status.DiscReady == 1 || !link.tmTocOK.enabled(); });
-    const bool ready = s.status.DiscReady == 1;
-    link.tmTocOK.stop();
+    const bool ready = link.waitWithTocTimer(kDiscWaitMs, [&] { return s.status.DiscReady == 1; });
     m_tab.lbNewLoad()->setText(QLatin1String(kNowLoaded));
     if (!ready)
         m_tab.lbTextDNO()->setText(savedCaption);
@@ -202,14 +192,11 @@ bool EditTabLoad::readDiscId(int n, TocTable& toc)
     int16_t kind = 0;
     {
         const LineClaim claim = LineClaim::wait(m_window.link(), LineClaim::Use::Title);
-        if (!claim)
+        if (!claim
+            || !m_reads.Read_DISC_ID_TOC(claim, s.status.UnitNo, int16_t(n), toc, m_model.EditMinTno,
+                                         m_model.EditMaxTno, kind))
             return false;
-        s.frame.FrameUnit = s.status.UnitNo;
-        s.frame.FrameDiscNo = int16_t(n);
-        m_reads.Read_DISC_ID_TOC(toc, m_model.EditMinTno, m_model.EditMaxTno, kind);
     }
-    if (s.CommResult != 0)
-        return false;
     m_model.EditDiscKind = kind;
     // A table that makes no id would match another disc's files: the read counts as failed.
     if (!Make_DISC_ID(toc, m_model.EditDiscId, kind)) {
@@ -229,15 +216,11 @@ void EditTabLoad::readChangerTitles(int n)
     const ChangerTextFile file(changerTextPath());
     bool read = false;
     if (const LineClaim claim = LineClaim::wait(m_window.link(), LineClaim::Use::Title)) {
-        FrameParams& f = s.frame;
-        f.FrameUnit = s.status.UnitNo;
-        f.FrameItemNo = 0;
-        f.FrameDiscNo = int16_t(n);
-        f.FrameGroupNo = 0;
-        f.DataKind = READ_ONE_DISC;
-        f.ItemTotal = m_model.EditMaxTno;
-        m_titles.Read_Changer_Text_to_File(file.path(), nullptr, m_model.EditMinTno);
-        read = s.CommResult == 0;
+        TitleRequest request;
+        request.unit = s.status.UnitNo;
+        request.discNo = int16_t(n);
+        request.itemTotal = m_model.EditMaxTno;
+        read = m_titles.Read_Changer_Text_to_File(claim, request, file.path(), nullptr, m_model.EditMinTno);
     }
     Open_Changer_Text(file.path());
     m_model.changerSideRead = read;
@@ -366,22 +349,19 @@ void EditTabLoad::Reload_Disc_Text()
     startLoad(n, 7);
 
     TocTable toc;
-    bool failed = s.TarminalState == TARMINAL_OFFLINE || s.CommResult != 0;
+    // The result of whatever exchange ran last is no reason to fail: each step below
+    // judges its own request.
+    bool failed = s.TarminalState == TARMINAL_OFFLINE;
     if (!failed) {
         m_window.link().waitForFreeLine();
         if (s.status.PlayMode != 0) {
             if (const LineClaim claim = LineClaim::wait(link, LineClaim::Use::Title)) {
-                s.frame.FrameUnit = s.status.UnitNo;
                 int16_t track = 0;
-                link.Play_Request(0, 0, track, PlayRequestKind::clear());
+                link.Play_Request(claim, s.status.UnitNo, 0, 0, track, PlayRequestKind::clear());
             }
             // Bounded like the disc wait: a changer that never leaves its play mode fails
             // the reload instead of freezing the window.
-            link.tmTocOK.setInterval(kPlayModeWaitMs);
-            link.tmTocOK.start();
-            link.platform().waitUntil([&] { return s.status.PlayMode == 0 || !link.tmTocOK.enabled(); });
-            link.tmTocOK.stop();
-            failed = s.status.PlayMode != 0;
+            failed = !link.waitWithTocTimer(kPlayModeWaitMs, [&] { return s.status.PlayMode == 0; });
         }
     }
     if (!failed) {

@@ -84,7 +84,6 @@ private:
     Shared& shared();
     // Runs a load or reload with the guard of its road.
     void guarded(Road road, const std::function<void()>& action);
-    bool mayStart() const;
     // The box's text read as a number: 0 when it is empty or no number.
     int boxNumber() const;
     void selectLoadedItem();

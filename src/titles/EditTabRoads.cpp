@@ -107,20 +107,9 @@ EditTabLoad::~EditTabLoad()
 
 // ---- The roads and the number box -----------------------------------------------------
 
-bool EditTabLoad::mayStart() const
-{
-    const Shared& s = m_window.shared();
-    if (s.FormBusy)
-        return false;
-    ChangerLink& link = m_window.link();
-    if (s.TarminalState == TARMINAL_OFFLINE)
-        return link.platform().waitDepth() == 0;
-    return link.lineFreeForHandler();
-}
-
 void EditTabLoad::guarded(Road road, const std::function<void()>& action)
 {
-    if (!mayStart())
+    if (!m_window.link().sequenceMayStart())
         return;
     Shared& s = shared();
     const FormBusyScope busy(s.FormBusy);

@@ -110,7 +110,11 @@ EditTabSave::Result EditTabSave::save(QString* error)
     if (!m_model.userFileKnown || !m_model.musicTypeKnown)
         return Result::ChangerValuesKept;
 
-    TitleFrame frame{n, 0, m_model.EditMaxTno, m_model.userFile, m_model.musicType};
+    TitleFrame frame;
+    frame.discNo = int16_t(n);
+    frame.itemTotal = m_model.EditMaxTno;
+    frame.musicType = int16_t(m_model.musicType);
+    frame.userFile = m_model.userFile;
     if (!m_changer->permit(frame))
         return Result::ChangerFailed;
     frame.firstItem = m_model.EditMinTno;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/Shared.h"
 #include "link/Uploads.h"
 
 #include <QString>
@@ -19,15 +20,9 @@ class LinkUi;
 class EditTabSave
 {
 public:
-    // What one title request tells the changer besides the titles.
-    struct TitleFrame {
-        int discNo = 0;
-        int firstItem = 0;
-        int itemTotal = 0;
-        uint8_t userFile = 0;
-        int musicType = 0;
-        bool operator==(const TitleFrame&) const = default;
-    };
+    // What one title request tells the changer besides the titles; the changer's side
+    // adds the unit as it sends.
+    using TitleFrame = RequestTarget;
     // The changer's part of the save; a test records it.
     class Changer
     {

@@ -262,30 +262,23 @@ bool UfnEditor::Send_UFN_to_changer()
     Shared& s = m_window.shared();
     ChangerLink& link = m_window.link();
     if (s.TarminalState != TARMINAL_OFFLINE) {
-        FrameParams& frame = s.frame;
-        const auto fill = [&] {
-            frame.FrameDiscNo = 0;
-            frame.FrameItemNo = 0;
-            frame.ItemTotal = 0;
-            frame.FrameMusicType = uint8_t(musicTypeIndex ? musicTypeIndex() : 0);
-            frame.FrameUserFile = UFListindex_byte ? UFListindex_byte() : 0;
+        const auto target = [&] {
+            RequestTarget t;
+            t.unit = s.status.UnitNo;
+            t.musicType = uint8_t(musicTypeIndex ? musicTypeIndex() : 0);
+            t.userFile = UFListindex_byte ? UFListindex_byte() : 0;
+            return t;
         };
         // The line is taken only when nothing below this handler holds it or waits on it:
         // waiting for such an owner could never end. Then the permission counts as refused.
-        int16_t permission = 0;
+        uint8_t permission = 0;
         bool sent = false;
-        if (const LineClaim claim = LineClaim::ifFree(link, LineClaim::Use::Title)) {
-            fill();
-            frame.FrameCmd = CMD_SET_UFN.cmd;
-            frame.FrameSub = CMD_SET_UFN.sub;
-            link.Execute_command_reply(permission);
-        }
+        if (const LineClaim claim = LineClaim::ifFree(link, LineClaim::Use::Title))
+            permission = link.Execute_command_reply(claim, CMD_SET_UFN, target()).value_or(0);
         if ((permission & kUfnPermission) != kUfnPermission) {
             m_window.ui().Show_Info_Dialog(messageText(414), messageText(415), 0);
         } else if (const LineClaim claim = LineClaim::ifFree(link, LineClaim::Use::Title)) {
-            fill();
-            m_uploads.Execute_send_UFN_to_changer(boxNames());
-            sent = s.CommResult == 0;
+            sent = m_uploads.Execute_send_UFN_to_changer(claim, target(), boxNames());
         } else {
             m_window.ui().Show_Info_Dialog(messageText(414), messageText(415), 0);
         }

@@ -60,14 +60,12 @@ TEST(DiscReads, AudioCdTableOfContentsInOneOrTwoBlocks)
         ReadRig rig;
         rig.db().slot(7) = Slot::audioCd(c.tracks);
         rig.db().triplesPerIdBlock = c.triplesPerBlock;
-        rig.shared.frame.FrameDiscNo = 7;
-        rig.shared.frame.FrameGroupNo = 4;
+        test::RequestRegisters::frame(rig.shared).FrameGroupNo = 4;
         TocTable toc;
         toc.rows.resize(150); // an older, longer table
         int16_t first = 0, last = 0, kind = 0;
         LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
-        rig.reads.Read_DISC_ID_TOC(toc, first, last, kind);
-        EXPECT_EQ(rig.shared.CommResult, 0);
+        EXPECT_TRUE(rig.reads.Read_DISC_ID_TOC(line, 1, 7, toc, first, last, kind));
         EXPECT_EQ(first, 1);
         EXPECT_EQ(last, c.tracks);
         EXPECT_EQ(kind, 0x20);
@@ -87,10 +85,9 @@ TEST(DiscReads, TheLeadOutIsRowOneAndTheBcdBytesBecomeNumbers)
     Slot cd = Slot::audioCd(2);
     cd.toc = {{59, 58, 74}, {0, 2, 0}, {12, 34, 56}};
     rig.db().slot(1) = cd;
-    rig.shared.frame.FrameDiscNo = 1;
     TocTable toc;
     int16_t first = 0, last = 0, kind = 0;
-    rig.reads.Read_DISC_ID_TOC(toc, first, last, kind);
+    rig.reads.Read_DISC_ID_TOC(rig.claim(), 1, 1, toc, first, last, kind);
     ASSERT_EQ(toc.rowCount(), 3);
     EXPECT_EQ(toc.row(1), (TocRow{59, 58, 74}));
     EXPECT_EQ(toc.row(3), (TocRow{12, 34, 56}));
@@ -113,12 +110,10 @@ TEST(DiscReads, IdNumbersOfOtherDiscs)
         SCOPED_TRACE(c.name);
         ReadRig rig;
         rig.db().slot(300) = c.slot;
-        rig.shared.frame.FrameDiscNo = 300;
         TocTable toc;
         toc.rows.resize(5);
         int16_t first = 77, last = 88, kind = 0;
-        rig.reads.Read_DISC_ID_TOC(toc, first, last, kind);
-        EXPECT_EQ(rig.shared.CommResult, 0);
+        EXPECT_TRUE(rig.reads.Read_DISC_ID_TOC(rig.claim(), 1, 300, toc, first, last, kind));
         EXPECT_EQ(toc.idNumbers, c.numbers);
         EXPECT_TRUE(toc.rows.empty());
         EXPECT_EQ(kind, c.slot.media);
@@ -135,20 +130,17 @@ TEST(DiscReads, AnIdWithALetterFailsSilently)
         SCOPED_TRACE(digits.toStdString());
         ReadRig rig;
         rig.db().slot(3) = Slot::dvd(digits, {3});
-        rig.shared.frame.FrameDiscNo = 3;
         LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
         TocTable toc;
         int16_t first = 0, last = 0, kind = 0;
-        rig.reads.Read_DISC_ID_TOC(toc, first, last, kind);
-        EXPECT_EQ(rig.shared.CommResult, 255);
+        EXPECT_FALSE(rig.reads.Read_DISC_ID_TOC(line, 1, 3, toc, first, last, kind));
         EXPECT_TRUE(rig.ui.boxes.empty());
         rig.expectIdle();
         const QStringList pc = rig.pcUnits();
         EXPECT_EQ(pc.mid(2), QStringList({"06", "04"})) << "the PC closes the exchange with EOT after the reply";
 
         rig.db().slot(3) = Slot::dvd("07123456", {3});
-        rig.reads.Read_DISC_ID_TOC(toc, first, last, kind);
-        EXPECT_EQ(rig.shared.CommResult, 0);
+        EXPECT_TRUE(rig.reads.Read_DISC_ID_TOC(line, 1, 3, toc, first, last, kind));
         EXPECT_EQ(toc.idNumbers, (std::array<uint8_t, 4>{7, 12, 34, 56}));
     }
 }
@@ -176,8 +168,7 @@ TEST(DiscReads, DiscIdRepliesThatDoNotFitTheirLayout)
         rig.peer().setCommandHandler(0x00, 0x04, [&](const sim::Request&) { return c.frames; });
         TocTable toc;
         int16_t first = 0, last = 0, kind = 0;
-        rig.reads.Read_DISC_ID_TOC(toc, first, last, kind);
-        EXPECT_EQ(rig.shared.CommResult, 255);
+        EXPECT_FALSE(rig.reads.Read_DISC_ID_TOC(rig.claim(), 1, 0, toc, first, last, kind));
         if (c.box)
             rig.expectErrorBox(428, 429);
         else
@@ -192,12 +183,10 @@ TEST(DiscReads, ACdWithoutTracksLeavesAnEmptyTable)
     ReadRig rig;
     Slot cd = Slot::audioCd(0);
     rig.db().slot(9) = cd;
-    rig.shared.frame.FrameDiscNo = 9;
     TocTable toc;
     toc.rows.resize(13);
     int16_t first = 0, last = 5, kind = 0;
-    rig.reads.Read_DISC_ID_TOC(toc, first, last, kind);
-    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_TRUE(rig.reads.Read_DISC_ID_TOC(rig.claim(), 1, 9, toc, first, last, kind));
     EXPECT_EQ(last, 0);
     EXPECT_TRUE(toc.rows.empty());
 }
@@ -224,11 +213,9 @@ TEST(DiscReads, TrackRanges)
         SCOPED_TRACE(c.name);
         ReadRig rig;
         rig.db().slot(12) = c.slot;
-        rig.shared.frame.FrameDiscNo = 12;
         rig.shared.status.CurTitleNo = c.curTitle;
         int16_t groups = -5, lowest = -5, highest = -5, kind = 0;
-        rig.reads.Read_MinMax_TNO(groups, lowest, highest, kind);
-        EXPECT_EQ(rig.shared.CommResult, 0);
+        EXPECT_TRUE(rig.reads.Read_MinMax_TNO(rig.claim(), 1, 12, groups, lowest, highest, kind));
         EXPECT_EQ(groups, c.groups);
         EXPECT_EQ(lowest, c.lowest);
         EXPECT_EQ(highest, c.highest);
@@ -258,11 +245,9 @@ TEST(DiscReads, TrackRangeFailures)
         SCOPED_TRACE(c.name);
         ReadRig rig;
         rig.db().slot(12) = c.slot;
-        rig.shared.frame.FrameDiscNo = 12;
         rig.shared.status.CurTitleNo = c.curTitle;
         int16_t groups = 0, lowest = 0, highest = 0, kind = 0;
-        rig.reads.Read_MinMax_TNO(groups, lowest, highest, kind);
-        EXPECT_EQ(rig.shared.CommResult, 255);
+        EXPECT_FALSE(rig.reads.Read_MinMax_TNO(rig.claim(), 1, 12, groups, lowest, highest, kind));
         rig.expectErrorBox(440, 441);
         rig.expectIdle();
         const QStringList pc = rig.pcUnits();
@@ -274,15 +259,16 @@ TEST(DiscReads, TrackRangeFailures)
 TEST(DiscReads, TheTrackRangeRequestKeepsThePreviousDataKind)
 {
     ReadRig rig;
-    rig.shared.frame.FrameDiscNo = 1;
-    rig.shared.frame.FrameGroupNo = 3;
-    rig.shared.frame.DataKind = 6;
+    // A title read of disc 1, group 3, left these.
+    FrameParams& left = test::RequestRegisters::frame(rig.shared);
+    left.FrameGroupNo = 3;
+    left.DataKind = 6;
     TocTable toc;
     int16_t a = 0, b = 0, c = 0, kind = 0;
-    rig.reads.Read_MinMax_TNO(a, b, c, kind);
+    rig.reads.Read_MinMax_TNO(rig.claim(), 1, 1, a, b, c, kind);
     EXPECT_EQ(sim::hexOf(lastRequest(rig.peer())).mid(3 * 4, 3 * 10 - 1), "00 02 06 01 01 00 03 00 00 00");
-    rig.reads.Read_DISC_ID_TOC(toc, a, b, kind);
-    rig.reads.Read_MinMax_TNO(a, b, c, kind);
+    rig.reads.Read_DISC_ID_TOC(rig.claim(), 1, 1, toc, a, b, kind);
+    rig.reads.Read_MinMax_TNO(rig.claim(), 1, 1, a, b, c, kind);
     EXPECT_EQ(sim::hexOf(lastRequest(rig.peer())).mid(3 * 4, 3 * 10 - 1), "00 02 0B 01 01 00 00 00 00 00");
 }
 
@@ -291,19 +277,15 @@ TEST(DiscReads, UserFileByteAndMusicType)
     ReadRig rig;
     rig.db().slot(251).userFile = 0x24;
     rig.db().slot(251).musicType = 7;
-    rig.shared.frame.FrameDiscNo = 251;
-    rig.shared.frame.FrameItemNo = 9;
-    rig.shared.frame.DataKind = 11;
-    rig.shared.frame.FrameMusicType = 4;
-    uint8_t userFile = 0;
-    rig.reads.Read_UF_Byte(userFile);
-    EXPECT_EQ(rig.shared.CommResult, 0);
-    EXPECT_EQ(userFile, 0x24);
+    // What an earlier request left: the byte reads send item and data kind 0 all the same.
+    FrameParams& left = test::RequestRegisters::frame(rig.shared);
+    left.FrameItemNo = 9;
+    left.DataKind = 11;
+    left.FrameMusicType = 4;
+    EXPECT_EQ(rig.reads.Read_UF_Byte(rig.claim(), 1, 251), std::optional<uint8_t>(0x24));
     EXPECT_EQ(sim::hexOf(lastRequest(rig.peer())), "02 03 0A 00 00 08 00 01 FB 00 00 00 00 00 EF");
-    uint8_t musicType = 0;
-    rig.reads.Read_Music_Type(musicType);
-    EXPECT_EQ(musicType, 7);
-    EXPECT_EQ(rig.shared.frame.FrameMusicType, 0);
+    EXPECT_EQ(rig.reads.Read_Music_Type(rig.claim(), 1, 251), std::optional<uint8_t>(7));
+    EXPECT_EQ(left.FrameMusicType, 0);
     rig.expectIdle();
 }
 
@@ -311,24 +293,23 @@ TEST(DiscReads, EachReadShowsItsOwnFailureBox)
 {
     struct Case {
         const char* name;
-        std::function<void(ReadRig&)> read;
+        std::function<bool(ReadRig&, const LineClaim&)> read;
         int message, caption;
     };
     const std::vector<Case> cases = {
-        {"disc id", [](ReadRig& r) { TocTable t; int16_t a = 0, b = 0, k = 0; r.reads.Read_DISC_ID_TOC(t, a, b, k); }, 428, 429},
-        {"track range", [](ReadRig& r) { int16_t a = 0, b = 0, c = 0, k = 0; r.reads.Read_MinMax_TNO(a, b, c, k); }, 440, 441},
-        {"user-file byte", [](ReadRig& r) { uint8_t u = 0; r.reads.Read_UF_Byte(u); }, 430, 431},
-        {"music type", [](ReadRig& r) { uint8_t m = 0; r.reads.Read_Music_Type(m); }, 432, 433},
-        {"program list", [](ReadRig& r) { r.reads.Read_PGM_List(); }, 442, 443},
+        {"disc id", [](ReadRig& r, const LineClaim& l) { TocTable t; int16_t a = 0, b = 0, k = 0; return r.reads.Read_DISC_ID_TOC(l, 1, 1, t, a, b, k); }, 428, 429},
+        {"track range", [](ReadRig& r, const LineClaim& l) { int16_t a = 0, b = 0, c = 0, k = 0; return r.reads.Read_MinMax_TNO(l, 1, 1, a, b, c, k); }, 440, 441},
+        {"user-file byte", [](ReadRig& r, const LineClaim& l) { return r.reads.Read_UF_Byte(l, 1, 1).has_value(); }, 430, 431},
+        {"music type", [](ReadRig& r, const LineClaim& l) { return r.reads.Read_Music_Type(l, 1, 1).has_value(); }, 432, 433},
+        {"program list", [](ReadRig& r, const LineClaim& l) { return r.reads.Read_PGM_List(l, 1); }, 442, 443},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ReadRig rig;
-        rig.shared.frame.FrameDiscNo = 1;
+        test::RequestRegisters::frame(rig.shared).FrameDiscNo = 1; // the disc the program read sends
         rig.peer().faults.eotInsteadOfReply = 1;
         LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
-        c.read(rig);
-        EXPECT_EQ(rig.shared.CommResult, 255);
+        EXPECT_FALSE(c.read(rig, line));
         rig.expectErrorBox(c.message, c.caption);
         rig.expectIdle();
     }
@@ -348,8 +329,7 @@ TEST(DiscReads, TheProgramListIsWrittenAsItsRecords)
             ASSERT_TRUE(writeProgramPlayFile(rig.shared.DataDir + "temppgm.tmp", five));
         }
         rig.db().program = {{5, 0, 12}, {123, 1, 3}};
-        rig.reads.Read_PGM_List();
-        EXPECT_EQ(rig.shared.CommResult, 0);
+        EXPECT_TRUE(rig.reads.Read_PGM_List(rig.claim(), 1));
         EXPECT_EQ(readProgramPlayFile(path), std::vector<QByteArray>({"[  5][  0][ 12]", "[123][  1][  3]"}));
         EXPECT_EQ(QFileInfo(path).size(), 2 * 128);
         rig.expectIdle();
@@ -362,8 +342,7 @@ TEST(DiscReads, AnEmptyProgramLeavesNoFile)
     const QString path = programPlayFilePath(rig.shared.DataDir);
     ASSERT_TRUE(writeProgramPlayFile(path, {"[  1][  0][  1]"}));
     rig.db().program.clear();
-    rig.reads.Read_PGM_List();
-    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_TRUE(rig.reads.Read_PGM_List(rig.claim(), 1));
     EXPECT_FALSE(QFile::exists(path));
 }
 
@@ -391,8 +370,7 @@ TEST(DiscReads, AFailedProgramReadKeepsTheFile)
         ASSERT_TRUE(writeProgramPlayFile(path, {"[  9][  0][  9]"}));
         const QByteArray before = ReadRig::fileContent(path);
         c.fault(rig.peer());
-        rig.reads.Read_PGM_List();
-        EXPECT_EQ(rig.shared.CommResult, 255);
+        EXPECT_FALSE(rig.reads.Read_PGM_List(rig.claim(), 1));
         rig.expectErrorBox(442, 443);
         EXPECT_EQ(ReadRig::fileContent(path), before);
         rig.expectIdle();
@@ -404,8 +382,7 @@ TEST(DiscReads, AProgramThatCannotBeWrittenFails)
 {
     ReadRig rig;
     ASSERT_TRUE(QDir(rig.shared.DataDir).removeRecursively());
-    rig.reads.Read_PGM_List();
-    EXPECT_EQ(rig.shared.CommResult, 255);
+    EXPECT_FALSE(rig.reads.Read_PGM_List(rig.claim(), 1));
     rig.expectErrorBox(442, 443);
     rig.expectIdle();
 }
@@ -420,8 +397,7 @@ TEST(DiscReads, AProgramLongerThanTheFileHoldsKeepsItsFirst32Steps)
     for (int k = 1; k <= 40; ++k)
         rig.db().program.push_back({uint16_t(k), 0, uint8_t(k)});
     rig.ui.onBox = [&](const test::RecordingLinkUi::Box&) { EXPECT_FALSE(rig.link.exchangeRunning()); };
-    rig.reads.Read_PGM_List();
-    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_TRUE(rig.reads.Read_PGM_List(rig.claim(), 1));
     const std::vector<QByteArray> records = readProgramPlayFile(path);
     ASSERT_EQ(records.size(), 32u);
     EXPECT_EQ(records.front(), "[  1][  0][  1]");

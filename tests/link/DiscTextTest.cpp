@@ -94,7 +94,7 @@ TEST(DiscText, CdTextBecomesTheTitleFileAndFillsTheEmptyTitleMemory)
 {
     TextRig rig;
     rig.shared.status.UnitNo = 1;
-    rig.shared.frame.FrameUnit = 9;
+    test::RequestRegisters::frame(rig.shared).FrameUnit = 9; // what an earlier request left
     EXPECT_EQ(rig.text.CD_TEXT_load_Not_CDDB(discId(12), 1, 2, CdWithText), 0);
 
     EXPECT_EQ(ReadRig::fileContent(rig.titlePath(12)), kTwoTrackFile);
@@ -114,7 +114,6 @@ TEST(DiscText, CdTextBecomesTheTitleFileAndFillsTheEmptyTitleMemory)
     EXPECT_EQ(slot.trackTitles, (std::map<int, QByteArray>{{1, "One"}, {2, "Two"}}));
     EXPECT_EQ(slot.artist, "Me");
     rig.expectIdle();
-    EXPECT_EQ(rig.shared.CommResult, 0);
     EXPECT_FALSE(rig.ui.busyPointer);
 }
 
@@ -204,7 +203,6 @@ TEST(DiscText, AFailedReadLeavesTheTitleFileUntouched)
         EXPECT_TRUE(rig.stashed.isEmpty());
         EXPECT_TRUE(rig.shown.isEmpty());
         rig.expectErrorBox(357, 358);
-        EXPECT_EQ(rig.shared.CommResult, 255);
         EXPECT_LE(rig.requestsSent().size(), 1); // no upload
         EXPECT_TRUE(rig.db().slot(12).title.isEmpty());
         rig.sim.runForMs(3000);
@@ -239,7 +237,6 @@ TEST(DiscText, TheEndMarkKeepsWhatCameAndFillsTheRest)
               crlf({"DISC ID =", "0b025603", "DISC NO =", "12", "MIN TNO =", "1", "MAX TNO =", "5", "Disc Title =",
                     "Five", "Track Title =", "A", "B", "C", "* NO TITLE *", "* NO TITLE *", "Artist ="}));
     rig.expectErrorBox(458, 358);
-    EXPECT_EQ(rig.shared.CommResult, 0);
     EXPECT_EQ(rig.shown.size(), 1);
 }
 
@@ -355,7 +352,7 @@ TEST(DiscText, TheLoadersLeaveTheCallersProgressBoxAlone)
     TextRig rig;
     rig.shared.AllReadContinue = true;
     rig.ui.Show_Progress_Dialog("run", "ALL", 5, 3);
-    rig.shared.frame.FrameUnit = 1;
+    test::RequestRegisters::frame(rig.shared).FrameUnit = 1; // the run's unit
     EXPECT_EQ(rig.text.CD_TEXT_load_Not_CDDB_IN_ALL(discId(12), 1, 2, CdWithText), 0);
     EXPECT_EQ(rig.ui.count(Kind::Progress), 1);
     EXPECT_TRUE(rig.ui.progressOpen);
@@ -410,15 +407,12 @@ TEST(DiscText, AFrameOfAnotherTypeIsDroppedWithoutAnAnswer)
                        {sim::frameOfType(Command_Frame), {sim::control(sim::kACK)}},
                        {sim::unitIs(sim::kACK), {test::titleFrame(TITLE_TRACK, 1, "memory"), textFrame(1, 2, 1, "a")}},
                        {sim::unitIs(sim::kACK), {sim::control(sim::kEOT)}}});
-    rig.shared.frame.FrameDiscNo = 12;
-    rig.shared.frame.DataKind = READ_ONE_DISC;
-    const QString path = rig.text.Read_CD_TEXT(discId(12), 1, 1, CdWithText);
+    const QString path = rig.text.Read_CD_TEXT(rig.claim(), 1, discId(12), 1, 1, CdWithText);
     EXPECT_EQ(path, rig.text.textFilePath());
     EXPECT_EQ(ReadRig::fileContent(path), crlf({"DISC ID =", "0b025603", "DISC NO =", "12", "MIN TNO =", "1",
                                                 "MAX TNO =", "1", "Disc Title =", "Track Title =", "a", "Artist ="}));
     // ENQ, the request, its ACK, the text frame's ACK, the ACK of the changer's EOT.
     EXPECT_EQ(rig.pcUnits().mid(2), QStringList({"06", "06", "06"}));
     EXPECT_TRUE(rig.ui.boxes.empty());
-    EXPECT_EQ(rig.shared.CommResult, 0);
     rig.expectIdle();
 }

@@ -1,5 +1,6 @@
 #include "platform/Messages.h"
 #include "support/LinkRig.h"
+#include "support/RequestRegisters.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ using Kind = test::RecordingLinkUi::Kind;
 
 namespace {
 
-const QString TitleRequest = QStringLiteral("02 03 0A 00 80 00 00 01 00 00 00 00 00 00 72");
+const QString TitlePermissionRequest = QStringLiteral("02 03 0A 00 80 00 00 01 00 00 00 00 00 00 72");
 const QString Permission1 = QStringLiteral("02 09 02 00 01 01 F3");
 
 // A linked rig whose clock restarts the transcript at 0 for the exchange under test.
@@ -19,7 +20,8 @@ struct ExchangeRig : test::LinkRig {
         sim.runForMs(1000);
         peer().clearWire();
         start = sim.nowMs();
-        shared.frame.FrameUnit = 1;
+        // The unit the requests that do not name one send.
+        test::RequestRegisters::frame(shared).FrameUnit = 1;
     }
     // The wire since the exchange started, times counted from its start.
     QStringList wire()
@@ -50,18 +52,15 @@ TEST(Exchange, APermissionRequestRunsItsWholeCourse)
     ExchangeRig rig;
     rig.link.Tarminal_Base_check();
     LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Title);
-    rig.shared.frame.FrameCmd = 0x80;
-    rig.shared.frame.FrameSub = 0x00;
-    int16_t status = -1;
-    rig.link.Execute_command_reply(status);
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(rig.shared.CommResult, 0);
-    EXPECT_EQ(rig.shared.Operation, 0);
+    RequestTarget target;
+    target.unit = 1;
+    EXPECT_EQ(rig.link.Execute_command_reply(line, CMD_SET_TITLE, target), std::optional<uint8_t>(1));
+    EXPECT_EQ(test::RequestRegisters::operation(rig.shared), 0);
     // The line counts as free although the caller has not released it yet.
     EXPECT_EQ(rig.shared.TarminalState, TARMINAL_FREE);
     EXPECT_TRUE(rig.ui.busyPointer);
     EXPECT_TRUE(rig.ui.boxes.empty());
-    EXPECT_EQ(rig.wire(), QStringList({"0 PC 05", "0 CH 06", "0 PC " + TitleRequest, "0 CH 06", "0 PC 06",
+    EXPECT_EQ(rig.wire(), QStringList({"0 PC 05", "0 CH 06", "0 PC " + TitlePermissionRequest, "0 CH 06", "0 PC 06",
                                        "0 CH " + Permission1, "0 PC 06", "0 CH 04", "0 PC 06"}));
     line.release();
     EXPECT_FALSE(rig.ui.busyPointer);
@@ -73,11 +72,8 @@ TEST(Exchange, CheckTitleInputGivesTheTitleBitOnly)
         ExchangeRig rig;
         rig.model().permissions = permissions;
         LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
-        int16_t allowed = -1;
-        rig.link.Check_Title_Input(allowed);
-        EXPECT_EQ(allowed, permissions & 1);
-        EXPECT_EQ(rig.shared.frame.FrameCmd, 0x80);
-        EXPECT_EQ(rig.shared.CommResult, 0);
+        EXPECT_EQ(rig.link.Check_Title_Input(line), std::optional<bool>((permissions & 1) != 0));
+        EXPECT_EQ(test::sentBy(rig.peer(), true).filter(" 03 0A 00 80 00 ").size(), 1);
         EXPECT_EQ(rig.shared.TarminalState, TARMINAL_FREE);
     }
 }
@@ -86,10 +82,8 @@ TEST(Exchange, ThreeBadReplyChecksumsAreNakedAndTheFourthFrameAccepted)
 {
     ExchangeRig rig;
     rig.peer().faults.badChecksums = 3;
-    int16_t allowed = 0;
-    rig.link.Check_Title_Input(allowed);
-    EXPECT_EQ(allowed, 1);
-    EXPECT_EQ(rig.shared.CommResult, 0);
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
+    EXPECT_EQ(rig.link.Check_Title_Input(line), std::optional<bool>(true));
     EXPECT_EQ(rig.wire().filter("PC 15").size(), 3);
     EXPECT_TRUE(rig.ui.boxes.empty());
 }
@@ -106,10 +100,8 @@ TEST(Exchange, ALongReplyIsRecoveredAfterANak)
         return std::vector<QByteArray>{sim::makeFrame(0x09, data)};
     });
     rig.peer().faults.badChecksums = 1;
-    int16_t allowed = 0;
-    rig.link.Check_Title_Input(allowed);
-    EXPECT_EQ(allowed, 1);
-    EXPECT_EQ(rig.shared.CommResult, 0);
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
+    EXPECT_EQ(rig.link.Check_Title_Input(line), std::optional<bool>(true));
     EXPECT_EQ(rig.wire().filter("PC 15").size(), 1);
 }
 
@@ -121,7 +113,7 @@ TEST(Exchange, FailuresOfARequestWithReply)
         QStringList pcUnits; // what the PC sends, in order
         qint64 boxAt;
     };
-    const QString cmd = TitleRequest;
+    const QString cmd = TitlePermissionRequest;
     const std::vector<Case> cases = {
         {"no answer to ENQ: four ENQs 100 ms apart, EOT, a drain of 200 ms",
          [](sim::Faults& f) { f.silent = true; }, {"05", "05", "05", "05", "04"}, 600},
@@ -143,12 +135,10 @@ TEST(Exchange, FailuresOfARequestWithReply)
         ExchangeRig rig;
         c.fault(rig.peer().faults);
         LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Title);
-        rig.shared.frame.FrameCmd = 0x80;
-        int16_t status = 99;
-        rig.link.Execute_command_reply(status);
-        EXPECT_EQ(status, 0);
-        EXPECT_EQ(rig.shared.CommResult, 255);
-        EXPECT_EQ(rig.shared.Operation, 0);
+        RequestTarget target;
+        target.unit = 1;
+        EXPECT_EQ(rig.link.Execute_command_reply(line, CMD_SET_TITLE, target), std::nullopt);
+        EXPECT_EQ(test::RequestRegisters::operation(rig.shared), 0);
         EXPECT_EQ(rig.shared.TarminalState, TARMINAL_FREE);
         expectErrorBox(rig.ui, 323, 415);
         EXPECT_EQ(rig.since(), c.boxAt);
@@ -163,7 +153,7 @@ TEST(Exchange, AKeyCommandAgainstASilentChanger)
     rig.peer().faults.silent = true;
     ASSERT_TRUE(rig.link.Tarminal_Base_check());
     LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
-    EXPECT_EQ(rig.link.Key_Code_Output(1, KEY_GROUP, KEY_PLAY), 255);
+    EXPECT_EQ(rig.link.Key_Code_Output(line, 1, KEY_GROUP, KEY_PLAY), false);
     EXPECT_EQ(rig.wire(), QStringList({"0 PC 05", "100 PC 05", "200 PC 05", "300 PC 05", "400 PC 04"}));
     expectErrorBox(rig.ui, 438, 439);
     EXPECT_EQ(rig.since(), 600);
@@ -175,7 +165,7 @@ TEST(Exchange, AKeyCommandAndTheReportItCauses)
     ExchangeRig rig;
     ASSERT_TRUE(rig.link.Tarminal_Base_check());
     LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
-    EXPECT_EQ(rig.link.Key_Code_Output(1, KEY_GROUP, KEY_PLAY), 0);
+    EXPECT_EQ(rig.link.Key_Code_Output(line, 1, KEY_GROUP, KEY_PLAY), true);
     // A one-way command leaves the line to the caller's release.
     EXPECT_EQ(rig.shared.TarminalState, TARMINAL_AUDIO);
     line.release();
@@ -191,7 +181,7 @@ TEST(Exchange, AnEnqOfTheChangerCrossingTheKeyCommandsIsIgnored)
     ExchangeRig rig;
     rig.peer().faults.crossingEnq = 1;
     LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
-    EXPECT_EQ(rig.link.Key_Code_Output(1, KEY_GROUP, KEY_STOP), 0);
+    EXPECT_EQ(rig.link.Key_Code_Output(line, 1, KEY_GROUP, KEY_STOP), true);
     EXPECT_EQ(rig.wire().mid(0, 4), QStringList({"0 PC 05", "0 CH 05", "100 PC 05", "100 CH 06"}));
     EXPECT_TRUE(rig.ui.boxes.empty());
 }
@@ -201,7 +191,7 @@ TEST(Exchange, AOneWayCommandWhoseEotIsNeverAcknowledged)
     ExchangeRig rig;
     rig.peer().faults.noAckForEot = 1;
     LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
-    EXPECT_EQ(rig.link.Key_Code_Output(1, KEY_GROUP, KEY_PAUSE), 255);
+    EXPECT_EQ(rig.link.Key_Code_Output(line, 1, KEY_GROUP, KEY_PAUSE), false);
     EXPECT_EQ(rig.wire().filter(" PC 04"), QStringList({"0 PC 04", "200 PC 04", "400 PC 04", "600 PC 04"}));
     expectErrorBox(rig.ui, 438, 439);
     EXPECT_EQ(rig.since(), 800);
@@ -212,10 +202,10 @@ TEST(Exchange, PlayRequestSendsTrackOneForTrackZero)
     ExchangeRig rig;
     LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
     int16_t track = 0;
-    EXPECT_EQ(rig.link.Play_Request(5, 0, track, PlayRequestKind::userChoice(0)), 0);
+    EXPECT_TRUE(rig.link.Play_Request(line, 1, 5, 0, track, PlayRequestKind::userChoice(0)));
     EXPECT_EQ(track, 1);
     EXPECT_TRUE(rig.wire().contains("0 PC 02 0B 0A 00 01 05 00 00 01 00 00 00 01 00 E3"));
-    EXPECT_EQ(rig.shared.Operation, 0);
+    EXPECT_EQ(test::RequestRegisters::operation(rig.shared), 0);
     line.release();
     // The changer loads the disc and says so in its reports.
     rig.sim.runForMs(2500);
@@ -227,18 +217,17 @@ TEST(Exchange, PlayRequestQuietSendsTrackZeroAndFailsWithoutABox)
 {
     ExchangeRig rig;
     LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
-    EXPECT_EQ(rig.link.Play_Request_Quiet(5, 0, 0, PlayRequestKind::clear()), 0);
+    EXPECT_TRUE(rig.link.Play_Request_Quiet(line, 1, 5, 0, 0, PlayRequestKind::clear()));
     EXPECT_TRUE(rig.wire().contains("0 PC 02 0B 0A 00 01 05 00 00 00 00 00 00 00 00 E5"));
-    EXPECT_EQ(rig.shared.Operation, 1);
+    EXPECT_EQ(test::RequestRegisters::operation(rig.shared), 1);
 
     ExchangeRig silent;
     silent.peer().faults.silent = true;
     LineClaim line2 = LineClaim::take(silent.link, LineClaim::Use::Audio);
-    EXPECT_EQ(silent.link.Play_Request_Quiet(0, 0, 0, PlayRequestKind::clear()), 255);
+    EXPECT_FALSE(silent.link.Play_Request_Quiet(line2, 1, 0, 0, 0, PlayRequestKind::clear()));
     EXPECT_TRUE(silent.ui.boxes.empty());
     EXPECT_EQ(silent.shared.TarminalState, TARMINAL_AUDIO);
-    EXPECT_EQ(silent.shared.Operation, 1);
-    EXPECT_EQ(silent.shared.CommResult, 255);
+    EXPECT_EQ(test::RequestRegisters::operation(silent.shared), 1);
 }
 
 TEST(Exchange, APlayRequestThatFailsShowsItsBox)
@@ -247,7 +236,7 @@ TEST(Exchange, APlayRequestThatFailsShowsItsBox)
     rig.peer().faults.eotForEnq = 1;
     LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
     int16_t track = 0;
-    EXPECT_EQ(rig.link.Play_Request(5, 0, track, PlayRequestKind::userChoice(0)), 255);
+    EXPECT_FALSE(rig.link.Play_Request(line, 1, 5, 0, track, PlayRequestKind::userChoice(0)));
     EXPECT_EQ(track, 0) << "the track is put right only once the changer takes the request";
     expectErrorBox(rig.ui, 436, 437);
 }
@@ -257,14 +246,11 @@ TEST(Exchange, TheNextRequestAfterAFailureWorks)
 {
     ExchangeRig rig;
     rig.peer().faults.badChecksums = 4;
-    int16_t allowed = 0;
-    rig.link.Check_Title_Input(allowed);
-    ASSERT_EQ(rig.shared.CommResult, 255);
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
+    ASSERT_EQ(rig.link.Check_Title_Input(line), std::nullopt);
     expectErrorBox(rig.ui, 434, 435);
     rig.sim.runForMs(3000);
-    rig.link.Check_Title_Input(allowed);
-    EXPECT_EQ(rig.shared.CommResult, 0);
-    EXPECT_EQ(allowed, 1);
+    EXPECT_EQ(rig.link.Check_Title_Input(line), std::optional<bool>(true));
 }
 
 // The changer starts a report just as the PC sends ENQ: the changer gives way, the PC's
@@ -275,7 +261,7 @@ TEST(Exchange, AReportCrossingThePcsEnqFollowsTheExchange)
     rig.model().track = 9;
     rig.peer().sendStatusReport();
     LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
-    EXPECT_EQ(rig.link.Key_Code_Output(1, KEY_GROUP, KEY_STOP), 0);
+    EXPECT_EQ(rig.link.Key_Code_Output(line, 1, KEY_GROUP, KEY_STOP), true);
     line.release();
     rig.sim.runForMs(10);
     const QStringList w = rig.wire();
@@ -294,9 +280,8 @@ TEST(Exchange, ReportsAreAnsweredWhileAnErrorBoxIsOpen)
     rig.peer().faults.eotForEnq = 1;
     rig.model().track = 17;
     rig.sim.scheduleMs(1000, [&] { rig.peer().sendStatusReport(); });
-    int16_t allowed = 0;
-    rig.link.Check_Title_Input(allowed); // a second exchange under one bracket runs with the line free
-    EXPECT_EQ(rig.shared.CommResult, 255);
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
+    EXPECT_EQ(rig.link.Check_Title_Input(line), std::nullopt);
     EXPECT_EQ(rig.sim.nowMs() - rig.start, 3000);
     EXPECT_EQ(rig.shared.status.CurTrackNo, 17);
 }

@@ -1,5 +1,6 @@
 #include "link/ProgramPlayFile.h"
 #include "support/LinkRig.h"
+#include "support/RequestRegisters.h"
 
 #include <QTemporaryDir>
 #include <functional>
@@ -93,7 +94,7 @@ TEST(Frames, EachSenderPutsTheExactFrameOnTheWireAndArmsItsReplyTime)
         test::LinkRig rig;
         rig.peer().faults.silent = true;
         ASSERT_EQ(rig.link.Rs232cINIT(1), 0);
-        FrameParams& p = rig.shared.frame;
+        FrameParams& p = test::RequestRegisters::frame(rig.shared);
         p.FrameUnit = 1;
         p.DataKind = TITLE_TRACK;
         p.FrameDiscNo = 7;
@@ -116,12 +117,12 @@ TEST(Frames, PlaceholderTitlesAreEmptiedForGood)
     test::LinkRig rig;
     rig.peer().faults.silent = true;
     ASSERT_EQ(rig.link.Rs232cINIT(1), 0);
-    rig.shared.frame.TitleText = "* NO NAME *";
+    test::RequestRegisters::frame(rig.shared).TitleText = "* NO NAME *";
     rig.link.Send_Title_Frame();
-    EXPECT_TRUE(rig.shared.frame.TitleText.isEmpty());
-    rig.shared.frame.TitleText = "* No Name *";
+    EXPECT_TRUE(test::RequestRegisters::frame(rig.shared).TitleText.isEmpty());
+    test::RequestRegisters::frame(rig.shared).TitleText = "* No Name *";
     rig.link.Send_Title_Frame();
-    EXPECT_EQ(rig.shared.frame.TitleText, QByteArray("* No Name *"));
+    EXPECT_EQ(test::RequestRegisters::frame(rig.shared).TitleText, QByteArray("* No Name *"));
 }
 
 TEST(Frames, ChecksumVerification)

@@ -151,7 +151,6 @@ TEST(LineClaim, AHeldClaimOwnsTheLineUntilItEnds)
             return;
         if (fail)
             throw std::runtime_error("fault in the handler");
-        rig.shared.frame.FrameDiscNo = 3;
     };
     handler(true, false);
     EXPECT_EQ(rig.shared.TarminalState, TARMINAL_FREE);

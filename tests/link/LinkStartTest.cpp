@@ -1,6 +1,7 @@
 #include "link/ChangerIds.h"
 #include "platform/Messages.h"
 #include "support/LinkRig.h"
+#include "support/RequestRegisters.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ TEST(LinkStart, AGoodChangerIsLinkedWhileThePumpRuns)
     rig.shared.status.ChangerMode = 2;
     ASSERT_TRUE(rig.connect());
     EXPECT_EQ(rig.shared.MaxDiscNo, 400);
-    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_EQ(test::RequestRegisters::commResult(rig.shared), 0);
     EXPECT_EQ(rig.shared.status.ChangerMode, 0);
     EXPECT_TRUE(rig.link.TM232c.enabled());
     EXPECT_TRUE(rig.ui.boxes.empty());

@@ -5,6 +5,7 @@
 #include "platform/Messages.h"
 #include "support/DataFolder.h"
 #include "support/LinkRig.h"
+#include "support/RequestRegisters.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,8 +27,11 @@ struct ReadRig : LinkRig {
         sim.runForMs(1000);
         peer().clearWire();
         start = sim.nowMs();
-        shared.frame.FrameUnit = 1;
+        // The unit the requests that do not name one send.
+        RequestRegisters::frame(shared).FrameUnit = 1;
     }
+    // A claim of the line around one request (a test's stand-in for a handler's).
+    LineClaim claim(LineClaim::Use use = LineClaim::Use::Read) { return LineClaim::take(link, use); }
     sim::SlotDatabase& db() { return model().database; }
 
     // The units the PC sent since the read started, as hex.
@@ -50,7 +54,7 @@ struct ReadRig : LinkRig {
     void expectIdle()
     {
         EXPECT_EQ(shared.TarminalState, TARMINAL_FREE);
-        EXPECT_EQ(shared.Operation, 0);
+        EXPECT_EQ(RequestRegisters::operation(shared), 0);
         EXPECT_FALSE(link.exchangeRunning());
     }
 

@@ -338,7 +338,7 @@ TEST(ReportDecoder, AReportIsAnsweredWhileAnOwnersErrorBoxIsOpen)
         });
     };
     LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
-    rig.link.Key_Code_Output(1, 12, 19);
+    rig.link.Key_Code_Output(line, 1, 12, 19);
     line.release();
 
     ASSERT_GE(boxOpenedAt, 0);

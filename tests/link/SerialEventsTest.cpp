@@ -148,7 +148,7 @@ TEST(SerialEvents, AStuckOutputBufferIsWaitedForOnlySoLong)
     EXPECT_TRUE(platform.written.isEmpty());
 
     LineClaim line = LineClaim::take(link, LineClaim::Use::Audio);
-    EXPECT_EQ(link.Key_Code_Output(1, KEY_GROUP, KEY_STOP), 255);
+    EXPECT_FALSE(link.Key_Code_Output(line, 1, KEY_GROUP, KEY_STOP));
     // Four ENQs and the EOT each waited a bounded time and then went out anyway.
     EXPECT_EQ(platform.drains, std::vector<int>(5, ChangerLink::OutputDrainLimitMs));
     EXPECT_EQ(platform.written, QByteArray::fromHex("0505050504"));

@@ -81,7 +81,7 @@ TEST_F(SimulatorOnPty, TheLinkStartAndAKeyGoByteForByte)
 
     ASSERT_TRUE(link.Tarminal_Base_check());
     LineClaim line = LineClaim::take(link, LineClaim::Use::Audio);
-    EXPECT_EQ(link.Key_Code_Output(1, KEY_GROUP, KEY_PLAY), 0);
+    EXPECT_TRUE(link.Key_Code_Output(line, 1, KEY_GROUP, KEY_PLAY));
     line.release();
 
     // The changer then reports its new play state on its own.

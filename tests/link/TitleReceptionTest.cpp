@@ -15,16 +15,20 @@ using Kind = test::RecordingLinkUi::Kind;
 
 namespace {
 
-void read(ReadRig& rig, uint8_t dataKind, int16_t itemTotal, const QString& target, int16_t disc = 0)
+TitleRequest request(uint8_t dataKind, int16_t itemTotal, int16_t disc = 0)
 {
-    FrameParams& f = rig.shared.frame;
-    f.DataKind = dataKind;
-    f.ItemTotal = itemTotal;
-    f.FrameDiscNo = disc;
-    f.FrameGroupNo = 0;
-    f.FrameItemNo = 0;
+    TitleRequest r;
+    r.unit = 1;
+    r.dataKind = dataKind;
+    r.itemTotal = itemTotal;
+    r.discNo = disc;
+    return r;
+}
+
+bool read(ReadRig& rig, uint8_t dataKind, int16_t itemTotal, const QString& target, int16_t disc = 0)
+{
     LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
-    rig.titles.Read_Changer_Text_to_File(target);
+    return rig.titles.Read_Changer_Text_to_File(line, request(dataKind, itemTotal, disc), target);
 }
 
 QList<QByteArray> linesOf(const QString& path)
@@ -58,8 +62,7 @@ TEST(TitleReception, AllDiscTitlesOfFourHundredSlots)
         rig.db().textBlockBytes = 4;
         const QString target = rig.programDir + "alldisc.txt";
         ReadRig::writeFile(target, "an older list, longer than the new one\r\n" + QByteArray(40000, 'x'));
-        read(rig, READ_ALL_DISC_TITLES, 400, target);
-        EXPECT_EQ(rig.shared.CommResult, 0);
+        EXPECT_TRUE(read(rig, READ_ALL_DISC_TITLES, 400, target));
         EXPECT_EQ(ReadRig::fileContent(target), expectedAllDisc(rig.db()));
         const auto progress = rig.ui.of(Kind::Progress);
         ASSERT_EQ(progress.size(), 1u);
@@ -91,8 +94,7 @@ TEST(TitleReception, EotBeforeAnyFrame)
         answerWith(rig, {});
         const QString target = rig.programDir + "target.txt";
         ReadRig::writeFile(target, "kept\r\n");
-        read(rig, c.dataKind, 8, target);
-        EXPECT_EQ(rig.shared.CommResult, 255);
+        EXPECT_FALSE(read(rig, c.dataKind, 8, target));
         EXPECT_EQ(ReadRig::fileContent(target), "kept\r\n");
         EXPECT_FALSE(rig.ui.progressOpen);
         if (c.message == 0) {
@@ -129,8 +131,7 @@ TEST(TitleReception, WhatEachFrameStores)
                         titleFrame(TITLE_TRACK, 7, ""),
                     });
     const QString target = rig.programDir + "texttmp.txt";
-    read(rig, READ_ONE_DISC, 12, target, 9);
-    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_TRUE(read(rig, READ_ONE_DISC, 12, target, 9));
     EXPECT_EQ(linesOf(target), QList<QByteArray>({
                                    "##9", "* NO DISC *", "0", "0", "0",
                                    "###9", "* NO NAME *", "32", "0", "0",
@@ -162,8 +163,7 @@ TEST(TitleReception, UserFileNamesGoToTheirRecords)
                         textFrame(1, TITLE_USER_FILE, 0x08, "not a name either"),
                         titleFrame(TITLE_USER_FILE, 0x30, "Rock"),
                     });
-    read(rig, READ_USER_FILE_NAMES, 8, ufn.path());
-    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_TRUE(read(rig, READ_USER_FILE_NAMES, 8, ufn.path()));
     EXPECT_EQ(ufn.name(1), longName.left(126));
     EXPECT_EQ(ufn.name(2), "USER FILE 2");
     EXPECT_EQ(ufn.name(3), "USER FILE 3");
@@ -188,8 +188,7 @@ TEST(TitleReception, ControlBytesOfUserFileNamesBecomeBlanks)
     for (int i = 0; i < 6; ++i)
         frames.push_back(titleFrame(TITLE_USER_FILE, uint8_t(1 << i), names[i]));
     answerWith(rig, frames);
-    read(rig, READ_USER_FILE_NAMES, 8, ufn.path());
-    ASSERT_EQ(rig.shared.CommResult, 0);
+    ASSERT_TRUE(read(rig, READ_USER_FILE_NAMES, 8, ufn.path()));
     const QByteArray expected[] = {"C R", "L F", "N L", "T B", "U S", "  "};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(ufn.name(i + 1), expected[i]) << i + 1;
@@ -199,8 +198,7 @@ TEST(TitleReception, UserFileNamesFromTheChanger)
 {
     ReadRig rig;
     UfnFile ufn(rig.shared.DataDir);
-    read(rig, READ_USER_FILE_NAMES, 8, ufn.path());
-    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_TRUE(read(rig, READ_USER_FILE_NAMES, 8, ufn.path()));
     for (int n = 1; n <= 8; ++n) {
         const QByteArray name = rig.db().userFileNames[size_t(n - 1)];
         EXPECT_EQ(ufn.name(n), name.isEmpty() ? UfnFile::defaultName(n) : name) << n;
@@ -218,8 +216,7 @@ TEST(TitleReception, AContinuedTextJoinsItsFirstBlock)
                         textFrame(1, TITLE_ARTIST, 5, "Art"),
                     });
     const QString target = rig.programDir + "pgmtrack.txt";
-    read(rig, READ_ONE_DISC, 12, target, 5);
-    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_TRUE(read(rig, READ_ONE_DISC, 12, target, 5));
     EXPECT_EQ(linesOf(target), QList<QByteArray>({"#4", "Four", "32", "0", "0", "#5", "ABCDEF", "160", "2", "3",
                                                   "###5", "Art", "32", "0", "0"}));
 }
@@ -235,8 +232,7 @@ TEST(TitleReception, TheEndMarkEndsTheStream)
                         textFrame(1, TITLE_TRACK, 3, "never sent"),
                     });
     const QString target = rig.programDir + "audiotmp.txt";
-    read(rig, READ_ONE_DISC, 3, target, 9);
-    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_TRUE(read(rig, READ_ONE_DISC, 3, target, 9));
     EXPECT_EQ(linesOf(target), QList<QByteArray>({"##9", "Disc", "32", "0", "0", "#1", "One", "32", "0", "0", "#2",
                                                   "* NO TITLE *", "33", "1", "2"}));
     // The end mark is answered with EOT, not ACK, and the PC waits for nothing more.
@@ -254,8 +250,7 @@ TEST(TitleReception, AReportFrameInTheStreamFailsTheRead)
                      titleFrame(TITLE_DISC, 2, "B")});
     const QString target = rig.programDir + "alldisc.txt";
     ReadRig::writeFile(target, "kept");
-    read(rig, READ_ALL_DISC_TITLES, 400, target);
-    EXPECT_EQ(rig.shared.CommResult, 255);
+    EXPECT_FALSE(read(rig, READ_ALL_DISC_TITLES, 400, target));
     rig.expectErrorBox(313, 319);
     EXPECT_EQ(ReadRig::fileContent(target), "kept");
     EXPECT_FALSE(rig.ui.progressOpen);
@@ -292,14 +287,13 @@ TEST(TitleReception, TheNakCountStartsAgainAfterAGoodFrame)
         steps.push_back({sim::unitIs(sim::kACK), {sim::control(sim::kEOT)}});
         rig.peer().script(steps);
         const QString target = rig.programDir + "alldisc.txt";
-        read(rig, READ_ALL_DISC_TITLES, 2, target);
+        const bool ok = read(rig, READ_ALL_DISC_TITLES, 2, target);
         EXPECT_EQ(rig.pcUnits().filter("15").size(), c.naks);
+        EXPECT_EQ(ok, c.done);
         if (c.done) {
-            EXPECT_EQ(rig.shared.CommResult, 0);
             EXPECT_EQ(linesOf(target), QList<QByteArray>({"##1", "A", "32", "0", "0", "##2", "B", "32", "0", "0"}));
             EXPECT_TRUE(rig.ui.of(Kind::Error).empty());
         } else {
-            EXPECT_EQ(rig.shared.CommResult, 255);
             EXPECT_EQ(rig.pcUnits().back(), "04");
             rig.expectErrorBox(313, 319);
             EXPECT_FALSE(QFile::exists(target));
@@ -314,8 +308,7 @@ TEST(TitleReception, OneDiscsTitlesFromTheChanger)
     const sim::Slot& s = rig.db().slot(12); // a CD of 15 tracks with all its titles
     ASSERT_EQ(s.lastTrack, 15);
     const QString target = rig.programDir + "texttmp.txt";
-    read(rig, READ_ONE_DISC, 15, target, 12);
-    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_TRUE(read(rig, READ_ONE_DISC, 15, target, 12));
     const QList<QByteArray> attrs = {QByteArray::number(s.media), QByteArray::number(s.userFile),
                                      QByteArray::number(s.musicType)};
     // The track records begin with "#0", which carries the disc title.
@@ -342,8 +335,7 @@ TEST(TitleReception, AOneDiscStreamOfTextFramesCutByTheEndMark)
     rig.db().textBlockBytes = 10;
     rig.db().endMark = true;
     const QString target = rig.programDir + "texttmp.txt";
-    read(rig, READ_ONE_DISC, 5, target, 40);
-    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_TRUE(read(rig, READ_ONE_DISC, 5, target, 40));
     EXPECT_EQ(linesOf(target), QList<QByteArray>({"##40", "A title longer than one block", "32", "0", "0", "###40",
                                                   "Someone", "32", "0", "0", "#0", "A title longer than one block",
                                                   "32", "0", "0", "#1", "First", "32", "0", "0", "#2",
@@ -357,8 +349,7 @@ TEST(TitleReception, SilentModeLeavesTheCallersBox)
     rig.shared.SilentMode = 1;
     rig.shared.ProgressShown = 2;
     rig.ui.Show_Progress_Dialog("Read ALL DISCS", "run", 40, 3);
-    read(rig, READ_ONE_DISC, 15, rig.programDir + "texttmp.txt", 12);
-    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_TRUE(read(rig, READ_ONE_DISC, 15, rig.programDir + "texttmp.txt", 12));
     EXPECT_EQ(rig.ui.of(Kind::Progress).size(), 1u);
     EXPECT_TRUE(rig.ui.progressOpen);
     EXPECT_EQ(rig.ui.progressValue, 3);
@@ -367,8 +358,7 @@ TEST(TitleReception, SilentModeLeavesTheCallersBox)
 
     // A failure does not close it either.
     rig.peer().faults.silent = true;
-    read(rig, READ_ONE_DISC, 15, rig.programDir + "texttmp.txt", 12);
-    EXPECT_EQ(rig.shared.CommResult, 255);
+    EXPECT_FALSE(read(rig, READ_ONE_DISC, 15, rig.programDir + "texttmp.txt", 12));
     EXPECT_TRUE(rig.ui.progressOpen);
 }
 
@@ -402,8 +392,7 @@ TEST(TitleReception, FailuresLeaveTheTargetAsItWas)
         c.fault(rig);
         const QString target = rig.programDir + "texttmp.txt";
         ReadRig::writeFile(target, "kept");
-        read(rig, READ_ONE_DISC, 12, target, 1);
-        EXPECT_EQ(rig.shared.CommResult, 255);
+        EXPECT_FALSE(read(rig, READ_ONE_DISC, 12, target, 1));
         rig.expectErrorBox(313, 319);
         EXPECT_EQ(rig.ui.of(Kind::Progress).size(), c.progressBox ? 1u : 0u);
         EXPECT_FALSE(rig.ui.progressOpen);
@@ -418,8 +407,7 @@ TEST(TitleReception, ATargetThatCannotBeWrittenFailsTheRead)
 {
     ReadRig rig;
     const QString target = rig.programDir + "missing/texttmp.txt";
-    read(rig, READ_ONE_DISC, 12, target, 1);
-    EXPECT_EQ(rig.shared.CommResult, 255);
+    EXPECT_FALSE(read(rig, READ_ONE_DISC, 12, target, 1));
     const auto errors = rig.ui.of(Kind::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].message, "Cannot write " + target + ": the folder does not exist.");
@@ -429,13 +417,8 @@ TEST(TitleReception, ATargetThatCannotBeWrittenFailsTheRead)
     // A caller that shows file failures itself gets the reason instead of a box.
     ReadRig quiet;
     QString why;
-    FrameParams& f = quiet.shared.frame;
-    f.DataKind = READ_ONE_DISC;
-    f.ItemTotal = 12;
-    f.FrameDiscNo = 1;
     LineClaim line = LineClaim::take(quiet.link, LineClaim::Use::Read);
-    quiet.titles.Read_Changer_Text_to_File(target, &why);
-    EXPECT_EQ(quiet.shared.CommResult, 255);
+    EXPECT_FALSE(quiet.titles.Read_Changer_Text_to_File(line, request(READ_ONE_DISC, 12, 1), target, &why));
     EXPECT_EQ(why, "Cannot write " + target + ": the folder does not exist.");
     EXPECT_TRUE(quiet.ui.of(Kind::Error).empty());
 }
@@ -456,16 +439,13 @@ void faultAtFrame(ReadRig& rig, int k, std::function<void(sim::Faults&)> set)
     };
 }
 
-QByteArray oneDiscRead(ReadRig& rig, const QString& target)
+// The target's content afterwards; *ok whether the read went well.
+QByteArray oneDiscRead(ReadRig& rig, const QString& target, bool* ok = nullptr)
 {
-    FrameParams& f = rig.shared.frame;
-    f.DataKind = READ_ONE_DISC;
-    f.ItemTotal = 15;
-    f.FrameDiscNo = 12;
-    f.FrameGroupNo = 0;
-    f.FrameItemNo = 0;
     LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
-    rig.titles.Read_Changer_Text_to_File(target, nullptr, 1);
+    const bool read = rig.titles.Read_Changer_Text_to_File(line, request(READ_ONE_DISC, 15, 12), target, nullptr, 1);
+    if (ok)
+        *ok = read;
     return ReadRig::fileContent(target);
 }
 
@@ -480,8 +460,9 @@ TEST(TitleReception, ADamagedOrPausedFrameIsAskedAgain)
     QByteArray healthy;
     {
         ReadRig rig;
-        healthy = oneDiscRead(rig, rig.programDir + target);
-        ASSERT_EQ(rig.shared.CommResult, 0);
+        bool ok = false;
+        healthy = oneDiscRead(rig, rig.programDir + target, &ok);
+        ASSERT_TRUE(ok);
         ASSERT_TRUE(healthy.contains("Song 12-15"));
     }
     struct Case {
@@ -506,14 +487,14 @@ TEST(TitleReception, ADamagedOrPausedFrameIsAskedAgain)
             ReadRig rig;
             faultAtFrame(rig, k, c.fault);
             ReadRig::writeFile(rig.programDir + target, "kept");
-            const QByteArray got = oneDiscRead(rig, rig.programDir + target);
+            bool ok = false;
+            const QByteArray got = oneDiscRead(rig, rig.programDir + target, &ok);
+            EXPECT_EQ(ok, c.done);
             if (c.done) {
-                EXPECT_EQ(rig.shared.CommResult, 0);
                 EXPECT_EQ(got, healthy);
                 EXPECT_TRUE(rig.ui.of(Kind::Error).empty());
                 EXPECT_GE(rig.pcUnits().filter("15").size(), 1);
             } else {
-                EXPECT_EQ(rig.shared.CommResult, 255);
                 EXPECT_EQ(rig.pcUnits().filter("15").size(), 3);
                 rig.expectErrorBox(313, 319);
                 EXPECT_EQ(got, "kept");
@@ -533,14 +514,9 @@ TEST(TitleReception, AnEotInsideAShortenedFrameIsNoEnd)
         cd.trackTitles[t] = "Track\x04" + QByteArray::number(t) + "xyzab"; // LEN 7 + 10 = 11h
     rig.db().slot(12) = cd;
     faultAtFrame(rig, 6, [](sim::Faults& f) { f.lenFlips = 1; f.lenFlipBit = 4; }); // 11h to 01h
-    FrameParams& f = rig.shared.frame;
-    f.DataKind = READ_ONE_DISC;
-    f.ItemTotal = 10;
-    f.FrameDiscNo = 12;
     const QString target = rig.programDir + "audiotmp.txt";
     LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
-    rig.titles.Read_Changer_Text_to_File(target, nullptr, 1);
-    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_TRUE(rig.titles.Read_Changer_Text_to_File(line, request(READ_ONE_DISC, 10, 12), target, nullptr, 1));
     const QList<QByteArray> lines = linesOf(target);
     for (int t = 1; t <= 10; ++t)
         EXPECT_TRUE(lines.contains("#" + QByteArray::number(t))) << t;
@@ -559,8 +535,9 @@ TEST(TitleReception, AOneDiscReadWithFewerTracksThanItsRangeFails)
     });
     const QString target = rig.programDir + "texttmp.txt";
     ReadRig::writeFile(target, "kept");
-    EXPECT_EQ(oneDiscRead(rig, target), "kept");
-    EXPECT_EQ(rig.shared.CommResult, 255);
+    bool ok = true;
+    EXPECT_EQ(oneDiscRead(rig, target, &ok), "kept");
+    EXPECT_FALSE(ok);
     rig.expectErrorBox(313, 319);
     rig.expectIdle();
 }

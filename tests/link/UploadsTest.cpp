@@ -82,6 +82,21 @@ struct UploadRig : ReadRig {
         };
     }
 
+    // What a permission or upload names: unit 1 and the rest as given.
+    static RequestTarget target(int disc = 0, int first = 0, int total = 0, int userFile = 0, int musicType = 0)
+    {
+        RequestTarget t;
+        t.unit = 1;
+        t.discNo = int16_t(disc);
+        t.firstItem = int16_t(first);
+        t.itemTotal = int16_t(total);
+        t.userFile = int16_t(userFile);
+        t.musicType = int16_t(musicType);
+        return t;
+    }
+    // The media kind the last request left for the title frames.
+    void mediaLeft(int media) { test::RequestRegisters::frame(shared).FrameMedia = int16_t(media); }
+
     Uploads uploads{link, titles};
 };
 
@@ -99,8 +114,7 @@ const QByteArray kTwoTracks = crlf({"DISC ID =", "0b025603", "DISC NO =", "12", 
 TEST(Uploads, ATitleFileFillsAnEmptyTitleMemory)
 {
     UploadRig rig;
-    rig.uploads.Send_DISC_File_to_changer(rig.titleFile(12, kTwoTracks));
-    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_TRUE(rig.uploads.Send_DISC_File_to_changer(rig.titleFile(12, kTwoTracks)));
     EXPECT_TRUE(rig.ui.boxes.empty());
     // The pre-send check, the permission, then the titles with the changer's user-file
     // byte 05h and music type 3, media 20h as the file names none.
@@ -128,10 +142,12 @@ TEST(Uploads, ATitleFileFillsAnEmptyTitleMemory)
     EXPECT_EQ(slot.title, "Blue");
     EXPECT_EQ(slot.artist, "Me");
     EXPECT_EQ(slot.trackTitles, (std::map<int, QByteArray>{{1, "One"}, {2, "Two"}}));
-    rig.shared.frame.DataKind = READ_ONE_DISC;
-    rig.shared.frame.FrameDiscNo = 12;
     const QString target = rig.programDir + "texttmp.txt";
-    rig.titles.Read_Changer_Text_to_File(target);
+    TitleRequest request;
+    request.unit = 1;
+    request.discNo = 12;
+    request.itemTotal = 2;
+    rig.titles.Read_Changer_Text_to_File(rig.claim(), request, target);
     EXPECT_EQ(ReadRig::fileContent(target),
               crlf({"##12", "Blue", "32", "5", "3", "###12", "Me", "32", "5", "3", "#0", "Blue", "32", "5", "3",
                     "#1", "One", "32", "5", "3", "#2", "Two", "32", "5", "3"}));
@@ -182,7 +198,7 @@ TEST(Uploads, WhatThePreSendCheckMakesOfTheChangersTitles)
         answerWith(rig, c.frames);
         LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
         uint8_t userFile = 77, musicType = 77;
-        EXPECT_EQ(rig.uploads.Check_text_before_send(userFile, musicType), c.status);
+        EXPECT_EQ(rig.uploads.Check_text_before_send(line, 12, userFile, musicType), c.status);
         if (!c.frames.empty()) {
             EXPECT_EQ(userFile, c.userFile);
             EXPECT_EQ(musicType, c.musicType);
@@ -201,13 +217,13 @@ TEST(Uploads, TheEndMarkEndsThePreSendCheck)
     answerWith(rig, {textFrame(1, TITLE_DISC, 12, code(1)), textFrame(1, TITLE_TRACK, 1, code(1), 0x20, 1, 2),
                      textFrame(2, TITLE_TRACK, 1, code(1), 0x20, 3, 4), textFrame(1, TITLE_TRACK, 2, "never sent")});
     uint8_t userFile = 0, musicType = 0;
-    EXPECT_EQ(rig.uploads.Check_text_before_send(userFile, musicType), 1);
+    LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
+    EXPECT_EQ(rig.uploads.Check_text_before_send(line, 12, userFile, musicType), 1);
     EXPECT_EQ(userFile, 3);
     EXPECT_EQ(musicType, 4);
     const QStringList pc = rig.pcUnits();
     EXPECT_EQ(pc.back(), "04");
     EXPECT_EQ(pc.count("06"), 1 + 2); // the request's ACK and one a frame before the mark
-    EXPECT_EQ(rig.shared.CommResult, 0);
     rig.expectIdle();
 }
 
@@ -219,7 +235,7 @@ TEST(Uploads, AFailedPreSendCheckSendsNothing)
     // Slot 1 holds titles (typed on the changer, say) that the check could not read.
     const sim::Slot before = rig.db().slot(1);
     ASSERT_FALSE(before.title.isEmpty());
-    rig.uploads.Send_DISC_File_to_changer(
+    const bool sent = rig.uploads.Send_DISC_File_to_changer(
         rig.titleFile(1, QByteArray(kTwoTracks).replace("DISC NO =\r\n12", "DISC NO =\r\n1")));
     rig.expectErrorBox(313, 314);
     EXPECT_TRUE(rig.requestsSent().isEmpty());
@@ -227,14 +243,13 @@ TEST(Uploads, AFailedPreSendCheckSendsNothing)
     EXPECT_EQ(rig.db().slot(1).title, before.title);
     EXPECT_EQ(rig.db().slot(1).trackTitles, before.trackTitles);
     EXPECT_EQ(rig.db().slot(1).artist, before.artist);
-    EXPECT_EQ(rig.shared.CommResult, 255);
+    EXPECT_FALSE(sent);
     rig.expectIdle();
 
     // The next upload, with the changer answering, works.
     rig.peer().faults = {};
-    rig.uploads.Send_DISC_File_to_changer(rig.titleFile(12, kTwoTracks));
+    EXPECT_TRUE(rig.uploads.Send_DISC_File_to_changer(rig.titleFile(12, kTwoTracks)));
     EXPECT_EQ(rig.db().slot(12).title, "Blue");
-    EXPECT_EQ(rig.shared.CommResult, 0);
 }
 
 TEST(Uploads, AFileOfKeysOnlyLeavesTheTitleMemoryEmptyForTheNextUpload)
@@ -287,13 +302,10 @@ TEST(Uploads, WithoutAChangerOrWithAnUnusableFileNothingIsSent)
         if (c.offline)
             rig.shared.TarminalState = TARMINAL_OFFLINE;
         const QString path = c.content.isEmpty() ? rig.shared.DataDir + "DISC12.txt" : rig.titleFile(12, c.content);
-        rig.uploads.Send_DISC_File_to_changer(path);
+        EXPECT_FALSE(rig.uploads.Send_DISC_File_to_changer(path));
         rig.expectErrorBox(c.message, c.caption);
         EXPECT_TRUE(rig.pcUnits().isEmpty());
         EXPECT_EQ(rig.shared.TarminalState, c.offline ? TARMINAL_OFFLINE : TARMINAL_FREE);
-        if (!c.offline) {
-            EXPECT_EQ(rig.shared.CommResult, 255);
-        }
     }
 }
 
@@ -370,9 +382,8 @@ TEST(Uploads, WhatATitleFileSends)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UploadRig rig;
-        rig.uploads.Send_DISC_File_to_changer(rig.titleFile(12, c.content));
+        EXPECT_TRUE(rig.uploads.Send_DISC_File_to_changer(rig.titleFile(12, c.content)));
         EXPECT_EQ(rig.titlesSent(), c.frames);
-        EXPECT_EQ(rig.shared.CommResult, 0);
     }
 }
 
@@ -395,7 +406,8 @@ TEST(Uploads, AChangerThatNaksOrFallsSilentMidUpload)
         SCOPED_TRACE(c.name);
         UploadRig rig;
         rig.afterFirstDataFrame(c.fault);
-        rig.uploads.Send_DISC_File_to_changer(rig.titleFile(12, kTwoTracks));
+        const bool sent = rig.uploads.Send_DISC_File_to_changer(rig.titleFile(12, kTwoTracks));
+        EXPECT_EQ(sent, !c.fails);
         const QStringList titles = rig.titlesSent();
         EXPECT_EQ(titles.count(titles.value(1)), c.trackSends);
         const QStringList pc = rig.pcUnits();
@@ -403,7 +415,6 @@ TEST(Uploads, AChangerThatNaksOrFallsSilentMidUpload)
         EXPECT_EQ(pc.mid(pc.size() - n).join(' '), c.endPattern);
         if (c.fails) {
             rig.expectErrorBox(364, 365);
-            EXPECT_EQ(rig.shared.CommResult, 255);
         } else {
             EXPECT_TRUE(rig.ui.boxes.empty());
             EXPECT_EQ(rig.db().slot(12).artist, "Me");
@@ -413,12 +424,8 @@ TEST(Uploads, AChangerThatNaksOrFallsSilentMidUpload)
         // The next request works.
         rig.peer().faults = {};
         rig.peer().onPcDataFrame = nullptr;
-        rig.shared.frame.FrameDiscNo = 12;
         LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
-        uint8_t userFile = 0;
-        rig.reads.Read_UF_Byte(userFile);
-        EXPECT_EQ(rig.shared.CommResult, 0);
-        EXPECT_EQ(userFile, 0x05);
+        EXPECT_EQ(rig.reads.Read_UF_Byte(line, 1, 12), std::optional<uint8_t>(0x05));
     }
 }
 
@@ -448,8 +455,7 @@ TEST(Uploads, TheSettlePauseHoldsTheBracketFiveSecondsAndLetsReportsIn)
                 rig.peer().sendStatusReport();
             });
     };
-    rig.uploads.Send_DISC_File_to_changer(rig.titleFile(12, kTwoTracks));
-    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_TRUE(rig.uploads.Send_DISC_File_to_changer(rig.titleFile(12, kTwoTracks)));
     // The changer's ACK to the PC's EOT.
     qint64 finalAck = -1;
     const auto& wire = rig.peer().wire();
@@ -483,9 +489,8 @@ TEST(Uploads, AWaitForTheLineInsideTheSettleIsRefusedAtOnce)
             });
     };
     const qint64 start = rig.sim.nowMs();
-    rig.uploads.Send_DISC_File_to_changer(rig.titleFile(12, kTwoTracks));
+    EXPECT_TRUE(rig.uploads.Send_DISC_File_to_changer(rig.titleFile(12, kTwoTracks)));
     EXPECT_TRUE(asked);
-    EXPECT_EQ(rig.shared.CommResult, 0);
     EXPECT_LT(rig.sim.nowMs() - start, 10000);
     rig.expectIdle();
 }
@@ -494,13 +499,7 @@ TEST(Uploads, EditedTitlesWithTheirProgressBox)
 {
     UploadRig rig;
     rig.db().slot(7) = Slot::audioCd(5);
-    FrameParams& f = rig.shared.frame;
-    f.FrameDiscNo = 7;
-    f.FrameItemNo = 3;
-    f.ItemTotal = 5;
-    f.FrameUserFile = 0x81;
-    f.FrameMusicType = 9;
-    f.FrameMedia = 0x20;
+    rig.mediaLeft(0x20);
     std::vector<int> values;
     rig.ui.onBox = [&](const test::RecordingLinkUi::Box& b) {
         if (b.kind == Kind::Progress) { // right after the disc title frame went out
@@ -509,7 +508,8 @@ TEST(Uploads, EditedTitlesWithTheirProgressBox)
     };
     rig.peer().onPcDataFrame = [&](const QByteArray&) { values.push_back(rig.ui.progressValue); };
     LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Title);
-    rig.uploads.Execute_send_edit_text_to_changer({"Blue Train", {"Three", "Four", "Five"}, ""});
+    EXPECT_TRUE(rig.uploads.Execute_send_edit_text_to_changer(line, UploadRig::target(7, 3, 5, 0x81, 9),
+                                                              {"Blue Train", {"Three", "Four", "Five"}, ""}));
     line.release();
 
     const auto t = [](int kind, int item, const QByteArray& text) {
@@ -525,7 +525,6 @@ TEST(Uploads, EditedTitlesWithTheirProgressBox)
     EXPECT_EQ(values, (std::vector<int>{0, 3, 4, 5, 5}));
     EXPECT_FALSE(rig.ui.progressOpen);
     EXPECT_EQ(rig.shared.ProgressShown, 1);
-    EXPECT_EQ(rig.shared.CommResult, 0);
 
     const sim::Slot& slot = rig.db().slot(7);
     EXPECT_EQ(slot.title, "Blue Train");
@@ -558,36 +557,30 @@ TEST(Uploads, WhichEditedTrackRowsGoOut)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UploadRig rig;
-        rig.shared.frame.FrameDiscNo = 12;
-        rig.shared.frame.FrameItemNo = int16_t(c.first);
-        rig.shared.frame.ItemTotal = int16_t(c.total);
         EditTitles titles{"D", {}, "A"};
         for (int r = 1; r <= c.rows; ++r)
             titles.trackTitles.push_back("Row " + QByteArray::number(r));
-        rig.uploads.Execute_send_edit_text_to_changer(titles);
+        EXPECT_TRUE(
+            rig.uploads.Execute_send_edit_text_to_changer(rig.claim(), UploadRig::target(12, c.first, c.total), titles));
         std::vector<int> items;
         for (const QByteArray& u : rig.peer().unitsFromPc())
             if (sim::byteAt(u, 2) == Title_Frame && sim::byteAt(u, 6) == TITLE_TRACK)
                 items.push_back(sim::byteAt(u, 7) + 256 * sim::byteAt(u, 8));
         EXPECT_EQ(items, c.items);
-        EXPECT_EQ(rig.shared.CommResult, 0);
     }
 }
 
 TEST(Uploads, AnEditedTextLongerThanAFrameIsCut)
 {
     UploadRig rig;
-    rig.shared.frame.FrameDiscNo = 12;
-    rig.shared.frame.FrameItemNo = 1;
-    rig.shared.frame.ItemTotal = 1;
     const QByteArray longTitle(300, 'x');
-    rig.uploads.Execute_send_edit_text_to_changer({longTitle, {"One"}, "A"});
+    EXPECT_TRUE(rig.uploads.Execute_send_edit_text_to_changer(rig.claim(), UploadRig::target(12, 1, 1),
+                                                              {longTitle, {"One"}, "A"}));
     const QByteArray first = rig.peer().unitsFromPc().at(1);
     ASSERT_EQ(sim::byteAt(first, 2), Title_Frame);
     EXPECT_EQ(sim::byteAt(first, 3) + 256 * sim::byteAt(first, 4), 255);
     EXPECT_TRUE(sim::frameChecksumOk(first));
     EXPECT_EQ(rig.db().slot(12).title, longTitle.left(248));
-    EXPECT_EQ(rig.shared.CommResult, 0);
 }
 
 TEST(Uploads, AFailedEditUploadClosesOnlyItsOwnBox)
@@ -598,16 +591,13 @@ TEST(Uploads, AFailedEditUploadClosesOnlyItsOwnBox)
         rig.shared.SilentMode = silentMode ? 1 : 0;
         if (silentMode)
             rig.ui.Show_Progress_Dialog("Read ALL DISCS", "", 400, 17);
-        rig.shared.frame.FrameDiscNo = 12;
-        rig.shared.frame.FrameItemNo = 1;
-        rig.shared.frame.ItemTotal = 2;
         rig.afterFirstDataFrame([](sim::Faults& f) { f.nakFrames = 4; });
-        rig.uploads.Execute_send_edit_text_to_changer({"D", {"One", "Two"}, "A"});
+        EXPECT_FALSE(rig.uploads.Execute_send_edit_text_to_changer(rig.claim(), UploadRig::target(12, 1, 2),
+                                                                   {"D", {"One", "Two"}, "A"}));
         rig.expectErrorBox(364, 365);
         EXPECT_EQ(rig.ui.progressOpen, silentMode);
         EXPECT_EQ(rig.ui.count(Kind::Progress), 1);
         EXPECT_EQ(rig.shared.ProgressShown, silentMode ? 0 : 1);
-        EXPECT_EQ(rig.shared.CommResult, 255);
         rig.expectIdle();
     }
 }
@@ -618,16 +608,15 @@ TEST(Uploads, UserFileNamesRoundTrip)
     const QByteArray twentyFour = "A name of twenty-four ch";
     ASSERT_EQ(twentyFour.size(), 24);
     const UfnFile::Names names = {"Jazz", "Rock", "", twentyFour, "Five", "Six", "Seven", "Eight"};
-    // The permission request left these; the names go out with them.
-    rig.shared.frame.FrameMedia = 0x11;
-    rig.shared.frame.FrameUserFile = 0x22;
-    rig.shared.frame.FrameMusicType = 7;
+    // The names go out with the editor's user-file byte and music type, and the media kind
+    // the last request left.
+    rig.mediaLeft(0x11);
     int listed = 0;
     rig.uploads.UFN_to_List = [&] { ++listed; };
     std::vector<int> values;
     rig.peer().onPcDataFrame = [&](const QByteArray&) { values.push_back(rig.ui.progressValue); };
     LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Title);
-    rig.uploads.Execute_send_UFN_to_changer(names);
+    EXPECT_TRUE(rig.uploads.Execute_send_UFN_to_changer(line, UploadRig::target(0, 0, 0, 0x22, 7), names));
     line.release();
 
     QStringList expected;
@@ -636,7 +625,6 @@ TEST(Uploads, UserFileNamesRoundTrip)
         expected << QStringLiteral("6 %1 11 22 7 '%2'").arg(1 << (n - 1)).arg(hexText(text));
     }
     EXPECT_EQ(rig.titlesSent(), expected);
-    EXPECT_EQ(rig.shared.CommResult, 0);
     EXPECT_EQ(listed, 1);
 
     UfnFile ufn(rig.shared.DataDir);
@@ -656,9 +644,11 @@ TEST(Uploads, UserFileNamesRoundTrip)
 
     // Read back from the changer: the names it keeps, cut to 20.
     const QString readBack = rig.programDir + "ufnread.txt";
-    rig.shared.frame.DataKind = READ_USER_FILE_NAMES;
     LineClaim line2 = LineClaim::take(rig.link, LineClaim::Use::Read);
-    rig.titles.Read_Changer_Text_to_File(readBack);
+    TitleRequest request;
+    request.unit = 1;
+    request.dataKind = READ_USER_FILE_NAMES;
+    rig.titles.Read_Changer_Text_to_File(line2, request, readBack);
     for (int n = 1; n <= 8; ++n) {
         const QByteArray name = names[size_t(n - 1)];
         EXPECT_EQ(RecordFile(readBack).read(n).value_or("?"), name.isEmpty() ? "USER FILE 3" : name.left(20)) << n;
@@ -675,9 +665,10 @@ TEST(Uploads, AFailedUserFileNameUploadKeepsTheFile)
     int listed = 0;
     rig.uploads.UFN_to_List = [&] { ++listed; };
     rig.afterFirstDataFrame([](sim::Faults& f) { f.nakFrames = 4; });
-    rig.uploads.Execute_send_UFN_to_changer({"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"});
+    EXPECT_FALSE(rig.uploads.Execute_send_UFN_to_changer(
+        rig.claim(LineClaim::Use::Title), UploadRig::target(),
+        {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"}));
     rig.expectErrorBox(418, 417);
-    EXPECT_EQ(rig.shared.CommResult, 255);
     EXPECT_EQ(ReadRig::fileContent(ufn.path()), before);
     EXPECT_EQ(listed, 0);
     EXPECT_FALSE(rig.ui.progressOpen);
@@ -690,13 +681,15 @@ TEST(Uploads, NamesTheChangerTookButTheFileCouldNotStore)
     ASSERT_TRUE(QDir().mkpath(rig.shared.DataDir + "ufn.txt")); // a folder where the file belongs
     int listed = 0;
     rig.uploads.UFN_to_List = [&] { ++listed; };
-    rig.uploads.Execute_send_UFN_to_changer({"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"});
+    const bool sent = rig.uploads.Execute_send_UFN_to_changer(
+        rig.claim(LineClaim::Use::Title), UploadRig::target(),
+        {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"});
     EXPECT_EQ(rig.db().userFileNames[0], "One");
     const auto boxes = rig.ui.of(Kind::Error);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].message.contains("ufn.txt")) << boxes[0].message.toStdString();
     EXPECT_EQ(boxes[0].caption, messageText(417));
-    EXPECT_EQ(rig.shared.CommResult, 255);
+    EXPECT_FALSE(sent);
     EXPECT_EQ(listed, 0);
     rig.expectIdle();
 }
@@ -710,9 +703,8 @@ TEST(Uploads, TheProgramRoundTrip)
     ASSERT_TRUE(writeProgramPlayFile(pgm, records));
     rig.shared.PgsStepCount = 3;
     LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
-    rig.uploads.Execute_send_PGM_to_changer();
-    EXPECT_EQ(rig.shared.CommResult, 0);
-    EXPECT_EQ(rig.shared.Operation, 2);
+    EXPECT_TRUE(rig.uploads.Execute_send_PGM_to_changer(line, UploadRig::target()));
+    EXPECT_EQ(test::RequestRegisters::operation(rig.shared), 2);
     // No settle pause: the upload ends with the changer's ACK.
     EXPECT_LE(rig.sim.nowMs() - rig.lastChangerUnitMs(), 5);
     EXPECT_EQ(rig.link.tmDelay.interval(), 500);
@@ -724,14 +716,13 @@ TEST(Uploads, TheProgramRoundTrip)
 
     ASSERT_TRUE(deleteProgramPlayFile(pgm));
     LineClaim line2 = LineClaim::take(rig.link, LineClaim::Use::Audio);
-    rig.reads.Read_PGM_List();
+    rig.reads.Read_PGM_List(line2, 1);
     line2.release();
     EXPECT_EQ(readProgramPlayFile(pgm), records);
 
     // CLEAR: an empty program.
     rig.shared.PgsStepCount = 0;
-    rig.uploads.Execute_send_PGM_to_changer();
-    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_TRUE(rig.uploads.Execute_send_PGM_to_changer(rig.claim(LineClaim::Use::Audio), UploadRig::target()));
     EXPECT_TRUE(rig.db().program.empty());
     EXPECT_TRUE(rig.ui.boxes.empty());
 }
@@ -743,34 +734,31 @@ TEST(Uploads, AFailedProgramUploadShowsNothing)
     rig.shared.PgsReplyByte = 4;
     rig.peer().faults.silent = true;
     LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
-    rig.uploads.Execute_send_PGM_to_changer();
-    EXPECT_EQ(rig.shared.CommResult, 255);
+    EXPECT_FALSE(rig.uploads.Execute_send_PGM_to_changer(line, UploadRig::target()));
     EXPECT_EQ(rig.shared.PgsReplyByte, 0);
     EXPECT_EQ(rig.shared.TarminalState, TARMINAL_AUDIO);
-    EXPECT_EQ(rig.shared.Operation, 2);
+    EXPECT_EQ(test::RequestRegisters::operation(rig.shared), 2);
     EXPECT_TRUE(rig.ui.boxes.empty());
     EXPECT_FALSE(rig.link.exchangeRunning());
     line.release();
 
     rig.peer().faults = {};
     rig.shared.PgsStepCount = 0;
-    rig.uploads.Execute_send_PGM_to_changer();
-    EXPECT_EQ(rig.shared.CommResult, 0);
+    EXPECT_TRUE(rig.uploads.Execute_send_PGM_to_changer(rig.claim(LineClaim::Use::Audio), UploadRig::target()));
 }
 
 TEST(Uploads, TheChangersEotForTheUploadsEnqIsAFailureThatDrains)
 {
     UploadRig rig;
     rig.peer().faults.eotForEnq = 1;
-    rig.shared.frame.FrameDiscNo = 12;
-    rig.shared.frame.FrameItemNo = 1;
-    rig.shared.frame.ItemTotal = 1;
-    rig.uploads.Execute_send_edit_text_to_changer({"D", {"One"}, "A"});
+    const bool sent =
+        rig.uploads.Execute_send_edit_text_to_changer(rig.claim(LineClaim::Use::Title), UploadRig::target(12, 1, 1),
+                                                      {"D", {"One"}, "A"});
     EXPECT_EQ(rig.pcUnits(), QStringList({"05", "06"}));
     rig.expectErrorBox(364, 365);
     // The box follows the wait for one more unit after the PC's ACK.
     EXPECT_EQ(rig.ui.of(Kind::Error)[0].atMs - rig.peer().wire().back().atMs, 200);
-    EXPECT_EQ(rig.shared.CommResult, 255);
+    EXPECT_FALSE(sent);
     EXPECT_EQ(rig.ui.count(Kind::Progress), 0);
     rig.expectIdle();
 }

@@ -23,6 +23,8 @@
 
 #include <functional>
 #include <map>
+#include "support/RequestRegisters.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,7 +56,10 @@ struct RequestFields {
     int16_t state;
     int16_t operation;
 
-    static RequestFields of(const Shared& s) { return {s.frame, s.TarminalState, s.Operation}; }
+    static RequestFields of(Shared& s)
+    {
+        return {test::RequestRegisters::frame(s), s.TarminalState, test::RequestRegisters::operation(s)};
+    }
     bool operator==(const RequestFields& o) const
     {
         const FrameParams& a = frame;
@@ -139,9 +144,10 @@ TEST(LineRefusal, AHandlerRefusedTheLineChangesNothingAndSendsNothing)
         for (const Handlers::Request& request : h.requests()) {
             SCOPED_TRACE(std::string(refusal.name) + ": " + request.name);
             rig.changer.peer.clearWire();
-            rig.shared.frame = FrameParams{};
-            rig.shared.frame.FrameDiscNo = 321;
-            rig.shared.frame.FrameCmd = 0x5A;
+            FrameParams& left = test::RequestRegisters::frame(rig.shared);
+            left = FrameParams{};
+            left.FrameDiscNo = 321;
+            left.FrameCmd = 0x5A;
             {
                 const auto held = refusal.hold();
                 const RequestFields fields = RequestFields::of(rig.shared);

@@ -335,7 +335,7 @@ TEST(PlaybackKeys, TheInputLockEndsWhenTheWatchdogFindsTheDiscReady)
     ASSERT_TRUE(rig.link.Tarminal_Base_check());
     LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
     int16_t track = 1;
-    ASSERT_EQ(rig.link.Play_Request(9, 0, track, PlayRequestKind::userChoice(0)), 0);
+    ASSERT_TRUE(rig.link.Play_Request(line, rig.shared.status.UnitNo, 9, 0, track, PlayRequestKind::userChoice(0)));
     line.release();
     rig.keys.Access_inhibit(15000);
     EXPECT_TRUE(rig.shared.FormBusy);

@@ -18,6 +18,7 @@
 #include "link/Uploads.h"
 #include "platform/LineFile.h"
 #include "support/LinkRig.h"
+#include "support/RequestRegisters.h"
 
 #include <QDir>
 #include <QFile>
@@ -269,7 +270,7 @@ struct SoakRig : test::LinkRig {
         ui.errorBoxesTakeTheirTime = true;
         shared.DataDir = dir.path() + "/data/";
         QDir().mkpath(shared.DataDir);
-        shared.frame.FrameUnit = 1;
+        test::RequestRegisters::frame(shared).FrameUnit = 1;
         if (link) {
             linkedOk = connect();
             sim.runForMs(3000); // the reports after the link start
@@ -319,7 +320,8 @@ struct SoakRig : test::LinkRig {
     }
     bool lineIdle() const
     {
-        return shared.TarminalState == TARMINAL_FREE && shared.Operation == 0 && !link.exchangeRunning() &&
+        return shared.TarminalState == TARMINAL_FREE && test::RequestRegisters::operation(shared) == 0 &&
+               !link.exchangeRunning() &&
                !sim.stalled();
     }
 
@@ -451,18 +453,15 @@ TEST(Soak, Reads)
             slot = sim::Slot::audioCd(12); // an empty slot is answered with EOT
         slot.userFile = uint8_t(std::uniform_int_distribution<int>(0, 255)(rng));
         slot.musicType = uint8_t(std::uniform_int_distribution<int>(0, 15)(rng));
-        rig.shared.frame.FrameDiscNo = int16_t(disc);
         const bool music = rng() % 2;
-        uint8_t got = 0xEE;
         LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
-        if (music)
-            rig.reads.Read_Music_Type(got);
-        else
-            rig.reads.Read_UF_Byte(got);
+        const std::optional<uint8_t> read = music ? rig.reads.Read_Music_Type(line, 1, int16_t(disc))
+                                                  : rig.reads.Read_UF_Byte(line, 1, int16_t(disc));
         if (rig.shared.TarminalState == TARMINAL_READ)
             line.release();
-        if (rig.shared.CommResult != 0)
+        if (!read)
             return false;
+        const uint8_t got = *read;
         const uint8_t want = music ? slot.musicType : slot.userFile;
         if (got != want)
             why = QStringLiteral("read %1 for disc %2, the changer holds %3").arg(got).arg(disc).arg(want);
@@ -480,14 +479,13 @@ TEST(Soak, DiscIdAndTrackRange)
             const int tracks = std::uniform_int_distribution<int>(1, 99)(rng);
             rig.model().database.slot(disc) = sim::Slot::audioCd(tracks);
             rig.model().setCurrentDisc(disc);
-            rig.shared.frame.FrameDiscNo = int16_t(disc);
             TocTable toc;
             int16_t first = 0, last = 0, kind = 0;
             LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
-            rig.reads.Read_DISC_ID_TOC(toc, first, last, kind);
+            const bool read = rig.reads.Read_DISC_ID_TOC(line, 1, int16_t(disc), toc, first, last, kind);
             if (rig.shared.TarminalState == TARMINAL_READ)
                 line.release();
-            if (rig.shared.CommResult != 0)
+            if (!read)
                 return false;
             if (first != 1 || last != tracks)
                 why = QStringLiteral("tracks %1 to %2 read, the disc has 1 to %3").arg(first).arg(last).arg(tracks);
@@ -501,23 +499,21 @@ TEST(Soak, TitleStream)
     // The reference: every disc title as a healthy changer sends it.
     static std::optional<QByteArray> reference;
     const auto readAll = [](SoakRig& rig, const QString& target) {
-        FrameParams& f = rig.shared.frame;
-        f.DataKind = READ_ALL_DISC_TITLES;
-        f.ItemTotal = 400;
-        f.FrameDiscNo = 0;
-        f.FrameGroupNo = 0;
-        f.FrameItemNo = 0;
+        TitleRequest request;
+        request.unit = 1;
+        request.dataKind = READ_ALL_DISC_TITLES;
+        request.itemTotal = 400;
         LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
-        rig.titles.Read_Changer_Text_to_File(target);
+        const bool read = rig.titles.Read_Changer_Text_to_File(line, request, target);
         if (rig.shared.TarminalState == TARMINAL_READ)
             line.release();
+        return read;
     };
     if (!reference) {
         SoakRig rig;
         ASSERT_TRUE(rig.linkedOk);
         const QString target = rig.dir.path() + "/tempdisc.txt";
-        readAll(rig, target);
-        ASSERT_EQ(rig.shared.CommResult, 0);
+        ASSERT_TRUE(readAll(rig, target));
         reference = fileContent(target);
         ASSERT_GT(reference->count('\n'), 400);
     }
@@ -530,9 +526,9 @@ TEST(Soak, TitleStream)
             const QString target = rig.dir.path() + "/tempdisc.txt";
             const QByteArray old = "old list\r\n";
             writeFile(target, old);
-            readAll(rig, target);
+            const bool read = readAll(rig, target);
             const QByteArray now = fileContent(target);
-            if (rig.shared.CommResult != 0) {
+            if (!read) {
                 if (now != old)
                     why = "a failed read changed the list";
                 // Then it forgets the disc and track in the player.
@@ -559,10 +555,12 @@ TEST(Soak, UserFileNameUpload)
         ufn.resetNames();
         const QByteArray before = fileContent(ufn.path());
         LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Title);
-        rig.uploads.Execute_send_UFN_to_changer(names);
+        RequestTarget target;
+        target.unit = 1;
+        const bool sent = rig.uploads.Execute_send_UFN_to_changer(line, target, names);
         if (rig.shared.TarminalState == TARMINAL_TITLE)
             line.release();
-        if (rig.shared.CommResult != 0) {
+        if (!sent) {
             if (fileContent(ufn.path()) != before)
                 why = "a failed upload changed ufn.txt";
             return false;
@@ -585,10 +583,10 @@ TEST(Soak, Keys)
         const int16_t key = keys[rng() % 5];
         const size_t before = rig.peer().wire().size();
         LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
-        const int16_t result = rig.link.Key_Code_Output(1, KEY_GROUP, key);
+        const bool done = rig.link.Key_Code_Output(line, 1, KEY_GROUP, key);
         if (rig.shared.TarminalState == TARMINAL_AUDIO)
             line.release();
-        if (result != 0)
+        if (!done)
             return false;
         bool sent = false;
         const auto& wire = rig.peer().wire();

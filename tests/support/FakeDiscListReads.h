@@ -56,17 +56,16 @@ struct FakeDiscListReads {
     {
         tarvex::DiscListReads r;
         r.claimLine = [this] { return tarvex::LineClaim::take(line, tarvex::LineClaim::Use::Read); };
-        r.Read_Changer_Text_to_File = [this](const QString& target, QString*) {
-            const tarvex::FrameParams& f = shared.frame;
-            log.push_back("text kind " + std::to_string(f.DataKind) + " total " + std::to_string(f.ItemTotal)
-                          + " unit " + std::to_string(f.FrameUnit) + " disc " + std::to_string(f.FrameDiscNo)
-                          + " group " + std::to_string(f.FrameGroupNo) + " item " + std::to_string(f.FrameItemNo)
-                          + " to " + QFileInfo(target).fileName().toStdString() + (held == 1 ? " held" : " NOT HELD"));
-            if (f.DataKind == 1 && failTitles) {
-                shared.CommResult = 255;
-                return;
-            }
-            if (f.DataKind == 1) {
+        r.Read_Changer_Text_to_File = [this](const tarvex::LineClaim& claim, const tarvex::TitleRequest& f,
+                                             const QString& target, QString*) {
+            // Every read starts from item 0.
+            log.push_back("text kind " + std::to_string(f.dataKind) + " total " + std::to_string(f.itemTotal)
+                          + " unit " + std::to_string(f.unit) + " disc " + std::to_string(f.discNo) + " group "
+                          + std::to_string(f.groupNo) + " item 0 to " + QFileInfo(target).fileName().toStdString()
+                          + (held == 1 && claim ? " held" : " NOT HELD"));
+            if (f.dataKind == 1 && failTitles)
+                return false;
+            if (f.dataKind == 1) {
                 tarvex::LineWriter out;
                 for (const Disc& s : discs) {
                     out.line("##" + QByteArray::number(s.n));
@@ -77,20 +76,18 @@ struct FakeDiscListReads {
                 }
                 tarvex::writeFileAtomic(target, out.content() + rawTail);
             }
-            shared.CommResult = 0;
+            return true;
         };
-        r.Read_MinMax_TNO = [this](int16_t& g, int16_t& lo, int16_t& hi, int16_t& kind) {
-            log.push_back("track range disc " + std::to_string(shared.frame.FrameDiscNo)
-                          + (held == 1 ? " held" : " NOT HELD"));
-            if (failTrackRange) {
-                shared.CommResult = 255;
-                return;
-            }
+        r.Read_MinMax_TNO = [this](const tarvex::LineClaim& claim, int16_t, int16_t disc, int16_t& g, int16_t& lo,
+                                   int16_t& hi, int16_t& kind) {
+            log.push_back("track range disc " + std::to_string(disc) + (held == 1 && claim ? " held" : " NOT HELD"));
+            if (failTrackRange)
+                return false;
             g = groups;
             lo = minTno;
             hi = maxTno;
             kind = 32;
-            shared.CommResult = 0;
+            return true;
         };
         return r;
     }

@@ -16,6 +16,9 @@ namespace tarvex::test {
 // A whole changer link on simulated time with the simulated changer on the cable.
 struct LinkRig {
     LinkRig();
+    ~LinkRig();
+    LinkRig(const LinkRig&) = delete;
+    LinkRig& operator=(const LinkRig&) = delete;
 
     SimPlatform sim;
     Shared shared;
@@ -35,5 +38,8 @@ struct LinkRig {
 QStringList transcript(const sim::ChangerPeer& peer, qint64 fromMs = 0);
 // Only the units one side sent, as hex.
 QStringList sentBy(const sim::ChangerPeer& peer, bool pc);
+// With TARVEX_WIRE_LOG_DIR set, appends the wire so far to "<dir>/<suite>.<test>.log", so
+// the bytes a whole run sent can be compared between two builds.
+void appendWireLog(const sim::ChangerPeer& peer);
 
 } // namespace tarvex::test

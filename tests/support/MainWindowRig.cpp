@@ -1,5 +1,7 @@
 #include "support/MainWindowRig.h"
 
+#include "support/LinkRig.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -37,6 +39,7 @@ MainWindowRig::~MainWindowRig()
 {
     window.reset();
     cddbWorker.reset();
+    appendWireLog(changer.peer);
 }
 
 } // namespace tarvex::test

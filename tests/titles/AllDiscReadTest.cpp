@@ -11,6 +11,7 @@
 #include "store/DataFiles.h"
 #include "support/DataFolder.h"
 #include "support/ProgramRig.h"
+#include "support/RequestRegisters.h"
 #include "support/QtPrinters.h"
 #include "titles/AllReadPanel.h"
 #include "titles/DiscData.h"
@@ -488,7 +489,7 @@ TEST(AllDiscRead, EachDiscStartsAfreshAndADiscWithTextTakesItsTitlesFromIt)
     db.discTextReads = 1;
     rig.tick({1, 2, 3, 4});
     // The last exchange before the run failed; disc 1, ready in the player, is read all the same.
-    rig.shared.CommResult = 255;
+    test::RequestRegisters::commResult(rig.shared) = 255;
     const qint64 start = rig.sim.nowMs();
 
     rig.run().cmdAllGo_Click();

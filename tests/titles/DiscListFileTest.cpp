@@ -27,9 +27,10 @@ protected:
     bool refresh(QString* error = nullptr)
     {
         DiscListFile list(shared, fake.reads());
-        const bool ok = list.Refresh_TMPFile_DISC(dataDir, programDir, error);
+        const DiscListRefresh result = list.Refresh_TMPFile_DISC(dataDir, programDir, error);
         loaded = list.DiscListLoaded;
-        return ok;
+        listRead = result.listRead;
+        return result.filesOk;
     }
 
     bool fill(QString* error = nullptr)
@@ -45,6 +46,7 @@ protected:
     FakeDiscListReads fake{shared};
     QString programDir;
     bool loaded = false;
+    bool listRead = false;
 };
 
 // Seven lines per record, and every record's first line a tag.
@@ -82,7 +84,7 @@ TEST_F(DiscListFileTest, RefreshWritesTheChangersTitlesCorrectedByTheTitleFiles)
     EXPECT_EQ(fake.log, (Log{"text kind 5 total 8 unit 1 disc 0 group 0 item 0 to ufn.txt held",
                              "text kind 1 total 200 unit 1 disc 0 group 0 item 0 to alldisc.txt held",
                              "track range disc 2 held"}));
-    EXPECT_EQ(shared.CommResult, 0);
+    EXPECT_TRUE(listRead);
     EXPECT_TRUE(loaded);
     EXPECT_FALSE(shared.FormBusy);
     EXPECT_EQ(fake.held, 0);
@@ -111,7 +113,7 @@ TEST_F(DiscListFileTest, TrackRangeIsReadOnlyForTheReadyDiscInThePlayer)
         shared.status.DiscReady = c.ready;
         shared.MaxDiscNo = c.maxDiscNo;
         ASSERT_TRUE(refresh());
-        EXPECT_EQ(shared.CommResult, 0);
+        EXPECT_TRUE(listRead);
         const auto lines = splitLines(get("tempdisc.txt"));
         EXPECT_EQ(lines.size(), c.maxDiscNo == 1 ? 7u : 14u);
         if (lines.size() == 14) {
@@ -129,8 +131,9 @@ TEST_F(DiscListFileTest, FailedTitleReadKeepsTheFile)
     for (bool wasLoaded : {false, true}) {
         DiscListFile list(shared, fake.reads());
         list.DiscListLoaded = wasLoaded;
-        EXPECT_TRUE(list.Refresh_TMPFile_DISC(dataDir, programDir));
-        EXPECT_EQ(shared.CommResult, 255);
+        const DiscListRefresh result = list.Refresh_TMPFile_DISC(dataDir, programDir);
+        EXPECT_TRUE(result);
+        EXPECT_FALSE(result.listRead);
         EXPECT_EQ(list.DiscListLoaded, wasLoaded);
         EXPECT_FALSE(shared.FormBusy);
         EXPECT_EQ(get("tempdisc.txt"), before);
@@ -141,13 +144,16 @@ TEST_F(DiscListFileTest, ReadThatLeftNoBlockOrAnUnwritableListFailsAndKeepsTheFi
 {
     // The read reports success but nothing arrived in the program folder.
     DiscListReads reads = fake.reads();
-    reads.Read_Changer_Text_to_File = [this](const QString&, QString*) { shared.CommResult = 0; };
+    reads.Read_Changer_Text_to_File = [](const LineClaim&, const TitleRequest&, const QString&, QString*) {
+        return true;
+    };
     DiscListFile list(shared, reads);
     const QByteArray before = crlf({"[  1] Kept", "32", "0", "0", "1", "1", "1"});
     put("tempdisc.txt", before);
     QString error;
-    EXPECT_FALSE(list.Refresh_TMPFile_DISC(dataDir, programDir, &error));
-    EXPECT_EQ(shared.CommResult, 255);
+    const DiscListRefresh result = list.Refresh_TMPFile_DISC(dataDir, programDir, &error);
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(result.listRead);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(list.DiscListLoaded);
     EXPECT_EQ(get("tempdisc.txt"), before);
@@ -158,7 +164,7 @@ TEST_F(DiscListFileTest, ReadThatLeftNoBlockOrAnUnwritableListFailsAndKeepsTheFi
     fake.discs = {{1, "One"}};
     error.clear();
     EXPECT_FALSE(refresh(&error));
-    EXPECT_EQ(shared.CommResult, 255);
+    EXPECT_FALSE(listRead);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(loaded);
     EXPECT_FALSE(shared.FormBusy);

@@ -27,7 +27,7 @@ std::vector<QByteArray> discTitleFrames()
     return frames;
 }
 
-bool refresh(ReadRig& rig)
+DiscListRefresh refresh(ReadRig& rig)
 {
     DiscListFile list(rig.shared, changerDiscListReads(rig.link, rig.titles, rig.reads));
     return list.Refresh_TMPFile_DISC(rig.shared.DataDir, rig.programDir);
@@ -64,8 +64,9 @@ TEST(DiscListFromChanger, AReadCutShortKeepsTheOldListAndTellsTheUser)
         c.cut(frames);
         answerWith(rig, frames);
 
-        EXPECT_TRUE(refresh(rig));
-        EXPECT_EQ(rig.shared.CommResult, 255);
+        const DiscListRefresh result = refresh(rig);
+        EXPECT_TRUE(result);
+        EXPECT_FALSE(result.listRead);
         EXPECT_EQ(ReadRig::fileContent(listPath), before);
         rig.expectErrorBox(313, 319);
         rig.expectIdle();
@@ -98,8 +99,9 @@ TEST(DiscListFromChanger, ATitleWithoutMarksIsTheSlotAtItsPlace)
         c.make(frames);
         answerWith(rig, frames);
 
-        EXPECT_TRUE(refresh(rig));
-        EXPECT_EQ(rig.shared.CommResult, 0);
+        const DiscListRefresh result = refresh(rig);
+        EXPECT_TRUE(result);
+        EXPECT_TRUE(result.listRead);
         const auto records = readDiscList(discListPath(rig.shared.DataDir));
         ASSERT_TRUE(records);
         ASSERT_EQ(records->size(), 400u);

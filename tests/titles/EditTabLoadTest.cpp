@@ -646,6 +646,28 @@ TEST_F(EditTabLoadTest, AFailedReloadLeavesNoIdOfTheDiscBefore)
     EXPECT_EQ(rig.read("DISC12.txt"), titleFile(idText, kDisc, "PC Title", {"p1", "p2", "p3"}, "PC Artist"));
 }
 
+// The reload judges its own requests: an exchange that failed before it (a key the silent
+// changer never took) does not keep it from reading the disc.
+TEST_F(EditTabLoadTest, AReloadAfterAnotherExchangeFailedReadsTheDisc)
+{
+    ASSERT_TRUE(rig.inPlayer(kDisc));
+    ChangerLink& link = rig.window->link();
+    rig.changer.peer.faults.silent = true;
+    {
+        const LineClaim claim = LineClaim::take(link, LineClaim::Use::Audio);
+        ASSERT_FALSE(link.Key_Code_Output(claim, rig.shared.status.UnitNo, KEY_GROUP, KEY_PLAY));
+    }
+    rig.changer.peer.faults = {};
+    ASSERT_TRUE(rig.runUntil([&] { return rig.shared.TarminalState == TARMINAL_FREE; }, 10000));
+    rig.boxes.clear();
+
+    rig.tab().cmbTextDno()->setEditText("12");
+    rig.load().cmdReload_Click();
+    EXPECT_EQ(rig.tab().model().EditDiscId, id);
+    EXPECT_EQ(rig.tab().model().EditLoadState, 255);
+    EXPECT_EQ(rig.tab().TxtDTitle2()->text(), "Memory 12");
+}
+
 TEST(EditTabLoadOffline, AReloadCompletesAtOnceWithAnEmptyTab)
 {
     EditTabRig rig(false);

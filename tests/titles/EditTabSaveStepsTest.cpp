@@ -134,10 +134,10 @@ TEST_F(EditTabSaveSteps, ThePcFilesFirstThenThePermissionThenOnlyWhatTheChangerS
         }
 
         const bool asks = c.link != Offline && c.result != Result::ChangerSideKept;
-        EXPECT_EQ(changer.permits, (asks ? std::vector<Frame>{{12, 0, 2, 9, 5}} : std::vector<Frame>{}));
+        EXPECT_EQ(changer.permits, (asks ? std::vector<Frame>{{.discNo = 12, .itemTotal = 2, .musicType = 5, .userFile = 9}} : std::vector<Frame>{}));
         ASSERT_EQ(changer.sent.size(), c.sends ? 1u : 0u);
         if (c.sends) {
-            EXPECT_EQ(changer.sent[0].first, (Frame{12, 1, 2, 9, 5}));
+            EXPECT_EQ(changer.sent[0].first, (Frame{.discNo = 12, .firstItem = 1, .itemTotal = 2, .musicType = 5, .userFile = 9}));
             const EditTitles& t = changer.sent[0].second;
             EXPECT_EQ(t.discTitle, QByteArray(kLong).left(20));
             EXPECT_EQ(t.trackTitles, (std::vector<QByteArray>{"Memory one", QByteArray(kLong).left(20)}));
@@ -173,7 +173,7 @@ TEST_F(EditTabSaveSteps, WithoutAnIdTheTitlesGoToTheSetAsideFileAndTheRangeFollo
     EXPECT_TRUE(get("DISC12.tmp").contains("PC three"));
     EXPECT_EQ(model.EditMinTno, 1);
     EXPECT_EQ(model.EditMaxTno, 3);
-    EXPECT_EQ(changer.permits, (std::vector<Frame>{{12, 0, 3, 9, 5}}));
+    EXPECT_EQ(changer.permits, (std::vector<Frame>{{.discNo = 12, .itemTotal = 3, .musicType = 5, .userFile = 9}}));
 }
 
 } // namespace
