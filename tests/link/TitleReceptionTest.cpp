@@ -586,8 +586,7 @@ TEST(TitleReception, EveryDiscTitleStoredOnceWhateverTheLine)
             ReadRig rig;
             faultAtFrame(rig, k, c.fault);
             const QString target = rig.programDir + "alldisc.txt";
-            read(rig, READ_ALL_DISC_TITLES, 400, target);
-            EXPECT_EQ(rig.shared.CommResult, 0);
+            EXPECT_TRUE(read(rig, READ_ALL_DISC_TITLES, 400, target));
             EXPECT_EQ(ReadRig::fileContent(target), expectedAllDisc(rig.db()));
             EXPECT_EQ(rig.pcUnits().filter("15").size(), c.naks);
             EXPECT_TRUE(rig.ui.of(Kind::Error).empty());
@@ -630,9 +629,8 @@ TEST(TitleReception, ARepeatedFrameIsDroppedASkippedItemFails)
         answerWith(rig, c.frames);
         const QString target = rig.programDir + "alldisc.txt";
         ReadRig::writeFile(target, "kept");
-        read(rig, c.dataKind, 3, target, 12);
+        EXPECT_EQ(read(rig, c.dataKind, 3, target, 12), c.done);
         if (c.done) {
-            EXPECT_EQ(rig.shared.CommResult, 0);
             const QList<QByteArray> lines = linesOf(target);
             for (const char* header : {"##1", "##2", "##3", "#1", "#2", "#3"})
                 EXPECT_LE(lines.count(header), 1) << header;
@@ -642,7 +640,6 @@ TEST(TitleReception, ARepeatedFrameIsDroppedASkippedItemFails)
                 EXPECT_TRUE(lines.contains("One")); // a block 2 sent twice is joined once
             }
         } else {
-            EXPECT_EQ(rig.shared.CommResult, 255);
             rig.expectErrorBox(313, 319);
             EXPECT_EQ(ReadRig::fileContent(target), "kept");
             EXPECT_EQ(rig.pcUnits().last(), "04");
