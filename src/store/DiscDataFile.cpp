@@ -23,7 +23,7 @@ bool isBlockStart(QByteArrayView line)
 // is several times faster than a byte array's on these files).
 qsizetype findText(QByteArrayView content, QByteArrayView needle, qsizetype from)
 {
-    if (from > content.size())
+    if (from < 0 || needle.isEmpty() || content.size() - from < needle.size())
         return -1;
     const void* at = ::memmem(content.data() + from, size_t(content.size() - from), needle.data(), size_t(needle.size()));
     return at ? static_cast<const char*>(at) - content.data() : -1;
