@@ -18,10 +18,16 @@ namespace tarvex {
 
 namespace {
 
-// A file opened for reading, closed with this; fd is below 0 (with errorNumber) when it
-// cannot be opened, its state told, or it is a folder.
+std::nullopt_t readFailure(const QString& path, int errorNumber, QString* error)
+{
+    setFileError(error, "Cannot read", path, QString::fromLocal8Bit(std::strerror(errorNumber)));
+    return std::nullopt;
+}
+
+// A file opened for reading, closed with this; fd is below 0 (with the reason in *error)
+// when it cannot be opened, its state told, or it is a folder.
 struct FileForRead {
-    FileForRead(const QString& path, struct stat& st)
+    FileForRead(const QString& path, struct stat& st, QString* error)
     {
         fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
@@ -31,6 +37,8 @@ struct FileForRead {
             ::close(fd);
             fd = -1;
         }
+        if (fd < 0)
+            readFailure(path, errorNumber, error);
     }
     ~FileForRead()
     {
@@ -55,12 +63,6 @@ ssize_t readSome(int fd, char* into, size_t size)
     }
 }
 
-std::nullopt_t readFailure(const QString& path, int errorNumber, QString* error)
-{
-    setFileError(error, "Cannot read", path, QString::fromLocal8Bit(std::strerror(errorNumber)));
-    return std::nullopt;
-}
-
 } // namespace
 
 std::vector<QByteArray> splitLines(const QByteArray& content)
@@ -74,11 +76,10 @@ std::optional<QByteArray> readContent(const QString& path, QString* error)
 {
     // Straight from the descriptor: open, size, read, close. A QFile asks for the file's
     // state three times, and every fill of the disc lists reads a file.
-    const auto fail = [&](int errorNumber) { return readFailure(path, errorNumber, error); };
     struct stat st{};
-    const FileForRead file(path, st);
+    const FileForRead file(path, st, error);
     if (file.fd < 0)
-        return fail(file.errorNumber);
+        return std::nullopt;
     const int fd = file.fd;
     // One byte more than the size, so the read that gives nothing needs no new buffer. A
     // file that tells no size (the system's own files) starts with a page.
@@ -88,7 +89,7 @@ std::optional<QByteArray> readContent(const QString& path, QString* error)
     for (;;) {
         const ssize_t n = readSome(fd, content.data() + got, size_t(content.size() - got));
         if (n < 0)
-            return fail(int(-n));
+            return readFailure(path, int(-n), error);
         if (n == 0)
             break;
         got += n;
@@ -101,11 +102,10 @@ std::optional<QByteArray> readContent(const QString& path, QString* error)
 
 std::optional<QByteArray> readLineContent(const QString& path, QString* error, qsizetype maxLine)
 {
-    const auto fail = [&](int errorNumber) { return readFailure(path, errorNumber, error); };
     struct stat st{};
-    const FileForRead file(path, st);
+    const FileForRead file(path, st, error);
     if (file.fd < 0)
-        return fail(file.errorNumber);
+        return std::nullopt;
     const int fd = file.fd;
 
     // A file of short lines is kept whole: room for it at once, up to a bound.
@@ -119,7 +119,7 @@ std::optional<QByteArray> readLineContent(const QString& path, QString* error, q
     for (;;) {
         const ssize_t n = readSome(fd, piece.get(), size_t(kPiece));
         if (n < 0)
-            return fail(int(-n));
+            return readFailure(path, int(-n), error);
         if (n == 0)
             break;
         // Bytes are copied in runs: a whole piece of short lines in one append.
