@@ -51,6 +51,9 @@ public:
     // loaded disc's edits included), or a message says it can no longer be loaded and
     // nothing changes. The loaded disc never gets another disc's titles.
     void showSubmittedDisc(const DiscIdRecord& disc);
+    // Before new titles of `disc` are written: when it is the loaded disc with unsaved
+    // edits, the save question; false on Cancel (the edits stay on the tab).
+    bool mayReplaceEdits(const DiscIdRecord& disc);
     void cmbTextDno_Click();
     // Key codes 13, 8, 46, 38, 40 as the box's key-down handler takes them.
     void cmbTextDno_KeyDown(int key);
@@ -124,6 +127,8 @@ private:
     // The data folder as the running load began: its files are written there, also when the
     // changer reports another unit meanwhile.
     QString m_loadDir;
+    // The unit as the running load began: every request of the load asks that unit.
+    int16_t m_loadUnit = 0;
     std::unique_ptr<EditTabSources> m_sources;
 };
 

@@ -223,7 +223,7 @@ void EditTabLoad::showSubmittedDisc(const DiscIdRecord& disc)
         return;
     // The loaded disc: its new titles into the PC side, marked as an edit to save.
     if (m_model.submitRoad(disc) == EditTabModel::SubmitRoad::ShowLoaded) {
-        m_tab.Open_DISC_File(titleFilePath(s.DataDir, n));
+        m_tab.Open_DISC_File(titleFilePath(m_model.loadDir, n));
         return;
     }
     // Another disc is loaded: the looked-up disc is loaded through the load's own road,
@@ -252,6 +252,13 @@ void EditTabLoad::showSubmittedDisc(const DiscIdRecord& disc)
             return;
     }
     cannotLoad(n);
+}
+
+bool EditTabLoad::mayReplaceEdits(const DiscIdRecord& disc)
+{
+    if (!m_model.TextChanged || m_model.submitRoad(disc) != EditTabModel::SubmitRoad::ShowLoaded)
+        return true;
+    return m_tab.Save_Text_Ask() != 2;
 }
 
 bool EditTabLoad::slotStillHolds(const DiscIdRecord& disc) const
