@@ -313,15 +313,16 @@ bool AllDiscRead::readDisc(int n)
         if (!requested)
             return false;
     }
-    if (!waitForDisc(n)) {
-        // The changer reports the slot empty: the PC knows no disc there any more.
-        if (s.AllReadContinue && status.CurDiscNo == n && status.DiscKind == 0) {
-            QString error;
-            if (!recordSlotsEmpty(m_dataDir, {n}, &error))
-                m_window.ui().Show_Error_Dialog(error, messageText(353), 3);
-        }
+    const bool ready = waitForDisc(n);
+    // The changer reports the slot empty (no media kind): the PC knows no disc there any more.
+    if (s.AllReadContinue && status.CurDiscNo == n && status.DiscKind == 0) {
+        QString error;
+        if (!recordSlotsEmpty(m_dataDir, {n}, &error))
+            m_window.ui().Show_Error_Dialog(error, messageText(353), 3);
         return false;
     }
+    if (!ready)
+        return false;
 
     const auto read = [&](const std::function<bool(const LineClaim&)>& exchange) {
         return request(exchange) && s.AllReadContinue;
