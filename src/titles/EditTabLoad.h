@@ -54,6 +54,10 @@ public:
     // Before new titles of `disc` are written: when it is the loaded disc with unsaved
     // edits, the save question; false on Cancel (the edits stay on the tab).
     bool mayReplaceEdits(const DiscIdRecord& disc);
+    // The program's data folder changed: the loaded disc is loaded again from the new folder
+    // (the save question first, its save into the disc's own folder); nothing while a
+    // sequence runs or the line is taken.
+    void dataFolderChanged();
     void cmbTextDno_Click();
     // Key codes 13, 8, 46, 38, 40 as the box's key-down handler takes them.
     void cmbTextDno_KeyDown(int key);

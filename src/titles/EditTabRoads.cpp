@@ -261,6 +261,18 @@ bool EditTabLoad::mayReplaceEdits(const DiscIdRecord& disc)
     return m_tab.Save_Text_Ask() != 2;
 }
 
+void EditTabLoad::dataFolderChanged()
+{
+    const Shared& s = m_window.shared();
+    const int n = m_model.EditDiscNo;
+    if (!(s.PanelFlags & PANEL_EDIT_READY) || n == 0 || m_model.loadDir == s.DataDir)
+        return;
+    DiscNumberBox* box = m_tab.cmbTextDno();
+    (void)box->Create_cmbDNO_List(s.DataDir);
+    box->setEditText(QString::number(n));
+    guarded(Road::Enter, [this] { Load_Disc_Text(); });
+}
+
 bool EditTabLoad::slotStillHolds(const DiscIdRecord& disc) const
 {
     const Shared& s = m_window.shared();
