@@ -30,14 +30,19 @@ struct KeptRig {
     }
     EditTabModel& model() { return rig.tab().model(); }
     QByteArray stashOfA() const { return rig.read("t" + discIdTextLower(a) + "._xt"); }
-    // Disc A loaded from its title file and edited on the tab, not saved.
-    void loadAndEdit()
+    // Disc A in the player, loaded from its title file.
+    void load()
     {
         ASSERT_TRUE(rig.started);
         ASSERT_TRUE(rig.knownDisc(kSlot, 3));
         ASSERT_TRUE(rig.inPlayer(kSlot));
         ASSERT_TRUE(rig.chooseDisc(kSlot));
         ASSERT_EQ(rig.tab().TxtDTitle1()->text(), "PC Title");
+    }
+    // The same, edited on the tab and not saved.
+    void loadAndEdit()
+    {
+        load();
         rig.type(rig.tab().TxtDTitle1(), "Edited A");
         ASSERT_TRUE(model().TextChanged);
     }
@@ -130,12 +135,8 @@ TEST(KeptEdits, EditsOfADiscWithoutAnIdSayWhereTheyAre)
 TEST(GivenUpLookup, CancelInTheWaitBoxLeavesTheTitleFilesTitles)
 {
     KeptRig t;
+    t.load();
     EditTabRig& rig = t.rig;
-    ASSERT_TRUE(rig.started);
-    ASSERT_TRUE(rig.knownDisc(kSlot, 3));
-    ASSERT_TRUE(rig.inPlayer(kSlot));
-    ASSERT_TRUE(rig.chooseDisc(kSlot));
-    ASSERT_EQ(rig.tab().TxtDTitle1()->text(), "PC Title");
     const QByteArray file = rig.read("DISC12.txt");
 
     QPointer<QDialog> waitBox;
@@ -167,11 +168,8 @@ TEST(GivenUpLookup, CancelInTheWaitBoxLeavesTheTitleFilesTitles)
 TEST(SequenceFolder, SubmitChangesWritesIntoTheFolderItBeganWith)
 {
     KeptRig t;
+    t.load();
     EditTabRig& rig = t.rig;
-    ASSERT_TRUE(rig.started);
-    ASSERT_TRUE(rig.knownDisc(kSlot, 3));
-    ASSERT_TRUE(rig.inPlayer(kSlot));
-    ASSERT_TRUE(rig.chooseDisc(kSlot));
     const QString unit1 = rig.shared.DataDir;
     ASSERT_EQ(rig.shared.DataDirUnit, 1);
     rig.cddb.whileSubmitting = [&] {
