@@ -39,7 +39,11 @@ bool EditTabSources::forThePlayersDisc(int n, const TocTable& toc, int userFile,
         result = 0;
     } else {
         showFileError(error);
-        if (stashOtherDiscTitles(n))
+        // A title file of this disc already in the slot holds its newest titles (maybe the
+        // user's): the form shows it, and neither a source nor a save replaces it unseen.
+        if (Check_DISC_File_ID(titleFilePath(m_dataDir, n), m_model.EditDiscId) == 5)
+            result = 0;
+        else if (stashOtherDiscTitles(n))
             result = textOrLookup(toc, 255, false);
     }
     writeDiscData(toc, userFile, musicType);

@@ -100,6 +100,29 @@ TEST(KeptEdits, NoLoadReloadOrPresentationReplacesOrHidesThem)
     EXPECT_FALSE(QFile::exists(rig.dataFile("t" + discIdTextLower(t.a) + "._xt")));
 }
 
+// The disc in the player loaded without a disc data file: a title file of its own in the
+// slot (maybe the user's) is shown as it is, not replaced by the disc's text; its slot is
+// recorded.
+TEST(KeptEdits, ThePlayersDiscKeepsItsOwnTitleFileOverItsText)
+{
+    KeptRig t;
+    EditTabRig& rig = t.rig;
+    ASSERT_TRUE(rig.started);
+    sim::Slot cd = memoryCd();
+    cd.media = 0xA0;
+    cd.discText = {"Text Title", {{1, "T1"}, {2, "T2"}, {3, "T3"}}, "Text Artist", 0};
+    rig.changer.model.database.slot(kSlot) = cd;
+    rig.changer.model.database.discTextReads = 1;
+    rig.write("DISC12.txt", titleFile(discIdTextLower(t.a), kSlot, "User Title", {"u1", "u2", "u3"}, "User"));
+    ASSERT_FALSE(QFile::exists(rig.dataFile("discdata.txt")));
+    ASSERT_TRUE(rig.inPlayer(kSlot));
+    ASSERT_TRUE(rig.chooseDisc(kSlot));
+    EXPECT_EQ(t.model().EditDiscId, t.a);
+    EXPECT_EQ(rig.tab().TxtDTitle1()->text(), "User Title");
+    EXPECT_TRUE(rig.read("DISC12.txt").contains("User Title"));
+    EXPECT_TRUE(checkSlot(rig.shared.DataDir, t.a).holds);
+}
+
 // A disc loaded without an id whose slot then changed: the user is told the whole path of
 // the file that keeps the edits.
 TEST(KeptEdits, EditsOfADiscWithoutAnIdSayWhereTheyAre)
