@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/DiscTypes.h"
+#include "platform/Timer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -56,7 +57,7 @@ public:
     bool mayReplaceEdits(const DiscIdRecord& disc);
     // The program's data folder changed: the loaded disc is loaded again from the new folder
     // (the save question first, its save into the disc's own folder); nothing while a
-    // sequence runs or the line is taken.
+    // sequence runs or the line is taken: it follows once they are free.
     void dataFolderChanged();
     void cmbTextDno_Click();
     // Key codes 13, 8, 46, 38, 40 as the box's key-down handler takes them.
@@ -83,6 +84,7 @@ public:
     // leave a play mode.
     static constexpr int kDiscWaitMs = 60000;
     static constexpr int kPlayModeWaitMs = 60000;
+    static constexpr int kFolderFollowMs = 200;
 
 private:
     class KeyFilter;
@@ -134,6 +136,8 @@ private:
     // The unit as the running load began: every request of the load asks that unit.
     int16_t m_loadUnit = 0;
     std::unique_ptr<EditTabSources> m_sources;
+    // Tries the change of data folder again while a sequence holds the tab or the line.
+    std::unique_ptr<Timer> m_folderFollow;
 };
 
 } // namespace tarvex

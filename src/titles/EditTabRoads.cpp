@@ -267,6 +267,15 @@ void EditTabLoad::dataFolderChanged()
     const int n = m_model.EditDiscNo;
     if (!(s.PanelFlags & PANEL_EDIT_READY) || n == 0 || m_model.loadDir == s.DataDir)
         return;
+    if (s.FormBusy || !m_window.link().sequenceMayStart()) {
+        if (!m_folderFollow) {
+            m_folderFollow = std::make_unique<Timer>(m_window.link().platform(), QStringLiteral("editFolderFollow"),
+                                                     kFolderFollowMs, true);
+            m_folderFollow->onTick = [this] { dataFolderChanged(); };
+        }
+        m_folderFollow->restart();
+        return;
+    }
     DiscNumberBox* box = m_tab.cmbTextDno();
     (void)box->Create_cmbDNO_List(s.DataDir);
     box->setEditText(QString::number(n));

@@ -213,6 +213,55 @@ TEST(SequenceFolder, SubmitChangesWritesIntoTheFolderItBeganWith)
     EXPECT_EQ(rig.tab().TxtDTitle1()->text(), "Sent");
 }
 
+// A report of unit 2 while the Edit tab's load waits for its lookup: the load's later
+// requests still ask unit 1 and its files stay in unit 1's folder; once the load is done
+// the tab shows the disc from unit 2's folder.
+TEST(SequenceFolder, TheLoadKeepsItsUnitThroughItsLookup)
+{
+    KeptRig t;
+    EditTabRig& rig = t.rig;
+    ASSERT_TRUE(rig.started);
+    ASSERT_TRUE(rig.knownDisc(kSlot, 3));
+    QFile::remove(rig.dataFile("DISC12.txt"));
+    ASSERT_TRUE(rig.inPlayer(kSlot));
+    const QString unit1 = rig.shared.DataDir;
+    rig.config.settings.AlwaysWebSearch = 1;
+    rig.cddb.answer.status = CddbQueryAnswer::OneMatch;
+    rig.cddb.answer.match = cddbRecordForToc(Make_TOC_String(t.a, rig.tocOfSlot(kSlot), 1, 3));
+    rig.cddb.answer.match.category = "rock";
+    rig.cddb.answer.match.title = "Found";
+    rig.cddb.answer.match.trackTitles = {"f1", "f2", "f3"};
+    std::vector<int> titleUnits;
+    bool looked = false;
+    rig.cddb.whileWaiting = [&] {
+        looked = true;
+        rig.changer.model.unit = 2;
+        rig.changer.peer.sendStatusReport();
+        ASSERT_TRUE(rig.runUntil([&] { return rig.shared.DataDir != unit1; }, 60 * 1000));
+        rig.changer.peer.setCommandHandler(0x00, 0x01, [&](const sim::Request& r) {
+            titleUnits.push_back(r.unit);
+            return rig.changer.model.database.titleStream(r);
+        });
+    };
+    rig.answers = {"OK"};
+    ASSERT_TRUE(rig.chooseDisc(kSlot));
+    ASSERT_TRUE(looked);
+    const QString unit2 = rig.shared.DataDir;
+    ASSERT_NE(unit2, unit1);
+    ASSERT_FALSE(titleUnits.empty());
+    EXPECT_EQ(titleUnits.front(), 1);
+    QFile found(unit1 + "DISC12.txt");
+    ASSERT_TRUE(found.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(found.readAll().contains("Found"));
+    EXPECT_FALSE(QFile::exists(unit2 + "DISC12.txt"));
+    EXPECT_FALSE(QFile::exists(unit2 + "pastlist.lst"));
+
+    // The tab follows the folder once the load is over.
+    rig.cddb.whileWaiting = nullptr;
+    rig.answers = {"OK", "OK", "OK"};
+    EXPECT_TRUE(rig.runUntil([&] { return t.model().loadDir == unit2; }, 60 * 1000));
+}
+
 // Submit Changes for the loaded disc with unsaved edits asks the save question first;
 // Cancel keeps the edits on the tab and the title file as it was. With nothing to submit
 // the menu says so.
