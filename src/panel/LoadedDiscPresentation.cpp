@@ -69,8 +69,9 @@ void LoadedDiscPresentation::Show_Loaded_Disc()
             Show_CD_Disc_Info();
             break;
         default:
-            // The changer reports the slot empty: the PC knows no disc there any more.
-            if (status.DiscKind == 0 && isSlotNumber(m_discNo)) {
+            // The changer has looked into the slot and reports it without media (not a disc
+            // still loading): the PC knows no disc there any more.
+            if (status.DiscKind == 0 && status.DiscReady == 1 && isSlotNumber(m_discNo)) {
                 QString error;
                 if (!recordSlotsEmpty(m_dataDir, {m_discNo}, &error))
                     reportFileError(error);

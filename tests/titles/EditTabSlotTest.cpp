@@ -189,10 +189,16 @@ TEST(EditTabSlot, NoSaveRoadWritesASlotThatHoldsAnotherDiscAndTheEditsComeBackWi
                 fresh.present(kSlot);
                 break;
             case By::StatusReport:
+                // The changer has looked into the slot: ready, without media.
                 r.changer.model.setCurrentDisc(kSlot);
+                r.changer.model.access = 1;
                 r.changer.peer.sendStatusReport();
                 ASSERT_TRUE(r.runUntil(
-                    [&] { return r.shared.status.CurDiscNo == kSlot && r.shared.status.DiscKind == 0; }, 60 * 1000));
+                    [&] {
+                        return r.shared.status.CurDiscNo == kSlot && r.shared.status.DiscKind == 0
+                            && r.shared.status.DiscReady == 1;
+                    },
+                    60 * 1000));
                 r.panels->presentation().Show_Loaded_Disc();
                 break;
             }
@@ -344,6 +350,31 @@ TEST(EditTabSlot, AUserFileByteOrMusicTypeNotReadIsNeitherSentNorWritten)
             EXPECT_EQ(fresh.blockValue("MTYPE_12"), "3");
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A report of the slot without media while the disc is not ready (a disc still loading)
+// says nothing of what the slot holds: its block stays.
+TEST(EditTabSlot, AReportWithoutMediaWhileNotReadyKeepsTheSlotsDisc)
+{
+    SlotRig t;
+    t.SetUp();
+    EditTabRig& r = t.rig;
+    ASSERT_TRUE(r.inPlayer(kSlot));
+    r.changer.model.media = 0;
+    r.changer.model.access = 0;
+    r.changer.peer.sendStatusReport();
+    ASSERT_TRUE(r.runUntil(
+        [&] {
+            return r.shared.status.CurDiscNo == kSlot && r.shared.status.DiscKind == 0
+                && r.shared.status.DiscReady == 0;
+        },
+        60 * 1000));
+    r.panels->presentation().Show_Loaded_Disc();
+    EXPECT_TRUE(checkSlot(r.shared.DataDir, t.id).holds);
 }
 
 } // namespace
