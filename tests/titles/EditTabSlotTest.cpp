@@ -91,6 +91,19 @@ struct SlotRig {
         const int media = rig.changer.model.media;
         ASSERT_TRUE(rig.runUntil([&] { return rig.shared.status.DiscKind == media; }, 60 * 1000));
     }
+    // The changer reports slot 12 in the player without media, ready or not, and the
+    // Control tab presents what it reports.
+    void reportWithoutMedia(bool ready)
+    {
+        rig.changer.model.setCurrentDisc(kSlot);
+        rig.changer.model.media = 0;
+        rig.changer.model.access = ready ? 1 : 0;
+        rig.changer.peer.sendStatusReport();
+        const ChangerStatus& s = rig.shared.status;
+        ASSERT_TRUE(rig.runUntil(
+            [&] { return s.CurDiscNo == kSlot && s.DiscKind == 0 && s.DiscReady == (ready ? 1 : 0); }, 60 * 1000));
+        rig.panels->presentation().Show_Loaded_Disc();
+    }
     // The disc in slot n is reported in the player and presented on the Control tab.
     void present(int n)
     {
@@ -190,16 +203,7 @@ TEST(EditTabSlot, NoSaveRoadWritesASlotThatHoldsAnotherDiscAndTheEditsComeBackWi
                 break;
             case By::StatusReport:
                 // The changer has looked into the slot: ready, without media.
-                r.changer.model.setCurrentDisc(kSlot);
-                r.changer.model.access = 1;
-                r.changer.peer.sendStatusReport();
-                ASSERT_TRUE(r.runUntil(
-                    [&] {
-                        return r.shared.status.CurDiscNo == kSlot && r.shared.status.DiscKind == 0
-                            && r.shared.status.DiscReady == 1;
-                    },
-                    60 * 1000));
-                r.panels->presentation().Show_Loaded_Disc();
+                fresh.reportWithoutMedia(true);
                 break;
             }
             const SlotCheck learned = checkSlot(r.shared.DataDir, fresh.id);
@@ -364,16 +368,7 @@ TEST(EditTabSlot, AReportWithoutMediaWhileNotReadyKeepsTheSlotsDisc)
     t.SetUp();
     EditTabRig& r = t.rig;
     ASSERT_TRUE(r.inPlayer(kSlot));
-    r.changer.model.media = 0;
-    r.changer.model.access = 0;
-    r.changer.peer.sendStatusReport();
-    ASSERT_TRUE(r.runUntil(
-        [&] {
-            return r.shared.status.CurDiscNo == kSlot && r.shared.status.DiscKind == 0
-                && r.shared.status.DiscReady == 0;
-        },
-        60 * 1000));
-    r.panels->presentation().Show_Loaded_Disc();
+    t.reportWithoutMedia(false);
     EXPECT_TRUE(checkSlot(r.shared.DataDir, t.id).holds);
 }
 
