@@ -4,7 +4,9 @@
 #include "link/ReadRig.h"
 #include "platform/SharedProcs.h"
 #include "store/DataFiles.h"
+#include "titles/DiscData.h"
 #include "titles/DiscListFile.h"
+#include "titles/SlotCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -111,4 +113,27 @@ TEST(DiscListFromChanger, ATitleWithoutMarksIsTheSlotAtItsPlace)
         }
         EXPECT_TRUE(rig.errorBoxes().empty());
     }
+}
+
+// The changer's title read reports a slot without a disc: the PC knows no disc there any
+// more, and its block goes. A disc that only carries that title keeps its block.
+TEST(DiscListFromChanger, ASlotReportedEmptyLosesItsBlock)
+{
+    ReadRig rig;
+    std::vector<QByteArray> frames = discTitleFrames();
+    frames[4] = titleFrame(TITLE_DISC, 5, QByteArray(1, '\0'), 0);
+    frames[5] = titleFrame(TITLE_DISC, 6, "* NO DISC *", 0x20);
+    answerWith(rig, frames);
+    for (int n : {5, 6, 7}) {
+        DiscIdRecord id;
+        id.value(1) = int16_t(n);
+        id.value(2) = int16_t(n);
+        TocTable toc;
+        ASSERT_TRUE(Write_DISCDATA(rig.shared.DataDir, id, toc, 1, 1, 0, 0, 0x10));
+    }
+
+    ASSERT_TRUE(refresh(rig).listRead);
+    EXPECT_EQ(slotRecord(rig.shared.DataDir, 5), DiscIdRecord{});
+    EXPECT_EQ(slotRecord(rig.shared.DataDir, 6).value(2), 6);
+    EXPECT_EQ(slotRecord(rig.shared.DataDir, 7).value(2), 7);
 }
