@@ -6,6 +6,7 @@
 #include "platform/Messages.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace tarvex {
@@ -97,18 +98,15 @@ bool ChangerLink::Receive_Reply_Frame(uint8_t type, int minLength, QByteArray& f
 }
 
 ChangerLink::FrameWait ChangerLink::Await_Reply_Frame(std::initializer_list<ReplyFrameKind> kinds,
-                                                      QByteArray& frame, bool dropOtherTypes,
-                                                      const std::function<bool(const QByteArray&)>& fits)
+                                                      QByteArray& frame, bool dropOtherTypes)
 {
     Retry = 1;
     // A frame lost here is sent again as the frame this step waits for.
     const std::vector<ReplyFrameKind> expected(kinds);
-    const auto resendFits = [expected, dropOtherTypes, fits](const QByteArray& f) {
+    const auto resendFits = [expected, dropOtherTypes](const QByteArray& f) {
         const auto kind = std::find_if(expected.begin(), expected.end(),
                                        [&](const ReplyFrameKind& k) { return k.type == unitByte(f, 2); });
-        if (!dropOtherTypes && (kind == expected.end() || f.size() < kind->minLength))
-            return false;
-        return !fits || fits(f);
+        return dropOtherTypes || (kind != expected.end() && f.size() >= kind->minLength);
     };
     for (;;) {
         const RxUnit u = Wait_Unit();
@@ -119,6 +117,14 @@ ChangerLink::FrameWait ChangerLink::Await_Reply_Frame(std::initializer_list<Repl
         if (u.is(EOT)) {
             Send_ACK();
             return FrameWait::ChangerEot;
+        }
+        if (u.is(ENQ) && Retry > 1) {
+            // No frame asked again starts with ENQ: the changer did not hear the NAK, gave
+            // its transfer up and wants to report. It is answered once this exchange is over.
+            rx.giveBack(u.bytes);
+            changerGaveUp_ = true;
+            shared_.CommResult = 255;
+            return FrameWait::Failed;
         }
         if (u.badFrame()) {
             if (Retry >= 4) {
@@ -199,7 +205,7 @@ void ChangerLink::Drain()
 
 void ChangerLink::Failure_End(int message, int caption)
 {
-    if (shared_.CommResult == 255)
+    if (shared_.CommResult == 255 && !std::exchange(changerGaveUp_, false))
         Drain();
     // The exchange with the changer is over; reports may be answered while the box shows.
     exchangeEnded();
@@ -209,7 +215,7 @@ void ChangerLink::Failure_End(int message, int caption)
 
 void ChangerLink::Quiet_Failure_End()
 {
-    if (shared_.CommResult == 255)
+    if (shared_.CommResult == 255 && !std::exchange(changerGaveUp_, false))
         Drain();
     exchangeEnded();
     shared_.CommResult = 255;
