@@ -368,3 +368,54 @@ TEST(TitleStreamShapes, DvdText)
     for (const TextShape& s : shapes)
         expectTextRead(s, true, 2);
 }
+
+// The changer did not hear the PC's NAK for a damaged frame: it gives its transfer up and
+// asks to report (ENQ, up to four times 100 ms apart). No frame sent again starts with ENQ:
+// the read fails at once with its box, and the report is answered at its first ENQ.
+TEST(TitleStreamShapes, AChangerThatGaveUpAfterANakIsAnsweredAtOnce)
+{
+    ReadRig rig;
+    rig.sim.line().setByteTimeUs(1146);
+    rig.peer().faults.badChecksums = 1;
+    rig.peer().faults.deafNaks = 1;
+    const QString target = rig.programDir + "alldisc.txt";
+    ReadRig::writeFile(target, "kept");
+    TitleRequest r;
+    r.unit = 1;
+    r.dataKind = READ_ALL_DISC_TITLES;
+    r.itemTotal = 400;
+    bool done = true;
+    {
+        LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
+        done = rig.titles.Read_Changer_Text_to_File(line, r, target);
+    }
+    rig.sim.runForMs(1000);
+    EXPECT_FALSE(done);
+    rig.expectErrorBox(313, 319);
+    EXPECT_EQ(ReadRig::fileContent(target), "kept");
+
+    qint64 nakAt = -1, enqAt = -1, ackAt = -1, reportAt = -1, reportAckAt = -1;
+    for (const sim::WireEntry& e : rig.peer().wire()) {
+        const uint8_t first = sim::byteAt(e.unit, 1);
+        if (e.fromPc && first == NAK && nakAt < 0)
+            nakAt = e.atMs;
+        else if (!e.fromPc && first == ENQ && nakAt >= 0 && enqAt < 0)
+            enqAt = e.atMs;
+        else if (e.fromPc && first == ACK && enqAt >= 0 && ackAt < 0)
+            ackAt = e.atMs;
+        else if (!e.fromPc && first == STX && sim::byteAt(e.unit, 2) == Status_Report && ackAt >= 0)
+            reportAt = e.atMs;
+        else if (e.fromPc && first == ACK && reportAt >= 0 && reportAckAt < 0)
+            reportAckAt = e.atMs;
+    }
+    ASSERT_GE(nakAt, 0);
+    ASSERT_GE(enqAt, 0);
+    ASSERT_GE(ackAt, 0) << "the changer's ENQ was never answered";
+    EXPECT_LT(ackAt - enqAt, 100) << "answered only after the changer asked again";
+    ASSERT_GE(reportAt, 0);
+    EXPECT_GE(reportAckAt, 0) << "the report was not taken";
+    // One NAK, and no reply time waited out before the box.
+    EXPECT_EQ(rig.pcUnits().filter("15").size(), 1);
+    EXPECT_LT(rig.errorBoxes()[0].atMs - nakAt, 100);
+    rig.expectIdle();
+}
