@@ -6,8 +6,6 @@
 #include "platform/Messages.h"
 #include "platform/SharedProcs.h"
 
-#include <algorithm>
-
 namespace tarvex {
 
 namespace {

@@ -2,6 +2,8 @@
 // pseudo-terminal, paced at 9600 baud.
 
 #include "link/ChangerLink.h"
+#include "link/TitleReception.h"
+#include "platform/LineFile.h"
 #include "platform/Timer.h"
 #include "sim/SlotDatabase.h"
 #include "support/QtPrinters.h"
@@ -22,13 +24,23 @@ protected:
     void SetUp() override
     {
         process.setProgram(QStringLiteral(TARVEX_CHANGER_SIM));
-        process.setArguments({QStringLiteral("--paced")});
+        process.setArguments(simArguments());
         process.start();
         ASSERT_TRUE(process.waitForStarted(5000)) << qPrintable(process.errorString());
         ASSERT_TRUE(process.waitForReadyRead(5000));
         device = QString::fromLocal8Bit(process.readLine()).trimmed();
         ASSERT_TRUE(device.startsWith("/dev/")) << qPrintable(device);
         qputenv("TARVEXPLUS_COM1", device.toLocal8Bit());
+    }
+    virtual QStringList simArguments() const { return {QStringLiteral("--paced")}; }
+    // The program's link started against the simulator, its reports answered.
+    void linkUp()
+    {
+        ASSERT_EQ(link.Rs232cINIT(1), 0);
+        link.RS232C_Changer_INIT();
+        ASSERT_EQ(shared.MaxDiscNo, 400);
+        ASSERT_TRUE(waitFor(*platform, [&] { return shared.status.ChangerMode == 1; }, 5000));
+        ASSERT_TRUE(waitFor(*platform, [&] { return shared.TarminalState == TARMINAL_FREE; }, 5000));
     }
     void TearDown() override
     {
@@ -59,25 +71,20 @@ protected:
 
     QProcess process;
     QString device;
+    // The program's side, on the real platform.
+    std::unique_ptr<Platform> platform = makeRealPlatform();
+    Shared shared;
+    test::RecordingLinkUi ui{platform.get()};
+    ChangerLink link{*platform, shared, ui};
 };
 
 } // namespace
 
 TEST_F(SimulatorOnPty, TheLinkStartAndAKeyGoByteForByte)
 {
-    std::unique_ptr<Platform> platform = makeRealPlatform();
-    Shared shared;
-    test::RecordingLinkUi ui(platform.get());
-    ChangerLink link(*platform, shared, ui);
-    ASSERT_EQ(link.Rs232cINIT(1), 0);
-
-    // The changer's identification frame arrives byte by byte and is taken as one unit.
-    link.RS232C_Changer_INIT();
-    ASSERT_EQ(shared.TarminalState, TARMINAL_FREE) << ui.boxes.size();
-    EXPECT_EQ(shared.MaxDiscNo, 400);
-    // The changer tells its status and mode once linked.
-    ASSERT_TRUE(waitFor(*platform, [&] { return shared.status.ChangerMode == 1; }, 5000));
-    ASSERT_TRUE(waitFor(*platform, [&] { return shared.TarminalState == TARMINAL_FREE; }, 5000));
+    // The changer's identification frame arrives byte by byte and is taken as one unit; the
+    // changer tells its status and mode once linked.
+    linkUp();
 
     ASSERT_TRUE(link.Tarminal_Base_check());
     LineClaim line = LineClaim::take(link, LineClaim::Use::Audio);
@@ -174,3 +181,54 @@ TEST(SimulatorTitleMemory, DamagedFileIsToldAndTheSimulatorStartsEmpty)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "not a memory file\n");
 }
+
+namespace {
+
+// Every fifth frame of the simulator comes with a wrong checksum.
+class SimulatorWithBadSums : public SimulatorOnPty {
+protected:
+    QStringList simArguments() const override
+    {
+        return {QStringLiteral("--paced"), QStringLiteral("--bad-sum-every"), QStringLiteral("5")};
+    }
+};
+
+} // namespace
+
+// On a real line, the frame the PC asks for again with NAK comes at once and is answered
+// every time: the disc list of 400 slots is read whole, with no box. Run it on a loaded
+// host with TARVEX_PTY_SOAK_READS=N reads.
+TEST_F(SimulatorWithBadSums, EveryFrameAskedAgainIsAnswered)
+{
+    TitleReception titles(link);
+    linkUp();
+    QTemporaryDir dir;
+    const QString target = dir.path() + QStringLiteral("/alldisc.txt");
+    const int reads = std::max(1, qEnvironmentVariableIntValue("TARVEX_PTY_SOAK_READS"));
+    for (int i = 0; i < reads; ++i) {
+        SCOPED_TRACE(i);
+        TitleRequest request;
+        request.unit = 1;
+        request.dataKind = READ_ALL_DISC_TITLES;
+        request.itemTotal = 400;
+        {
+            LineClaim line = LineClaim::take(link, LineClaim::Use::Read);
+            ASSERT_TRUE(titles.Read_Changer_Text_to_File(line, request, target));
+        }
+        ASSERT_TRUE(ui.of(test::RecordingLinkUi::Kind::Error).empty());
+        const auto lines = readLines(target);
+        ASSERT_TRUE(lines);
+        int slot = 0;
+        for (const QByteArray& line : *lines)
+            if (line.startsWith("##"))
+                ASSERT_EQ(line, "##" + QByteArray::number(++slot));
+        EXPECT_EQ(slot, 400);
+    }
+    waitFor(*platform, [] { return false; }, 100); // the last units reach the log
+    const QStringList fromPc = unitsFromPc();
+    const qsizetype naks = fromPc.count(QStringLiteral("15"));
+    EXPECT_GE(naks, 80 * reads);
+    std::printf("%d reads of 400 slots, %lld frames asked again, each answered\n", reads,
+                static_cast<long long>(naks));
+}
+

@@ -250,6 +250,7 @@ struct Tally {
     int failedReported = 0;
     qint64 longestMs = 0;
     std::map<QString, std::pair<int, int>> faults; // armed, reached
+    std::map<QString, int> failedWith;             // failed runs by the faults they reached
 
     void print(const char* kind) const
     {
@@ -260,10 +261,13 @@ struct Tally {
             reached += c.second;
             kinds += QStringLiteral(" %1 %2/%3;").arg(name).arg(c.second).arg(c.first);
         }
+        QString failed;
+        for (const auto& [names, count] : failedWith)
+            failed += QStringLiteral(" %1 %2;").arg(names).arg(count);
         std::printf("soak %s: %d runs, %d faults reached of %d armed, %d succeeded, %d failed with a report, "
-                    "longest %lld ms\n  reached/armed:%s\n",
+                    "longest %lld ms\n  reached/armed:%s\n  failed with:%s\n",
                     kind, runs, reached, armed, succeeded, failedReported, static_cast<long long>(longestMs),
-                    qPrintable(kinds));
+                    qPrintable(kinds), qPrintable(failed));
     }
 };
 
@@ -396,6 +400,11 @@ void soak(const char* kind, int unitsInRun, qint64 boundMs, bool needsLink,
                 ASSERT_GE(rig.boxesShown(), 1) << "a failure without a report" << wire();
             }
             ++tally.failedReported;
+            QStringList reached;
+            for (const Fault& f : rig.script)
+                if (f.reached)
+                    reached << f.name;
+            ++tally.failedWith[reached.join(QStringLiteral(" + "))];
         }
         ASSERT_LE(took, boundMs) << "the exchange outlasted its bound" << wire();
         ASSERT_TRUE(rig.lineIdle()) << "the line is left owned or busy" << wire();
