@@ -200,12 +200,16 @@ void ChangerLink::Request_Success_End()
 
 void ChangerLink::Drain()
 {
+    // A changer that gave the exchange up left nothing of it on the line: its next unit is
+    // its own, for the report decoder.
+    if (std::exchange(changerGaveUp_, false))
+        return;
     Wait_Unit();
 }
 
 void ChangerLink::Failure_End(int message, int caption)
 {
-    if (shared_.CommResult == 255 && !std::exchange(changerGaveUp_, false))
+    if (shared_.CommResult == 255)
         Drain();
     // The exchange with the changer is over; reports may be answered while the box shows.
     exchangeEnded();
@@ -215,7 +219,7 @@ void ChangerLink::Failure_End(int message, int caption)
 
 void ChangerLink::Quiet_Failure_End()
 {
-    if (shared_.CommResult == 255 && !std::exchange(changerGaveUp_, false))
+    if (shared_.CommResult == 255)
         Drain();
     exchangeEnded();
     shared_.CommResult = 255;
