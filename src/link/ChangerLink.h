@@ -165,6 +165,10 @@ public:
     // nothing and the ENQ is left for the report decoder.
     FrameWait Await_Reply_Frame(std::initializer_list<ReplyFrameKind> kinds, QByteArray& frame,
                                 bool dropOtherTypes = false);
+    // The changer's ENQ while a frame asked again with NAK is awaited: the changer gave the
+    // transfer up. The ENQ goes back to the slot for the report decoder, CommResult is 255
+    // and the failure end drains nothing.
+    bool changerGaveUp(const RxUnit& u);
     // The changer's closing EOT, answered with ACK (up to 4 ACKs 200 ms apart).
     bool Await_Changer_Eot();
     // The end of a one-way command: EOT until the changer answers ACK (4 sends).

@@ -97,6 +97,18 @@ bool ChangerLink::Receive_Reply_Frame(uint8_t type, int minLength, QByteArray& f
     return Await_Reply_Frame({{type, minLength}}, frame) == FrameWait::Frame;
 }
 
+bool ChangerLink::changerGaveUp(const RxUnit& u)
+{
+    // No frame asked again starts with ENQ: the changer did not hear the NAK, gave its
+    // transfer up and wants to report. It is answered once this exchange is over.
+    if (!u.is(ENQ) || Retry <= 1)
+        return false;
+    rx.giveBack(u.bytes);
+    changerGaveUp_ = true;
+    shared_.CommResult = 255;
+    return true;
+}
+
 ChangerLink::FrameWait ChangerLink::Await_Reply_Frame(std::initializer_list<ReplyFrameKind> kinds,
                                                       QByteArray& frame, bool dropOtherTypes)
 {
@@ -118,14 +130,8 @@ ChangerLink::FrameWait ChangerLink::Await_Reply_Frame(std::initializer_list<Repl
             Send_ACK();
             return FrameWait::ChangerEot;
         }
-        if (u.is(ENQ) && Retry > 1) {
-            // No frame asked again starts with ENQ: the changer did not hear the NAK, gave
-            // its transfer up and wants to report. It is answered once this exchange is over.
-            rx.giveBack(u.bytes);
-            changerGaveUp_ = true;
-            shared_.CommResult = 255;
+        if (changerGaveUp(u))
             return FrameWait::Failed;
-        }
         if (u.badFrame()) {
             if (Retry >= 4) {
                 giveUp();
