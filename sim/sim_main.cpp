@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <limits>
 #include <memory>
 #include <cstdio>
 #include <sys/socket.h>
@@ -128,9 +129,11 @@ int main(int argc, char** argv)
     const int mode = option("--mode", 1, 1, 2);
     const int disc = option("--disc", 1, 1, tarvex::sim::SlotDatabase::SlotCount);
     const int badSumEvery = option("--bad-sum-every", 0, 1, 1000);
-    if (mode < 0 || disc < 0 || badSumEvery < 0) {
+    const int nakDataFrame = option("--nak-data-frame", 0, 2, 1000);
+    const bool doubledAcks = args.contains(QStringLiteral("--doubled-acks"));
+    if (mode < 0 || disc < 0 || badSumEvery < 0 || nakDataFrame < 0) {
         std::fprintf(stderr,
-                     "usage: %s [--paced] [--mode 1|2] [--disc 1..%d] [--bad-sum-every N] [--timing FILE] "
+                     "usage: %s [--paced] [--mode 1|2] [--disc 1..%d] [--bad-sum-every N] [--doubled-acks] [--nak-data-frame K] [--timing FILE] "
                      "[--memory-in-home [-- PROGRAM ARGUMENTS]]\n",
                      argv[0],
                      tarvex::sim::SlotDatabase::SlotCount);
@@ -172,13 +175,25 @@ int main(int argc, char** argv)
             peer.faults.badChecksums = 1;
     };
 
+    // Every frame of the PC answered with two ACKs, each its own write; the PC's Kth data
+    // frame NAKed four times.
+    if (doubledAcks)
+        peer.faults.doubledAcks = std::numeric_limits<int>::max();
+    peer.onPcDataFrame = [&peer, nakDataFrame, taken = 0](const QByteArray&) mutable {
+        if (++taken == nakDataFrame - 1)
+            peer.faults.nakFrames = 4;
+    };
+
     std::unique_ptr<MemoryFile> memory;
     std::unique_ptr<QSocketNotifier> stopNotifier;
     if (args.contains(QStringLiteral("--memory-in-home"))) {
         const QString home = tarvex::resolveProgramHome(programArgs).folder;
         memory = std::make_unique<MemoryFile>(home + QStringLiteral("/changer-sim-memory.txt"), model.database);
         memory->load();
-        peer.onPcDataFrame = [&memory](const QByteArray&) { memory->changed(); };
+        peer.onPcDataFrame = [&memory, nak = std::move(peer.onPcDataFrame)](const QByteArray& frame) {
+            nak(frame);
+            memory->changed();
+        };
         // Told to stop, the simulator saves what it holds first.
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
             stopNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);

@@ -89,6 +89,12 @@ public:
     static constexpr int LineGapMs = 50;
     void tmLineGap_Timer();
     void tmOutgoing_Timer();
+    // A changer that doubles its ACK sends the spare one a byte time (1.15 ms) behind the
+    // first: the PC's next unit after an ACKed frame waits this long, so that a spare answer
+    // has come before it leaves and answers nothing of it (on a line whose driver cannot say
+    // when a unit has left, a pseudo-terminal, this is all there is to tell them apart).
+    static constexpr int SpareAnswerMs = 4;
+    void letSpareAnswersPass();
     // A reply time that runs out while a frame is still coming waits for the line to judge
     // it, at most this much longer (a whole frame takes about 300 ms at 9600 baud).
     static constexpr int LateFrameGraceMs = 400;
@@ -267,6 +273,7 @@ public:
     Timer tmLineGap;   // one-shot LineGapMs after the last byte while a unit is unfinished
     Timer tmFollowUnit; // one-shot: the data folder follows a reported unit once the line rests
     Timer tmOutgoing;   // 2 ms while a unit of the PC is still going out
+    Timer tmSpareAnswer; // one-shot SpareAnswerMs after the changer ACKed a frame of the PC
     // The changer often sends its reports back to back: file work waits until the line
     // has rested this long, so it never holds up the answer to the next report.
     static constexpr int FollowUnitDelayMs = 30;

@@ -19,6 +19,7 @@ ChangerLink::ChangerLink(Platform& platform, Shared& shared, LinkUi& ui)
       tmLineGap(platform, QStringLiteral("tmLineGap"), LineGapMs, true),
       tmFollowUnit(platform, QStringLiteral("tmFollowUnit"), FollowUnitDelayMs, true),
       tmOutgoing(platform, QStringLiteral("tmOutgoing"), 2),
+      tmSpareAnswer(platform, QStringLiteral("tmSpareAnswer"), SpareAnswerMs, true),
       platform_(platform),
       shared_(shared),
       ui_(ui),
@@ -83,6 +84,12 @@ void ChangerLink::transmit(const QByteArray& buffer)
 {
     if (!buffer.isEmpty())
         rx.pcSends(uint8_t(buffer.at(0)));
+    // An answer that reached the port before this frame leaves answers something before it,
+    // also one the port holds unread (a doubled ACK a byte behind the first).
+    if (!buffer.isEmpty() && uint8_t(buffer.at(0)) == STX) {
+        if (const QByteArray early = port_->fetchArrived(); !early.isEmpty())
+            assemble(early);
+    }
     rx.dropStaleAnswers();
     expectRest();
     // Whatever went before leaves first. A port that stays stuck is not waited for
@@ -93,6 +100,12 @@ void ChangerLink::transmit(const QByteArray& buffer)
     }
     if (port_->bytesNotSent() > 0)
         tmOutgoing.start();
+}
+
+void ChangerLink::letSpareAnswersPass()
+{
+    tmSpareAnswer.start();
+    platform_.waitUntil([this] { return !tmSpareAnswer.enabled(); });
 }
 
 void ChangerLink::tmOutgoing_Timer()

@@ -3,7 +3,10 @@
 
 #include "link/ChangerLink.h"
 #include "link/TitleReception.h"
+#include "link/UfnFile.h"
+#include "link/Uploads.h"
 #include "platform/LineFile.h"
+#include "platform/Messages.h"
 #include "platform/Timer.h"
 #include "sim/SlotDatabase.h"
 #include "support/QtPrinters.h"
@@ -11,6 +14,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -232,3 +236,64 @@ TEST_F(SimulatorWithBadSums, EveryFrameAskedAgainIsAnswered)
                 static_cast<long long>(naks));
 }
 
+
+namespace {
+
+// The simulator answers every frame of the PC with two ACKs, each its own write, not paced:
+// the spare one reaches the PC right behind the first.
+class SimulatorWithDoubledAcks : public SimulatorOnPty {
+protected:
+    QStringList simArguments() const override { return extra; }
+    QStringList extra{QStringLiteral("--doubled-acks")};
+};
+
+class SimulatorWithDoubledAcksAndANak : public SimulatorWithDoubledAcks {
+protected:
+    SimulatorWithDoubledAcksAndANak()
+    {
+        extra << QStringLiteral("--nak-data-frame") << QStringLiteral("8");
+    }
+};
+
+// Sends eight user-file names under a title claim; the file of the names in a folder of its own.
+bool sendNames(ChangerLink& link, Shared& shared, const QString& dataDir)
+{
+    shared.DataDir = dataDir + QStringLiteral("/");
+    UfnFile ufn(shared.DataDir);
+    if (!ufn.resetNames())
+        return false;
+    TitleReception titles(link);
+    Uploads uploads(link, titles);
+    RequestTarget target;
+    target.unit = 1;
+    const UfnFile::Names names = {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"};
+    return uploads.Execute_send_UFN_to_changer(LineClaim::take(link, LineClaim::Use::Title), target, names);
+}
+
+} // namespace
+
+// Doubled ACKs alone take nothing from an upload: every name goes out once.
+TEST_F(SimulatorWithDoubledAcks, TheUploadGoesThroughWithEachNameSentOnce)
+{
+    linkUp();
+    QTemporaryDir dir;
+    EXPECT_TRUE(sendNames(link, shared, dir.path()));
+    EXPECT_TRUE(ui.of(test::RecordingLinkUi::Kind::Error).empty());
+    waitFor(*platform, [] { return false; }, 100);
+    EXPECT_EQ(unitsFromPc().filter(QRegularExpression(QStringLiteral("^02 FE .* 45 69 67 68 74 [0-9A-F]{2}$"))).size(), 1);
+}
+
+// The spare ACK of the seventh name comes before the eighth has left: it answers nothing, the
+// changer's NAKs to the eighth name do, and the upload fails with its box.
+TEST_F(SimulatorWithDoubledAcksAndANak, ASpareAckNeverAnswersTheNextName)
+{
+    linkUp();
+    QTemporaryDir dir;
+    EXPECT_FALSE(sendNames(link, shared, dir.path()));
+    waitFor(*platform, [] { return false; }, 100);
+    EXPECT_EQ(unitsFromPc().filter(QRegularExpression(QStringLiteral("^02 FE .* 45 69 67 68 74 [0-9A-F]{2}$"))).size(), 4);
+    const auto boxes = ui.of(test::RecordingLinkUi::Kind::Error);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message, messageText(418));
+    EXPECT_EQ(boxes[0].caption, messageText(417));
+}
