@@ -250,7 +250,7 @@ void LoadedDiscPresentation::readChangerMemory(bool dvd)
     // A file left behind by an earlier read must not stand in for this disc's titles.
     const ChangerTextFile file(changerTextPath());
     const QString& path = file.path();
-    m_titlesRequestOk = m_titles.Read_Changer_Text_to_File(claim, request, path, nullptr, m_control.state().ShownMinTno);
+    m_titlesRequestOk = m_titles.Read_Changer_Text_to_File(claim, request, path);
     claim.release();
     Open_Changer_Text_AUDIO(path);
 }

@@ -218,7 +218,7 @@ void EditTabLoad::readChangerTitles(int n)
         request.unit = m_loadUnit;
         request.discNo = int16_t(n);
         request.itemTotal = m_model.EditMaxTno;
-        read = m_titles.Read_Changer_Text_to_File(claim, request, file.path(), nullptr, m_model.EditMinTno);
+        read = m_titles.Read_Changer_Text_to_File(claim, request, file.path());
     }
     Open_Changer_Text(file.path());
     m_model.changerSideRead = read;
