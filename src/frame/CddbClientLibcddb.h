@@ -17,6 +17,8 @@ class CddbClientLibcddb : public CddbClient {
 public:
     // The proxy settings are read from `kept` when first asked for and written back when set.
     explicit CddbClientLibcddb(CddbProxySettings& kept);
+    // The longest answer line read whole: far beyond any title a title file keeps.
+    static constexpr unsigned kLineBytes = 256 * 1024;
     ~CddbClientLibcddb() override;
 
     void setClientIdentity(const CddbIdentity& identity) override;

@@ -21,6 +21,20 @@ QByteArray cutDiscListLine1(const QByteArray& line1)
     return line1.left(kTagLength + kListTitleBytes);
 }
 
+bool isDiscListTag(QByteArrayView line)
+{
+    if (line.size() < 5 || line[0] != '[' || line[4] != ']')
+        return false;
+    bool digit = false;
+    for (const char c : line.sliced(1, 3)) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c != ' ' || digit)
+            return false;
+    }
+    return digit;
+}
+
 DiscListRecord unknownDiscRecord(int discNo)
 {
     DiscListRecord record;

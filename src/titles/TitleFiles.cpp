@@ -97,7 +97,7 @@ int Restore_DISC_File(const QString& dataDir, const DiscIdRecord& id, QString* e
         setFileError(error, "Cannot restore", stash, QStringLiteral("%1 is not a slot number").arg(discNo));
         return 255;
     }
-    const auto content = readLineContent(stash, error);
+    const auto content = readLineContent(stash, error, kTitleFileMaxLine);
     if (!content)
         return 255;
     // The slot may hold the titles of another disc: they go to their own stash first.
@@ -123,7 +123,7 @@ bool Convert_DISC_File(const QString& dataDir, const QString& path, const DiscId
         setFileError(error, "Cannot convert", path, QStringLiteral("no valid slot number and disc id"));
         return false;
     }
-    const auto content = readLineContent(path, error);
+    const auto content = readLineContent(path, error, kTitleFileMaxLine);
     if (!content)
         return false;
     TitleFileRewrite lines(*content);

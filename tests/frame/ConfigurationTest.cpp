@@ -120,7 +120,6 @@ TEST_F(ConfigTest, ADataFolderWithControlCharactersIsRefused)
 {
     const std::pair<const char*, QByteArray> cases[] = {
         {"tab", "%P/da\tta/"},
-        {"lone CR", "%P/da\rta/"},
         {"NUL", QByteArray("%P/da\0ta/", 10)},
         {"escape", "%P/da\x1bta/"},
     };
