@@ -140,11 +140,10 @@ QString notWhole(cddb_disc_t* disc)
         cut = cut || tooLong(cddb_track_get_title(track)) || tooLong(cddb_track_get_artist(track));
         missing = missing || !cddb_track_get_title(track);
     }
-    if (cut)
-        return QStringLiteral("The CDDB server sent a line longer than the client reads (%1 bytes): its record is not used.")
+    if (cut || missing)
+        return QStringLiteral("The CDDB server's answer could not be read whole (a line longer than %1 bytes, or a "
+                              "track without its title line): it is not used.")
             .arg(CddbClientLibcddb::kLineBytes);
-    if (missing)
-        return QStringLiteral("The CDDB server sent a record without a title line for every track: it is not used.");
     return {};
 }
 
