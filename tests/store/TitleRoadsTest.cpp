@@ -7,6 +7,7 @@
 #include "titles/TitleGrid.h"
 #include "titles/TitleStoreFixture.h"
 
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 using namespace tarvex;
@@ -44,6 +45,23 @@ struct TitleRoadsTest : ::testing::Test {
         else
             QTest::keyClicks(ed, text);
         QTest::keyClick(ed, Qt::Key_Return);
+    }
+    // Types any characters as key presses with their text (the keyboard of another
+    // language, or a compose key).
+    static void typeText(QWidget* box, const QString& text)
+    {
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, text.mid(i, n), Qt::NoModifier);
+            i += n;
+        }
+    }
+    void typeInto(QLineEdit* box, const QString& text)
+    {
+        box->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+        box->selectAll();
+        typeText(box, text);
     }
     QByteArrayList pcTitles()
     {
@@ -96,6 +114,51 @@ TEST_F(TitleRoadsTest, TitlesTypedInTheEditTabComeBackAfterSaveAndLoad)
     EXPECT_EQ(titleFileForLists(*file, 99).artist, QByteArray("MEDIA ="));
     EXPECT_EQ(titleFileForProgram(*file).titles, titles);
     EXPECT_EQ(titleFileDiscTitle(*file), QByteArray("Track Title ="));
+}
+
+// The changer side shows what the changer will store: an em dash copied from the PC side
+// is the blank the changer keeps, and after the save the changer holds what the box
+// showed. A character neither side can keep is replaced as it is typed, and the box says so.
+TEST_F(TitleRoadsTest, EachSideShowsWhatItsStoreKeepsAndSaysWhatItCannot)
+{
+    const QString dash = QString::fromUtf8("Rock \u2014 Live");
+    typeInto(rig.tab().TxtDTitle1(), dash);
+    EXPECT_FALSE(QToolTip::isVisible()); // the code page has the em dash
+    rig.tab().cmdCopy()->click();
+    EXPECT_EQ(rig.tab().TxtDTitle2()->text(), "Rock   Live");
+    ASSERT_EQ(save(), 6);
+    EXPECT_EQ(rig.changer.model.database.slot(kDisc).title, "Rock   Live");
+    EXPECT_TRUE(rig.read("DISC12.txt").contains("Rock \x97 Live"));
+
+    struct Case {
+        QLineEdit* box;
+        QString typed;
+        QString shown;
+        const char* said;
+    };
+    const Case cases[] = {
+        {rig.tab().TxtDTitle1(), QString::fromUtf8("\u03a9 \u2192 \U0001F3B5"), "? ? ?", "title file cannot keep"},
+        {rig.tab().TxtDTitle2(), QString::fromUtf8("a\u2014\u20ac\u03a9"), "a  ?", "changer cannot store"},
+        {rig.tab().txtArtist2(), QString::fromUtf8("Caf\u00e9"), QString::fromUtf8("Caf\u00e9"), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box->objectName().toStdString());
+        QToolTip::hideText();
+        typeInto(c.box, c.typed);
+        EXPECT_EQ(c.box->text(), c.shown);
+        EXPECT_EQ(QToolTip::isVisible(), c.said != nullptr);
+        if (c.said)
+            EXPECT_TRUE(QToolTip::text().contains(c.said)) << QToolTip::text().toStdString();
+    }
+    // In the grid's changer column, as the upload will send it.
+    rig.tab().grdWin()->setCell(1, 2);
+    QTest::keyClick(rig.tab().grdWin(), Qt::Key_Space);
+    rig.tab().TxtForEdit()->selectAll();
+    typeText(rig.tab().TxtForEdit(), QString::fromUtf8("x\u2014y"));
+    EXPECT_EQ(rig.tab().TxtForEdit()->text(), "x y");
+    QTest::keyClick(rig.tab().TxtForEdit(), Qt::Key_Return);
+    EXPECT_EQ(rig.tab().grdWin()->cellText(1, 2), "x y");
+    QToolTip::hideText();
 }
 
 // A disc data file an editor saved with CR line ends, a byte-order mark, and keys in
