@@ -48,13 +48,14 @@ CddbLookupOptions CddbClientLibcddb::lookupOptions()
     return *options_;
 }
 
-void CddbClientLibcddb::setLookupOptions(const CddbLookupOptions& options)
+bool CddbClientLibcddb::setLookupOptions(const CddbLookupOptions& options)
 {
     // Unchanged options are not written again (no keyring prompt at every start).
     if (options == lookupOptions())
-        return;
+        return allKept_;
     options_ = options;
-    kept_.save(options);
+    allKept_ = kept_.save(options);
+    return allKept_;
 }
 
 std::shared_ptr<CddbClient> CddbClientLibcddb::callCopy()

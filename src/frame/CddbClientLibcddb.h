@@ -25,7 +25,7 @@ public:
     void setServer(const CddbServer& server) override;
     CddbServer server() const override;
     CddbLookupOptions lookupOptions() override;
-    void setLookupOptions(const CddbLookupOptions& options) override;
+    bool setLookupOptions(const CddbLookupOptions& options) override;
     int userRegistration(int prompt) override;
     CddbQueryAnswer lookupByToc(const QByteArray& tocString) override;
     bool readFullRecord(const CddbDiscRecord& candidate, CddbDiscRecord& full, QString* error) override;
@@ -45,6 +45,8 @@ private:
     CddbIdentity identity_;
     CddbServer server_;
     std::optional<CddbLookupOptions> options_;
+    // Whether the options in force are kept for later starts (a keyring took the password).
+    bool allKept_ = true;
 };
 
 } // namespace tarvex

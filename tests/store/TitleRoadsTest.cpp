@@ -147,8 +147,9 @@ TEST_F(TitleRoadsTest, EachSideShowsWhatItsStoreKeepsAndSaysWhatItCannot)
         typeInto(c.box, c.typed);
         EXPECT_EQ(c.box->text(), c.shown);
         EXPECT_EQ(QToolTip::isVisible(), c.said != nullptr);
-        if (c.said)
+        if (c.said) {
             EXPECT_TRUE(QToolTip::text().contains(c.said)) << QToolTip::text().toStdString();
+        }
     }
     // In the grid's changer column, as the upload will send it.
     rig.tab().grdWin()->setCell(1, 2);
