@@ -133,8 +133,9 @@ std::optional<QByteArray> readLineContent(const QString& path, QString* error, q
         if (heldCr)
             --n;
         char* begin = piece.get();
-        // A byte-order mark is no part of the first line.
-        if (first && n >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0) {
+        // A byte-order mark is no part of the first line (nor is a second one an editor
+        // put before it, so what is read always writes back the same).
+        while (first && n >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0) {
             begin += 3;
             n -= 3;
         }

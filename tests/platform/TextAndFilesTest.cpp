@@ -134,6 +134,7 @@ TEST_F(FilesTest, ReaderSplitsCrLfAndLfFiles)
         {"a\rb\rc", {"a", "b", "c"}},
         {"a\rb\r", {"a", "b"}},
         {"\xEF\xBB\xBF" "a\r\nb", {"a", "b"}},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF" "\r\n\xEF\xBB\xBF", {"", "\xEF\xBB\xBF"}},
         // A line longer than any value is cut, its line end kept, also across the pieces
         // the file is read in.
         {QByteArray(kLineFileMaxLine, 'x') + "\r\nb", {QByteArray(kLineFileMaxLine, 'x'), "b"}},
