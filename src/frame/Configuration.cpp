@@ -55,7 +55,13 @@ QString pathOfLine(const QByteArray& line)
             ++i;
             continue;
         }
-        path += QString::fromUcs4(&code, 1);
+        // Built by hand: a conversion from UCS-4 would take U+FEFF for a byte-order mark.
+        if (QChar::requiresSurrogates(code)) {
+            path += QChar(QChar::highSurrogate(code));
+            path += QChar(QChar::lowSurrogate(code));
+        } else {
+            path += QChar(char16_t(code));
+        }
         i += length;
     }
     return path;

@@ -328,7 +328,7 @@ TEST_F(ConfigTest, ChangeDataFolderWithoutAConfigurationFileStillSwitchesAndSays
 // read, written back and read again, any number of times, the line does not grow.
 TEST_F(ConfigTest, AFolderLineOfAnyBytesKeepsThemThroughRewrites)
 {
-    const QByteArray line = "/srv/Caf\xE9/\xFF\xC3(/\xE2\x82\xAC \xED\xA0\x80 \xF0\x9F\x8E\xB5/";
+    const QByteArray line = "/srv/Caf\xE9/\xFF\xC3(/\xE2\x82\xAC \xED\xA0\x80 \xF0\x9F\x8E\xB5/\xEF\xBB\xBF\xF3\xF3\xA0\xA0\xA0/";
     put("config.AMB", QByteArray(DefaultFile).replace("%P/data/", line));
     ConfigSettings s;
     readConfigLines(splitLines(get("config.AMB")), s);

@@ -202,4 +202,8 @@ TEST(DiscListRead, ALineLostShiftsNoRecordAfterIt)
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[1], std::make_pair(QByteArray("[  2] Two"), size_t(6)));
     EXPECT_EQ(seen[2], std::make_pair(QByteArray("[  3] Three"), size_t(7)));
+    // A control byte is the blank a rewrite makes of it; a title in brackets is none.
+    EXPECT_TRUE(isDiscListTag("[\x07" "29] x"));
+    for (const char* none : {"[x 29]", "[2 9]", "[   ]", "(  1) x", "[ 12"})
+        EXPECT_FALSE(isDiscListTag(none)) << none;
 }
