@@ -123,6 +123,11 @@ bool mayBeKeyOutOfForm(QByteArrayView line)
     if (line.isEmpty() || line.size() > kLongestKey + 8)
         return false;
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    // Every key begins with "_" or a letter: a value line (" 5 ") is passed over at once.
+    const QByteArrayView text = line.trimmed();
+    const char first = text.isEmpty() ? ' ' : char(text.front() | 0x20);
+    if (text.isEmpty() || (text.front() != '_' && (first < 'a' || first > 'z')))
+        return false;
     return blank(line.front()) || blank(line.back())
            || std::any_of(line.begin(), line.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
