@@ -42,12 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int check = Check_DISC_File_ID(title, id);
     fuzz::check(check == 0 || check == 5, "an id check of an existing file said there is none");
     const std::vector<QByteArray> before = titlesOf(title);
+    // The file's lines as every reader splits them (a CR alone ends a line too).
+    const std::vector<QByteArray> lines = readLines(title).value_or(std::vector<QByteArray>{});
 
     // Set aside, then converted back to the disc.
     const QString aside = setAsideFilePath(dataDir, id.value(1));
     QFile::rename(title, aside);
     // The conversion sets the id where the file has its key, before the titles.
-    const std::vector<QByteArray> lines = splitLines(content);
     const auto key = std::find(lines.begin(), lines.end(), QByteArray("DISC ID ="));
     const bool idKey = key < std::find(lines.begin(), lines.end(), QByteArray("Disc Title ="));
     if (Convert_DISC_File(dataDir, aside, id, minTno, maxTno)) {

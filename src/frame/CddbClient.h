@@ -100,8 +100,10 @@ public:
 
     // The options in force: until new ones are set, those kept from an earlier start.
     virtual CddbLookupOptions lookupOptions() = 0;
-    // Puts the options in force and keeps them for later starts.
-    virtual void setLookupOptions(const CddbLookupOptions& options) = 0;
+    // Puts the options in force for the session and keeps them for later starts. False when
+    // not everything could be kept (no keyring took the password): what was set still
+    // serves this session.
+    virtual bool setLookupOptions(const CddbLookupOptions& options) = 0;
 
     // The user-registration query: 1 when the user may look discs up, 0 when not. Called with
     // prompt 1 the client deals with the user's registration itself; its answer is not used.

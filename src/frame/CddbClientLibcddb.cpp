@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 
 namespace tarvex {
 
@@ -47,13 +48,14 @@ CddbLookupOptions CddbClientLibcddb::lookupOptions()
     return *options_;
 }
 
-void CddbClientLibcddb::setLookupOptions(const CddbLookupOptions& options)
+bool CddbClientLibcddb::setLookupOptions(const CddbLookupOptions& options)
 {
     // Unchanged options are not written again (no keyring prompt at every start).
     if (options == lookupOptions())
-        return;
+        return allKept_;
     options_ = options;
-    kept_.save(options);
+    allKept_ = kept_.save(options);
+    return allKept_;
 }
 
 std::shared_ptr<CddbClient> CddbClientLibcddb::callCopy()
@@ -87,6 +89,7 @@ CddbClientLibcddb::Connection CddbClientLibcddb::openConnection()
     cddb_set_server_port(c, in.port);
     cddb_set_http_path_query(c, in.queryPath.toUtf8().constData());
     cddb_set_timeout(c, unsigned(std::max(1, in.timeoutSeconds)));
+    cddb_set_buf_size(c, kLineBytes);
     if (!identity_.clientName.isEmpty())
         cddb_set_client(c, identity_.clientName.toUtf8().constData(), identity_.clientVersion.toUtf8().constData());
 
@@ -121,6 +124,28 @@ QString failure(cddb_conn_t* c)
 {
     return QStringLiteral("The CDDB server could not be reached or gave no usable answer (%1).")
         .arg(QString::fromUtf8(cddb_error_str(cddb_errno(c))));
+}
+
+// Why a record read is not whole, or empty. The library reads a line into its buffer and
+// takes what did not fit for lines of their own: a value that (with its key) filled the
+// buffer may have been cut, and a cut line can end the parse, leaving later titles unset.
+QString notWhole(cddb_disc_t* disc)
+{
+    // Room for the longest key ("TTITLE99=") and an artist's " / ".
+    constexpr size_t kLongestValue = CddbClientLibcddb::kLineBytes - 32;
+    const auto tooLong = [](const char* value) { return value && std::strlen(value) >= kLongestValue; };
+    bool cut = tooLong(cddb_disc_get_title(disc)) || tooLong(cddb_disc_get_artist(disc))
+               || tooLong(cddb_disc_get_ext_data(disc));
+    bool missing = false;
+    for (cddb_track_t* track = cddb_disc_get_track_first(disc); track; track = cddb_disc_get_track_next(disc)) {
+        cut = cut || tooLong(cddb_track_get_title(track)) || tooLong(cddb_track_get_artist(track));
+        missing = missing || !cddb_track_get_title(track);
+    }
+    if (cut || missing)
+        return QStringLiteral("The CDDB server's answer could not be read whole (a line longer than %1 bytes, or a "
+                              "track without its title line): it is not used.")
+            .arg(CddbClientLibcddb::kLineBytes);
+    return {};
 }
 
 // A disc holding the identifying texts and titles of a query match or a read record.
@@ -234,6 +259,8 @@ bool CddbClientLibcddb::readFullRecord(const CddbDiscRecord& candidate, CddbDisc
     cddb_disc_set_discid(disc.get(), discId);
     if (cddb_read(connection.get(), disc.get()) != 1)
         return fail(failure(connection.get()));
+    if (const QString why = notWhole(disc.get()); !why.isEmpty())
+        return fail(why);
     CddbDiscRecord record = recordOf(disc.get(), true);
     if (record.trackTitles.empty())
         return fail(QStringLiteral("The CDDB server sent a record without tracks."));

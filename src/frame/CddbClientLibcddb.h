@@ -17,13 +17,15 @@ class CddbClientLibcddb : public CddbClient {
 public:
     // The proxy settings are read from `kept` when first asked for and written back when set.
     explicit CddbClientLibcddb(CddbProxySettings& kept);
+    // The longest answer line read whole: far beyond any title a title file keeps.
+    static constexpr unsigned kLineBytes = 256 * 1024;
     ~CddbClientLibcddb() override;
 
     void setClientIdentity(const CddbIdentity& identity) override;
     void setServer(const CddbServer& server) override;
     CddbServer server() const override;
     CddbLookupOptions lookupOptions() override;
-    void setLookupOptions(const CddbLookupOptions& options) override;
+    bool setLookupOptions(const CddbLookupOptions& options) override;
     int userRegistration(int prompt) override;
     CddbQueryAnswer lookupByToc(const QByteArray& tocString) override;
     bool readFullRecord(const CddbDiscRecord& candidate, CddbDiscRecord& full, QString* error) override;
@@ -43,6 +45,8 @@ private:
     CddbIdentity identity_;
     CddbServer server_;
     std::optional<CddbLookupOptions> options_;
+    // Whether the options in force are kept for later starts (a keyring took the password).
+    bool allKept_ = true;
 };
 
 } // namespace tarvex

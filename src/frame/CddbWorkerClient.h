@@ -35,7 +35,7 @@ public:
     void setServer(const CddbServer& server) override { inner_.setServer(server); }
     CddbServer server() const override { return inner_.server(); }
     CddbLookupOptions lookupOptions() override { return inner_.lookupOptions(); }
-    void setLookupOptions(const CddbLookupOptions& options) override { inner_.setLookupOptions(options); }
+    bool setLookupOptions(const CddbLookupOptions& options) override { return inner_.setLookupOptions(options); }
     int userRegistration(int prompt) override { return inner_.userRegistration(prompt); }
     CddbQueryAnswer lookupByToc(const QByteArray& tocString) override;
     bool readFullRecord(const CddbDiscRecord& candidate, CddbDiscRecord& full, QString* error) override;

@@ -15,4 +15,23 @@ QString blankControls(QString text);
 // most that many characters, whatever arrives.
 void keepOneLine(QLineEdit* box, int maxLength = 0);
 
+// Where a field's text is kept: a title file (the 8-bit code page) or the changer's title
+// memory (which stores a blank for a byte of 127 to 159).
+enum class FieldStore { TitleFile, Changer };
+
+// The text as its store keeps it, and the characters the store cannot keep, each once.
+struct StoredField {
+    QString text;
+    QString lost;
+};
+StoredField storedFieldText(const QString& text, FieldStore store);
+// What the user is told about characters the store cannot keep.
+QString unstorableMessage(const QString& lost, FieldStore store);
+
+// After an edit of the box: its text shows what the store keeps (control characters are
+// blanks), and the characters the store cannot keep are reported at the box.
+void showStorable(QLineEdit* box, FieldStore store);
+// A one-line box whose text goes to the store: showStorable after every edit.
+void keepStorable(QLineEdit* box, FieldStore store);
+
 } // namespace tarvex

@@ -321,7 +321,10 @@ void frmOrn::setUpCddbClient()
     if (!error.isEmpty())
         ui_.showPlatformMessage(error, programTitle(), LinkUi::Icon::Information);
 
-    cddb_.setLookupOptions(options);
+    if (!cddb_.setLookupOptions(options) && !options.password.isEmpty())
+        ui_.showPlatformMessage(QStringLiteral("No keyring answered: the proxy password serves this session and is "
+                                               "not kept for the next start."),
+                                programTitle(), LinkUi::Icon::Information);
 
     // Not registered: the client deals with it, and lookups stay off for this run (the
     // configuration file keeps its value).

@@ -66,14 +66,19 @@ QByteArray buildCommandFrame(const FrameParams& p, uint8_t cmd, uint8_t sub)
     return finish(f);
 }
 
-QByteArray buildTitleFrame(const FrameParams& p)
+QByteArray changerStoredText(QByteArray text)
 {
-    QByteArray text = p.TitleText;
     for (char& ch : text) {
         const auto b = uint8_t(ch);
         if (b < 32 || (b >= 127 && b <= 159))
             ch = ' ';
     }
+    return text;
+}
+
+QByteArray buildTitleFrame(const FrameParams& p)
+{
+    QByteArray text = changerStoredText(p.TitleText);
     if (text.isEmpty())
         text = QByteArray(1, '\x01');
     QByteArray f = frameHead(Title_Frame, int(text.size()) + 7);

@@ -85,6 +85,9 @@ uint8_t Check_Sum_Verify(const QByteArray& buffer, int length);
 QByteArray buildCommandFrame(const FrameParams& p, uint8_t cmd, uint8_t sub);
 // Reads TitleText as it stands; the placeholder rule belongs to the sender.
 QByteArray buildTitleFrame(const FrameParams& p);
+// A title as the changer stores it from a title frame: a byte it cannot keep (a control
+// byte, or one of 127 to 159) is a blank.
+QByteArray changerStoredText(QByteArray text);
 QByteArray buildKeyFrame(int16_t unit, int16_t group, int16_t code);
 
 // Bytes 11 to 14 of a play frame: the play mode and three option bytes, which together

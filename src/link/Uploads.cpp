@@ -16,9 +16,8 @@ namespace {
 
 // The changer's title memory keeps 20 track titles a disc.
 constexpr int MaxTrackTitles = 20;
-// A title from a title file goes out cut to 25 characters, a user-file name to 20.
+// A title from a title file goes out cut to 25 characters.
 constexpr int TitleFileCut = 25;
-constexpr int NameCut = 20;
 constexpr int MediaWhenMissing = 0x20;
 
 // What the upload takes from a disc title file.
@@ -328,7 +327,7 @@ bool Uploads::Execute_send_UFN_to_changer(const LineClaim& claim, const RequestT
         f.FrameItemNo = 1;
         for (int n = 1; ok && n <= UfnFile::NameCount; ++n) {
             box.setValue(n);
-            ok = sendTitle(TITLE_USER_FILE, names[size_t(n - 1)].left(NameCut));
+            ok = sendTitle(TITLE_USER_FILE, names[size_t(n - 1)].left(kUfnNameCut));
             if (ok)
                 f.FrameItemNo = int16_t(f.FrameItemNo * 2);
         }

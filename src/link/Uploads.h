@@ -12,6 +12,9 @@
 
 namespace tarvex {
 
+// The characters of a user-file name the changer keeps: an upload sends no more.
+inline constexpr int kUfnNameCut = 20;
+
 class ChangerLink;
 class LineClaim;
 class TitleReception;

@@ -94,8 +94,9 @@ bool replaceFile(const QString& path, const QByteArray& content, bool ownerOnly,
         return false;
     }
     // A read-only file stays as it is, as its owner meant.
-    if (existing.exists() && !existing.isWritable()) {
-        setFileError(error, "Cannot write", path, fileFailureReason(EACCES));
+    // Its reason is the system's own: a read-only disk says so, as a new file on it does.
+    if (existing.exists() && ::access(targetName.constData(), W_OK) != 0) {
+        setFileError(error, "Cannot write", path, fileFailureReason(errno == EROFS ? EROFS : EACCES));
         return false;
     }
 

@@ -114,16 +114,46 @@ std::optional<QByteArray> readLineContent(const QString& path, QString* error, q
     QByteArray content;
     if (S_ISREG(st.st_mode) && st.st_size > 0)
         content.reserve(std::min<qsizetype>(qsizetype(st.st_size), kReserveAtMost));
-    const auto piece = std::make_unique_for_overwrite<char[]>(size_t(kPiece));
+    // One byte more: a CR that ends a piece is held back for the next, which tells whether
+    // an LF follows it.
+    const auto piece = std::make_unique_for_overwrite<char[]>(size_t(kPiece) + 1);
     qsizetype lineLength = 0; // bytes of the current line kept so far
+    bool heldCr = false;
+    bool first = true;
     for (;;) {
-        const ssize_t n = readSome(fd, piece.get(), size_t(kPiece));
-        if (n < 0)
-            return readFailure(path, int(-n), error);
+        if (heldCr)
+            piece[0] = '\r';
+        const ssize_t got = readSome(fd, piece.get() + (heldCr ? 1 : 0), size_t(kPiece));
+        if (got < 0)
+            return readFailure(path, int(-got), error);
+        qsizetype n = qsizetype(got) + (heldCr ? 1 : 0);
         if (n == 0)
             break;
+        heldCr = got > 0 && piece[size_t(n - 1)] == '\r';
+        if (heldCr)
+            --n;
+        char* begin = piece.get();
+        // A byte-order mark is no part of the first line (nor is a second one an editor
+        // put before it, so what is read always writes back the same).
+        while (first && n >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0) {
+            begin += 3;
+            n -= 3;
+        }
+        first = false;
+        // A line may end in CR alone, as an old editor writes it: it ends the line as an LF
+        // does, so every reader (and every rewrite) sees the same lines.
+        for (char* cr = static_cast<char*>(std::memchr(begin, '\r', size_t(n))); cr;
+             cr = static_cast<char*>(std::memchr(cr + 1, '\r', size_t(begin + n - cr - 1)))) {
+            if (cr + 1 == begin + n ? got == 0 : cr[1] != '\n')
+                *cr = '\n';
+        }
+        if (n == 0) {
+            if (got == 0)
+                break;
+            continue;
+        }
         // Bytes are copied in runs: a whole piece of short lines in one append.
-        const char* at = piece.get();
+        const char* at = begin;
         const char* const end = at + n;
         const char* run = at;
         while (at < end) {
@@ -153,13 +183,15 @@ std::optional<QByteArray> readLineContent(const QString& path, QString* error, q
             at = lf + 1;
         }
         content.append(run, end - run);
+        if (got == 0)
+            break;
     }
     return content;
 }
 
-std::optional<std::vector<QByteArray>> readLines(const QString& path, QString* error)
+std::optional<std::vector<QByteArray>> readLines(const QString& path, QString* error, qsizetype maxLine)
 {
-    const auto content = readLineContent(path, error);
+    const auto content = readLineContent(path, error, maxLine);
     if (!content)
         return std::nullopt;
     return splitLines(*content);

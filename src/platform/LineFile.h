@@ -48,7 +48,8 @@ std::optional<QByteArray> readLineContent(const QString& path, QString* error = 
 
 // Reads a CR LF or LF text file into lines, each cut as readLineContent cuts it; nullopt
 // (with the reason in *error) when the file is missing or cannot be read.
-std::optional<std::vector<QByteArray>> readLines(const QString& path, QString* error = nullptr);
+std::optional<std::vector<QByteArray>> readLines(const QString& path, QString* error = nullptr,
+                                                qsizetype maxLine = kLineFileMaxLine);
 
 // " 12 ", "-3 ", " 0 ": a blank (or the minus sign) before the digits, one blank after.
 QByteArray printedNumber(int n);

@@ -98,9 +98,70 @@ std::vector<QByteArray> DiscDataParse::block(int k) const
     return lines;
 }
 
-std::optional<DiscDataParse> readDiscData(const QString& path, QString* error)
+namespace {
+
+// The key line a line stands for, in the writers' form; empty when it is none.
+QByteArray plainKey(QByteArrayView line)
+{
+    static constexpr const char* kNames[] = {kDiscDataBlockStart, "TOC_", "DISCID", "MINMAXTNO_", "INFO_", "UFILE_", "MTYPE_"};
+    const QByteArray text = line.trimmed().toByteArray().toUpper();
+    for (const char* name : kNames) {
+        const qsizetype n = qsizetype(std::strlen(name));
+        if (text.size() <= n || !text.startsWith(name))
+            continue;
+        const QByteArrayView digits = QByteArrayView(text).sliced(n);
+        if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return text;
+    }
+    return {};
+}
+
+// Only a line with a blank at either end or a lower-case letter can be a key out of form.
+bool mayBeKeyOutOfForm(QByteArrayView line)
+{
+    constexpr qsizetype kLongestKey = 10 + 10;
+    if (line.isEmpty() || line.size() > kLongestKey + 8)
+        return false;
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    // Every key begins with "_" or a letter: a value line (" 5 ") is passed over at once.
+    const QByteArrayView text = line.trimmed();
+    const char first = text.isEmpty() ? ' ' : char(text.front() | 0x20);
+    if (text.isEmpty() || (text.front() != '_' && (first < 'a' || first > 'z')))
+        return false;
+    return blank(line.front()) || blank(line.back())
+           || std::any_of(line.begin(), line.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+} // namespace
+
+QByteArray discDataWithPlainKeys(QByteArray content)
+{
+    bool outOfForm = false;
+    forEachLine(content, [&outOfForm](QByteArrayView line) {
+        outOfForm = outOfForm || (mayBeKeyOutOfForm(line) && !plainKey(line).isEmpty());
+    });
+    if (!outOfForm)
+        return content;
+    QByteArray out;
+    out.reserve(content.size());
+    forEachLine(content, [&out](QByteArrayView line) {
+        const QByteArray key = mayBeKeyOutOfForm(line) ? plainKey(line) : QByteArray();
+        out.append(key.isEmpty() ? line : QByteArrayView(key)).append("\r\n");
+    });
+    return out;
+}
+
+std::optional<QByteArray> readDiscDataContent(const QString& path, QString* error)
 {
     auto content = readLineContent(path, error);
+    if (!content)
+        return std::nullopt;
+    return discDataWithPlainKeys(std::move(*content));
+}
+
+std::optional<DiscDataParse> readDiscData(const QString& path, QString* error)
+{
+    auto content = readDiscDataContent(path, error);
     if (!content)
         return std::nullopt;
     return DiscDataParse(std::move(*content));

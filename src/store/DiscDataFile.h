@@ -39,6 +39,15 @@ private:
     QByteArray m_content;
 };
 
+// The content with every key line that a hand edit left with blanks around it or in lower
+// case ("info_12 ") in the form the writers write, so no block or value hides from a
+// search; the content itself when none is.
+QByteArray discDataWithPlainKeys(QByteArray content);
+
+// The file's content as every reader and rewrite takes it (keys in the writers' form);
+// nullopt (with *error) when it is missing or cannot be read.
+std::optional<QByteArray> readDiscDataContent(const QString& path, QString* error = nullptr);
+
 // The file at path parsed; nullopt (with *error) when it is missing or cannot be read.
 std::optional<DiscDataParse> readDiscData(const QString& path, QString* error = nullptr);
 

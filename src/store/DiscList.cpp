@@ -21,6 +21,22 @@ QByteArray cutDiscListLine1(const QByteArray& line1)
     return line1.left(kTagLength + kListTitleBytes);
 }
 
+bool isDiscListTag(QByteArrayView line)
+{
+    if (line.size() < 5 || line[0] != '[' || line[4] != ']')
+        return false;
+    // A control byte counts as the blank a rewrite makes of it, so a line is a record's
+    // first line before and after a rewrite alike.
+    bool digit = false;
+    for (const char c : line.sliced(1, 3)) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if ((c != ' ' && uint8_t(c) >= 0x20) || digit)
+            return false;
+    }
+    return digit;
+}
+
 DiscListRecord unknownDiscRecord(int discNo)
 {
     DiscListRecord record;

@@ -44,19 +44,27 @@ DiscListRecord unknownDiscRecord(int discNo);
 // blanks, so every record keeps its seven lines whatever a title holds.
 QByteArray discListContent(const std::vector<DiscListRecord>& records);
 
-// The records by position, seven lines each; a short last record takes the defaults for
-// its missing lines. nullopt (with *error) when the file is missing or unreadable.
+// Whether a line is a record's first: "[", the slot number in three columns, "]".
+bool isDiscListTag(QByteArrayView line);
+
+// The records by position, seven lines each; a record short of lines (a file cut, or a
+// line lost in an edit) ends at the next record's first line, so no record after it
+// shifts, and takes the defaults for its missing lines. nullopt (with *error) when the file is missing or unreadable.
 std::optional<std::vector<DiscListRecord>> readDiscList(const QString& path, QString* error = nullptr);
 
 // The records of the file's content by position, as views into it, without a copy:
 // f(lines, count) for each, count being how many of its seven lines the content holds
-// (fewer only for a short last record).
+// (fewer only for a short record).
 template <typename F>
 void forEachDiscListRecord(QByteArrayView content, F&& f)
 {
     std::array<QByteArrayView, DiscListLinesPerRecord> lines;
     size_t count = 0;
     forEachLine(content, [&](QByteArrayView line) {
+        if (count > 0 && isDiscListTag(line)) {
+            f(std::as_const(lines), count);
+            count = 0;
+        }
         lines[count++] = line;
         if (count == lines.size()) {
             f(std::as_const(lines), count);

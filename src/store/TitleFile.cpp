@@ -66,12 +66,66 @@ bool isTitleFileKey(QByteArrayView line)
 
 TitleFileParse::TitleFileParse(std::vector<QByteArray> lines) : m_lines(std::move(lines))
 {
+    if (placeKeys())
+        return;
     for (size_t i = 0; i < m_lines.size(); ++i) {
         for (size_t k = 0; k < m_keyAt.size(); ++k) {
             if (!m_keyAt[k] && m_lines[i] == kKeys[k])
                 m_keyAt[k] = i;
         }
     }
+}
+
+bool TitleFileParse::placeKeys()
+{
+    const std::vector<QByteArray>& l = m_lines;
+    const size_t n = l.size();
+    const auto is = [&](size_t i, const char* key) { return i < n && l[i] == key; };
+    const auto number = [&](size_t i) { return i < n ? parseNumber(l[i]) : std::nullopt; };
+    if (!is(0, kKeyDiscId) || !is(2, kKeyDiscNo))
+        return false;
+    std::array<std::optional<size_t>, 10> at{};
+    at[0] = 0;
+    at[1] = 2;
+    bool dvd = false;
+    std::optional<int> count;
+    size_t head = 0; // the line of "Disc Title ="
+    if (is(4, kKeyMinTno) && is(6, kKeyMaxTno)) {
+        const auto first = number(5);
+        const auto last = number(7);
+        if (first && last)
+            count = *last - *first + 1;
+        at[2] = 4;
+        at[3] = 6;
+        head = 8;
+    } else if (is(4, kKeyMaxDir)) {
+        dvd = true;
+        count = number(5);
+        at[4] = 4;
+        head = 6;
+    }
+    if (!count || *count < 0 || !is(head, kKeyDiscTitle))
+        return false;
+    at[5] = head;
+    // Only the whole form, which the Edit tab and a lookup write and every other writer
+    // turns to when a value reads like a key: a form that leaves a value out reads the
+    // same by the key rule, and a file cut short is never taken for one.
+    const char* titleKey = titleFileTrackKey(dvd);
+    const size_t keyAt = head + 2;
+    if (!is(keyAt, titleKey) || n < keyAt + 3 || n - 2 - keyAt - 1 != size_t(*count) || !is(n - 2, kKeyArtist))
+        return false;
+    m_keyAt = at;
+    m_keyAt[dvd ? 7 : 6] = keyAt;
+    m_keyAt[8] = n - 2;
+    m_byPlace = true;
+    return true;
+}
+
+bool TitleFileParse::isKeyAt(size_t i) const
+{
+    if (!m_byPlace)
+        return isTitleFileKey(m_lines[i]);
+    return std::find(m_keyAt.begin(), m_keyAt.end(), std::optional<size_t>(i)) != m_keyAt.end();
 }
 
 std::optional<size_t> TitleFileParse::keyLine(const char* key) const
@@ -88,14 +142,13 @@ std::optional<QByteArray> TitleFileParse::value(const char* key) const
     const auto at = keyLine(key);
     if (!at || *at + 1 >= m_lines.size())
         return std::nullopt;
-    const QByteArray& value = m_lines[*at + 1];
-    return isTitleFileKey(value) ? QByteArray() : value;
+    return isKeyAt(*at + 1) ? QByteArray() : m_lines[*at + 1];
 }
 
 std::optional<QByteArray> TitleFileParse::ownValue(const char* key) const
 {
     const auto at = keyLine(key);
-    if (!at || *at + 1 >= m_lines.size() || isTitleFileKey(m_lines[*at + 1]))
+    if (!at || *at + 1 >= m_lines.size() || isKeyAt(*at + 1))
         return std::nullopt;
     return m_lines[*at + 1];
 }
@@ -104,7 +157,7 @@ std::vector<QByteArray> TitleFileParse::values(const char* key) const
 {
     std::vector<QByteArray> values;
     if (const auto at = keyLine(key)) {
-        for (size_t i = *at + 1; i < m_lines.size() && !isTitleFileKey(m_lines[i]); ++i)
+        for (size_t i = *at + 1; i < m_lines.size() && !isKeyAt(i); ++i)
             values.push_back(m_lines[i]);
     }
     return values;
@@ -119,7 +172,7 @@ bool TitleFileParse::dvd() const
 
 std::optional<TitleFileParse> readTitleFile(const QString& path, QString* error)
 {
-    auto lines = readLines(path, error);
+    auto lines = readLines(path, error, kTitleFileMaxLine);
     if (!lines)
         return std::nullopt;
     return TitleFileParse(std::move(*lines));
@@ -182,7 +235,9 @@ const char* titleFileTrackKey(bool dvd)
     return dvd ? kKeyTitleTitle : kKeyTrackTitle;
 }
 
-QByteArray titleFileContent(const DiscTitleFile& file, NumberForm form)
+namespace {
+
+QByteArray writtenContent(const DiscTitleFile& file, NumberForm form)
 {
     using Ending = DiscTitleFile::Ending;
     LineWriter out;
@@ -209,6 +264,70 @@ QByteArray titleFileContent(const DiscTitleFile& file, NumberForm form)
         break;
     }
     return out.content();
+}
+
+// A value as the file keeps it: a control byte is a blank.
+QByteArray cleaned(QByteArray value)
+{
+    for (char& c : value) {
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = ' ';
+    }
+    return value;
+}
+
+} // namespace
+
+QByteArray titleFileContent(const DiscTitleFile& file, NumberForm form)
+{
+    QByteArray content = writtenContent(file, form);
+    if ((file.hasDiscTitle && file.ending == DiscTitleFile::Ending::Whole) || titleFileReadsBack(file, content))
+        return content;
+    DiscTitleFile whole = file;
+    if (!file.hasDiscTitle)
+        whole.discTitle.clear();
+    if (file.ending != DiscTitleFile::Ending::Whole)
+        whole.artist.clear();
+    whole.hasDiscTitle = true;
+    whole.ending = DiscTitleFile::Ending::Whole;
+    return writtenContent(whole, form);
+}
+
+bool titleFileReadsBack(const DiscTitleFile& file, const QByteArray& content)
+{
+    using Ending = DiscTitleFile::Ending;
+    for (const QByteArray& value : file.titles) {
+        if (value.size() > kTitleFileMaxLine)
+            return false;
+    }
+    if (file.discTitle.size() > kTitleFileMaxLine || file.artist.size() > kTitleFileMaxLine)
+        return false;
+    std::vector<QByteArray> lines;
+    forEachLine(content, [&lines](QByteArrayView line) { lines.push_back(line.toByteArray()); });
+    const TitleFileParse parse(std::move(lines));
+    std::vector<QByteArray> titles;
+    titles.reserve(file.titles.size());
+    for (const QByteArray& title : file.titles)
+        titles.push_back(cleaned(title));
+    const std::optional<QByteArray> discTitle =
+        file.hasDiscTitle ? std::optional<QByteArray>(cleaned(file.discTitle)) : std::nullopt;
+    const std::optional<QByteArray> artist =
+        file.ending == Ending::Whole ? std::optional<QByteArray>(cleaned(file.artist)) : std::nullopt;
+    return parse.dvd() == file.dvd && parse.ownValue(kKeyDiscTitle) == discTitle
+           && parse.values(titleFileTrackKey(file.dvd)) == titles && parse.ownValue(kKeyArtist) == artist;
+}
+
+bool titleFileReadsBack(const DiscTitleFile& file, const QByteArray& content, QString* error)
+{
+    if (titleFileReadsBack(file, content))
+        return true;
+    if (error)
+        *error = QStringLiteral(
+            "The titles cannot be kept as they stand: a title is longer than %1 characters, or a title that reads "
+            "like a line of the title file (such as \"Artist =\") stands in a disc whose track count does not match "
+            "its titles.")
+                     .arg(kTitleFileMaxLine);
+    return false;
 }
 
 TitleFileRewrite::TitleFileRewrite(const QByteArray& content)

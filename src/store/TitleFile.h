@@ -52,16 +52,25 @@ inline constexpr char kSkeletonArtistKey[] = "ARTIST =";
 // Read by the title upload only: the media kind byte of its frames. No writer writes it.
 inline constexpr char kKeyMedia[] = "MEDIA =";
 
-// The one reading rule of every reader of a title file: a key line is never a value. A
-// value ends at the next key line, so a key with no value before the next key (an empty
-// disc title, a file without track lines) reads as empty, never as the key's text.
+// How every reader of a title file reads it. A file laid out whole as the writer lays it
+// (the header keys on their lines, the disc title, as many title lines as its range
+// counts, the artist key and its value last) is read by place: each value is its line, whatever it reads like, so a
+// title "Artist =" or "MAX TNO =" comes back as written. Any other file (one written by
+// hand, or by a reader that got fewer titles than its range) is read by the key rule: a
+// key line is never a value, and a value ends at the next key line, so a key with no
+// value before the next key (an empty disc title, a file without track lines) reads as
+// empty, never as the key's text.
 
 // True for a line that is a key of a title file, in any letter case (so the capital
 // "ARTIST =" that a disc-text file keeps when no text came counts too).
 bool isTitleFileKey(QByteArrayView line);
 
-// The one parse of a title file: its lines (each cut to kLineFileMaxLine on reading) and
-// where each key first stands. Every reader below is a view over it.
+// The longest line a title file keeps: more than an edit box takes (32,767 characters)
+// and more than a disc's whole text can carry, so no value is ever cut on reading.
+inline constexpr qsizetype kTitleFileMaxLine = 64 * 1024;
+
+// The one parse of a title file: its lines (each cut to kTitleFileMaxLine on reading) and
+// where each key stands. Every reader below is a view over it.
 class TitleFileParse
 {
 public:
@@ -86,9 +95,16 @@ public:
     // ="; a file with neither key is a DVD's when it has "MAX DIR =" and no "MIN TNO =".
     bool dvd() const;
 
+    // Whether the file is laid out as the writer lays it, and so read by place.
+    bool byPlace() const { return m_byPlace; }
+
 private:
+    bool placeKeys();
+    bool isKeyAt(size_t i) const;
+
     std::vector<QByteArray> m_lines;
     std::array<std::optional<size_t>, 10> m_keyAt;
+    bool m_byPlace = false;
 };
 
 // The slot's title file read and parsed; nullopt (with *error) when it is missing or
@@ -144,7 +160,16 @@ std::vector<QByteArray> titleFileHeader(const DiscTitleFile& file, NumberForm fo
 const char* titleFileTrackKey(bool dvd);
 
 // The file's bytes: CR LF after every line, control bytes inside a value turned to blanks.
+// A file that leaves out a value (a disc-text read's) is written whole instead when its
+// values would not read back by place (a title that reads like a key), with the missing
+// values empty.
 QByteArray titleFileContent(const DiscTitleFile& file, NumberForm form);
+
+// Whether every reader gets the file's disc title, titles and artist back from content
+// exactly; a writer that cannot promise it says so rather than write the file.
+bool titleFileReadsBack(const DiscTitleFile& file, const QByteArray& content);
+// The same, with the message a writer shows when it does not.
+bool titleFileReadsBack(const DiscTitleFile& file, const QByteArray& content, QString* error);
 
 // A title file's lines, each with its own line end, so that a rewrite changes only the
 // values it sets and keeps every other byte.

@@ -218,6 +218,7 @@ void AllDiscRead::Execute_ALL_DISC_READ()
 
     std::optional<FormBusyScope> busy(std::in_place, s.FormBusy);
     s.AllReadContinue = true;
+    m_writeFailed = false;
     m_dataDir = s.DataDir;
     m_unit = s.status.UnitNo;
     m_window.stMain()->hide();
@@ -270,7 +271,7 @@ void AllDiscRead::Execute_ALL_DISC_READ()
                 QStringLiteral("ALL DISC READ"), 0);
         else if (s.AllReadContinue)
             Web_search_ALL_DISC(read);
-        else
+        else if (!m_writeFailed)
             m_window.ui().Show_Info_Dialog(messageText(355) + QLatin1Char('\r') + messageText(356),
                                            QStringLiteral("ALL DISC READ"), 0);
     }
@@ -354,7 +355,12 @@ bool AllDiscRead::readDisc(int n)
 
     QString error;
     if (!Write_DISCDATA(m_dataDir, id, toc, minTno, maxTno, userFile, musicType, kind, &error)) {
-        m_window.ui().Show_Error_Dialog(error, messageText(353), 3);
+        // What keeps one disc's block from the file keeps every other's: the run stops here,
+        // with this one box.
+        m_window.ui().Show_Error_Dialog(error + QStringLiteral("\rREAD ALL DISCS stopped before its next disc."),
+                                        messageText(353), 3);
+        m_writeFailed = true;
+        s.AllReadContinue = false;
         return false;
     }
     // The disc's text fills only a slot without titles of this disc.

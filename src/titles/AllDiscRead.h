@@ -109,6 +109,8 @@ private:
     // there, whatever unit the changer reports meanwhile.
     QString m_dataDir;
     int16_t m_unit = 0;
+    // The run stopped on a disc data file it could not write; that box said all.
+    bool m_writeFailed = false;
 };
 
 } // namespace tarvex

@@ -160,6 +160,10 @@ bool CddbLookup::takeRecord(const CddbLookupInputs& inputs, bool inAll, const QS
 {
     const DiscIdRecord& id = inputs.CddbDiscInfo;
     const QString path = titleFilePath(dataDir, id.value(1));
+    // A record the title file cannot give back as it came changes nothing.
+    const DiscTitleFile record = recordFile(id, inputs.CddbMinTno, inputs.CddbMaxTno);
+    if (!titleFileReadsBack(record, titleFileContent(record, NumberForm::Printed), why))
+        return false;
     // The old titles must be safe in the stash before the file is replaced.
     if (!Stash_DISC_File(dataDir, path, why))
         return false;
@@ -213,6 +217,11 @@ bool CddbLookup::Write_DISC_File_from_CDDB(const DiscIdRecord& id, int minTno, i
 
 QByteArray CddbLookup::recordFileContent(const DiscIdRecord& id, int minTno, int maxTno) const
 {
+    return titleFileContent(recordFile(id, minTno, maxTno), NumberForm::Printed);
+}
+
+DiscTitleFile CddbLookup::recordFile(const DiscIdRecord& id, int minTno, int maxTno) const
+{
     DiscTitleFile file;
     file.discId = discIdTextLower(id);
     file.discNo = id.value(1);
@@ -221,7 +230,7 @@ QByteArray CddbLookup::recordFileContent(const DiscIdRecord& id, int minTno, int
     file.discTitle = CddbDisc.title;
     file.titles = CddbDisc.trackTitles;
     file.artist = CddbDisc.artist;
-    return titleFileContent(file, NumberForm::Printed);
+    return file;
 }
 
 } // namespace tarvex

@@ -3,6 +3,7 @@
 #include "frame/CddbClient.h"
 #include "link/DiscTypes.h"
 #include "link/Shared.h"
+#include "store/TitleFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -56,6 +57,7 @@ public:
     // the disc number is no slot or the file cannot be written.
     // CddbDisc in the title file layout for disc id.
     QByteArray recordFileContent(const DiscIdRecord& id, int minTno, int maxTno) const;
+    DiscTitleFile recordFile(const DiscIdRecord& id, int minTno, int maxTno) const;
     [[nodiscard]] bool Write_DISC_File_from_CDDB(const DiscIdRecord& id, int minTno, int maxTno,
                                                  QString* error = nullptr, const QString& dataDir = {});
 

@@ -174,8 +174,10 @@ void CddbMenu::mnuCDDB2_OPT_Click()
     // once the e-mail address is set.
     CddbClient& client = lookup_.client();
     CddbLookupOptions options = client.lookupOptions();
-    if (lookup_.dialogs().editOptions(options))
-        client.setLookupOptions(options);
+    if (lookup_.dialogs().editOptions(options) && !client.setLookupOptions(options) && !options.password.isEmpty())
+        lookup_.ui().Show_Info_Dialog(QStringLiteral("No keyring answered: the proxy password serves this session "
+                                                     "and is not kept for the next start."),
+                                      QStringLiteral("CDDB Options"), 0);
 }
 
 } // namespace tarvex

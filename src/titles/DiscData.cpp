@@ -97,7 +97,7 @@ bool Write_DISCDATA(const QString& dataDir, const DiscIdRecord& id, const TocTab
     const int k = id.value(1);
     QByteArray old;
     if (QFileInfo::exists(path)) {
-        auto content = readLineContent(path, error);
+        auto content = readDiscDataContent(path, error);
         if (!content)
             return false;
         old = std::move(*content);
@@ -217,7 +217,7 @@ bool Update_DISCDATA_TMPFile_DISC(const QString& dataDir, int discNo, std::optio
         // Neither value is known: the file keeps what it holds.
     } else if (!QFileInfo::exists(dataPath)) {
         ui.Show_Info_Dialog(messageText(409), QStringLiteral(" "), 0);
-    } else if (QString why; const auto content = readLineContent(dataPath, &why)) {
+    } else if (QString why; const auto content = readDiscDataContent(dataPath, &why)) {
         if (const auto patched = discDataWithValues(*content, discNo, userFileByte, musicType)) {
             if (!writeFileAtomic(dataPath, *patched, &why))
                 failed(why);

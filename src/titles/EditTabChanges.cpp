@@ -2,6 +2,7 @@
 
 #include "frame/TabWindow.h"
 #include "link/ChangerLink.h"
+#include "link/FrameCodec.h"
 #include "link/LinkUi.h"
 #include "link/Shared.h"
 #include "link/Uploads.h"
@@ -175,7 +176,10 @@ void EditTabChanges::showMusicType(int code)
 void EditTabChanges::cmdCopy_Click()
 {
     using Side = EditTabModel::Side;
-    const auto cut = [](const QString& text) { return text.left(kMemoryTitleLength); };
+    // The changer side shows what the changer will store of the PC side.
+    const auto cut = [](const QString& text) {
+        return fromCp1252(changerStoredText(toCp1252(text.left(kMemoryTitleLength))));
+    };
     if (!m_model.pc.discTitle.isEmpty()) {
         m_model.changerSideEdited();
         m_model.setDiscTitle(Side::Changer, cut(m_model.pc.discTitle));
@@ -192,7 +196,7 @@ void EditTabChanges::cmdCopy_Click()
             if (pc.isEmpty())
                 continue;
             m_model.changerSideEdited();
-            m_model.setTrackTitle(Side::Changer, r, pc.left(kMemoryTitleLength));
+            m_model.setTrackTitle(Side::Changer, r, changerStoredText(pc.left(kMemoryTitleLength)));
         }
     }
     m_tab.window().Show_Status_Message(kEditLine, 9);

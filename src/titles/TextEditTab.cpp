@@ -196,8 +196,10 @@ TextEditTab::TextEditTab(EditTabWindow& window) : m_window(window), m_model(std:
     m_TxtDTitle2->setObjectName(QStringLiteral("TxtDTitle2"));
     m_txtArtist2 = new QLineEdit(m_content);
     m_txtArtist2->setObjectName(QStringLiteral("txtArtist2"));
-    for (QLineEdit* box : {m_TxtDTitle1, m_txtArtist1, m_TxtDTitle2, m_txtArtist2})
-        keepOneLine(box);
+    for (QLineEdit* box : {m_TxtDTitle1, m_txtArtist1})
+        keepStorable(box, FieldStore::TitleFile);
+    for (QLineEdit* box : {m_TxtDTitle2, m_txtArtist2})
+        keepStorable(box, FieldStore::Changer);
 
     m_IngTrackTitle = heading(QStringLiteral("TRACK TITLES"), m_content);
     m_IngTrackTitle->setObjectName(QStringLiteral("IngTrackTitle"));

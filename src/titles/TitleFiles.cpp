@@ -115,7 +115,7 @@ int Restore_DISC_File(const QString& dataDir, const DiscIdRecord& id, QString* e
     // A title file of the same disc written after the stash holds the newer titles.
     if (Check_DISC_File_ID(target, id) == 5 && writtenAfter(target, stash))
         return 255;
-    const auto content = readLineContent(stash, error);
+    const auto content = readLineContent(stash, error, kTitleFileMaxLine);
     if (!content)
         return 255;
     // The slot may hold the titles of another disc: they go to their own stash first.
@@ -141,7 +141,7 @@ bool Convert_DISC_File(const QString& dataDir, const QString& path, const DiscId
         setFileError(error, "Cannot convert", path, QStringLiteral("no valid slot number and disc id"));
         return false;
     }
-    const auto content = readLineContent(path, error);
+    const auto content = readLineContent(path, error, kTitleFileMaxLine);
     if (!content)
         return false;
     TitleFileRewrite lines(*content);

@@ -2,6 +2,7 @@
 
 #include "frame/FieldText.h"
 #include "frame/Twips.h"
+#include "link/FrameCodec.h"
 #include "titles/EditTabModel.h"
 #include "platform/Codec.h"
 #include "platform/LineFile.h"
@@ -213,6 +214,9 @@ TitleGridEditor::TitleGridEditor(EditTabModel& model, TitleGrid& grid, CellEdito
     m_grid.onScroll = [this] { grdWin_Scroll(); };
     m_editor.onKeyDown = [this](int key, int shift) { Grid_Edit_KeyDown(key, shift); };
     m_editor.onLostFocus = [this] { TxtForEdit_LostFocus(); };
+    QObject::connect(&m_editor, &QLineEdit::textEdited, &m_editor, [this] {
+        showStorable(&m_editor, EditCellCol == 2 ? FieldStore::Changer : FieldStore::TitleFile);
+    });
 }
 
 void TitleGridEditor::Init_Title_Grid(int16_t minTno, int16_t maxTno)
@@ -378,7 +382,7 @@ void TitleGridEditor::TxtForEdit_LostFocus()
     // A pasted line break or TAB has no place in a title.
     QByteArray text = toCp1252(blankControls(m_editor.text()));
     if (EditCellCol == 2)
-        text = text.left(kMemoryTitleLength);
+        text = changerStoredText(text.left(kMemoryTitleLength));
     if (text == old)
         return;
     m_grid.setCellText(EditCellRow, EditCellCol, text);

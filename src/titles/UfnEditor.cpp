@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QToolTip>
 
 #include <algorithm>
 #include <utility>
@@ -417,12 +418,24 @@ void UfnEditor::Text1_Edited(int index)
     const QString text = box->text();
     // Whichever of the box's two signals came first, the text before this edit is known.
     const auto& [before, now] = m_boxTexts[size_t(index - 1)];
-    const QString clean = asTyped(now == text ? before : now, blankControls(text));
-    if (clean == text)
-        return;
-    const int cursor = box->cursorPosition();
-    box->setText(clean);
-    box->setCursorPosition(std::min(cursor, int(clean.size())));
+    const StoredField stored = storedFieldText(asTyped(now == text ? before : now, text), FieldStore::Changer);
+    const QString& clean = stored.text;
+    if (clean != text) {
+        const int cursor = box->cursorPosition();
+        box->setText(clean);
+        box->setCursorPosition(std::min(cursor, int(clean.size())));
+    }
+    // The name is kept whole here and in the file; the changer keeps its beginning only,
+    // and the user learns so as the name grows past it.
+    QStringList notes;
+    if (!stored.lost.isEmpty())
+        notes << unstorableMessage(stored.lost, FieldStore::Changer);
+    if (clean.size() > kUfnNameCut)
+        notes << QStringLiteral("The changer keeps the first %1 characters of a name: \"%2\".")
+                     .arg(kUfnNameCut)
+                     .arg(clean.left(kUfnNameCut));
+    if (!notes.isEmpty())
+        QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), notes.join(u'\n'), box);
 }
 
 bool UfnEditor::Text1_KeyPress(int index, QChar typed) const

@@ -74,8 +74,11 @@ TEST_F(CddbClientTest, WithoutAKeyringThePasswordServesThisSessionOnly)
     keyring.available = false;
     {
         Start first(iniPath(), keyring);
-        first.client.setLookupOptions(Proxy);
+        EXPECT_FALSE(first.client.setLookupOptions(Proxy));
+        // Kept for the whole session: asked again, set again unchanged, or copied for a call.
+        EXPECT_FALSE(first.client.setLookupOptions(Proxy));
         EXPECT_EQ(first.client.lookupOptions().password, "s3cret pass");
+        EXPECT_EQ(first.client.callCopy()->lookupOptions().password, "s3cret pass");
     }
     keyring.available = true;
     Start second(iniPath(), keyring);

@@ -1,5 +1,6 @@
 #include "frame/Configuration.h"
 #include "link/UfnFile.h"
+#include "platform/LineFile.h"
 #include "platform/Messages.h"
 
 #include <QDir>
@@ -120,7 +121,6 @@ TEST_F(ConfigTest, ADataFolderWithControlCharactersIsRefused)
 {
     const std::pair<const char*, QByteArray> cases[] = {
         {"tab", "%P/da\tta/"},
-        {"lone CR", "%P/da\rta/"},
         {"NUL", QByteArray("%P/da\0ta/", 10)},
         {"escape", "%P/da\x1bta/"},
     };
@@ -322,4 +322,24 @@ TEST_F(ConfigTest, ChangeDataFolderWithoutAConfigurationFileStillSwitchesAndSays
     EXPECT_EQ(get("config.AMB"), "<missing>");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].contains("config.AMB")) << shown[0].toStdString();
+}
+
+// A data folder named by bytes that are no UTF-8 keeps its bytes through every rewrite:
+// read, written back and read again, any number of times, the line does not grow.
+TEST_F(ConfigTest, AFolderLineOfAnyBytesKeepsThemThroughRewrites)
+{
+    const QByteArray line = "/srv/Caf\xE9/\xFF\xC3(/\xE2\x82\xAC \xED\xA0\x80 \xF0\x9F\x8E\xB5/\xEF\xBB\xBF\xF3\xF3\xA0\xA0\xA0/";
+    put("config.AMB", QByteArray(DefaultFile).replace("%P/data/", line));
+    ConfigSettings s;
+    readConfigLines(splitLines(get("config.AMB")), s);
+    for (int round = 0; round < 5; ++round) {
+        put("config.AMB", configFileContent(s));
+        ConfigSettings again;
+        readConfigLines(splitLines(get("config.AMB")), again);
+        EXPECT_EQ(again, s);
+    }
+    EXPECT_TRUE(get("config.AMB").startsWith("DATA DIR =\r\n" + line + "\r\n")) << get("config.AMB").toHex().constData();
+    // Valid UTF-8 is read as the text it is.
+    EXPECT_TRUE(s.DataDir.contains(QString::fromUtf8("/\xE2\x82\xAC ")));
+    EXPECT_TRUE(s.DataDir.contains(QString::fromUtf8(" \xF0\x9F\x8E\xB5/")));
 }

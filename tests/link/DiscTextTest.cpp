@@ -416,3 +416,22 @@ TEST(DiscText, AFrameOfAnotherTypeIsDroppedWithoutAnAnswer)
     EXPECT_TRUE(rig.ui.boxes.empty());
     rig.expectIdle();
 }
+
+// A disc's text whose titles read like the title file's keys, one of them 5,000 bytes
+// long: the file the loader writes gives every reader each title back as the disc had it.
+TEST(DiscText, TitlesThatReadLikeKeysOrRunLongComeBackFromTheFile)
+{
+    TextRig rig;
+    const QByteArray longTitle(5000, 'l');
+    rig.db().slot(12).discText = {"Track Title =", {{1, "Artist ="}, {2, longTitle}}, "MEDIA =", 0};
+    EXPECT_EQ(rig.text.CD_TEXT_load_Not_CDDB(discId(12), 1, 2, CdWithText), 0);
+    const auto file = readTitleFile(rig.titlePath(12));
+    ASSERT_TRUE(file);
+    const TitleFileForEdit edit = titleFileForEdit(*file);
+    EXPECT_EQ(edit.discTitle, QByteArray("Track Title ="));
+    EXPECT_EQ(edit.titles, (std::vector<QByteArray>{"Artist =", longTitle}));
+    EXPECT_EQ(edit.artist, QByteArray("MEDIA ="));
+    EXPECT_EQ(titleFileForUpload(*file).tracks, edit.titles);
+    EXPECT_EQ(titleFileForUpload(*file).media, std::nullopt);
+    EXPECT_EQ(titleFileForLists(*file, 99).titles, edit.titles);
+}

@@ -129,7 +129,12 @@ TEST_F(FilesTest, ReaderSplitsCrLfAndLfFiles)
         {"a\r\nlast", {"a", "last"}},
         {"a\n\n", {"a", ""}},
         {"\r\n", {""}},
-        {"in\rside\r\r\n", {"in\rside\r"}},
+        // A CR alone ends a line as an LF does; a byte-order mark is no part of the first line.
+        {"in\rside\r\r\n", {"in", "side", ""}},
+        {"a\rb\rc", {"a", "b", "c"}},
+        {"a\rb\r", {"a", "b"}},
+        {"\xEF\xBB\xBF" "a\r\nb", {"a", "b"}},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF" "\r\n\xEF\xBB\xBF", {"", "\xEF\xBB\xBF"}},
         // A line longer than any value is cut, its line end kept, also across the pieces
         // the file is read in.
         {QByteArray(kLineFileMaxLine, 'x') + "\r\nb", {QByteArray(kLineFileMaxLine, 'x'), "b"}},

@@ -50,8 +50,8 @@ TEST_F(TitleFileTest, LayoutsOfTheWriters)
                     "Title Title =", "Main", "Extras cut", "Artist =", "Cast"}));
 }
 
-// What the writer writes, each reader reads back by the one rule: a key line is never a
-// value, so a disc title or a track title that reads like a key is none.
+// What the writer writes, each reader reads back: values stand by their place, so a disc
+// title, a track title or an artist that reads like a key (in any case) is that value.
 TEST_F(TitleFileTest, WhatTheWriterWritesEveryReaderReadsBack)
 {
     struct Case {
@@ -74,10 +74,15 @@ TEST_F(TitleFileTest, WhatTheWriterWritesEveryReaderReadsBack)
         {"a DVD text file", dvdText, NumberForm::Plain, "Film", "Film", two},
         {"an empty disc title", {"0b025603", 5, false, 1, 2, 0, "", two, "Me"}, NumberForm::Plain, "", "", two},
         {"a disc title that is a key", {"0b025603", 5, false, 1, 2, 0, "MAX DIR =", two, "Me"}, NumberForm::Printed,
-         std::nullopt, "", two},
-        {"a track title that is a key ends the titles",
-         {"0b025603", 5, false, 1, 3, 0, "Songs", {"One", "DISC NO =", "Three"}, "Me"}, NumberForm::Plain, "Songs",
-         "Songs", {"One"}},
+         "MAX DIR =", "MAX DIR =", two},
+        {"a disc title that is the title key", {"0b025603", 5, false, 1, 2, 0, "Track Title =", two, "Me"},
+         NumberForm::Printed, "Track Title =", "Track Title =", two},
+        {"track titles that are keys in any case",
+         {"0b025603", 5, false, 1, 6, 0, "Songs", {"Artist =", "MAX TNO =", "artist =", "Media =", "MEDIA =", "x"}, "Me"},
+         NumberForm::Printed, "Songs", "Songs", {"Artist =", "MAX TNO =", "artist =", "Media =", "MEDIA =", "x"}},
+        {"a DVD title that is the CD's title key",
+         {"070c2238", 3, true, 0, 0, 2, "Film", {"Track Title =", "Disc Title ="}, "Me"}, NumberForm::Plain, "Film",
+         "Film", {"Track Title =", "Disc Title ="}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,4 +148,65 @@ TEST_F(TitleFileTest, AFileEndingAfterItsDiscTitleKeyHasAnEmptyTitleAndNoTracks)
     EXPECT_EQ(titleFileDiscTitle(dataDir, 4), QByteArray());
     EXPECT_EQ(titleFileDiscTitle(dataDir, 5), std::nullopt);
     EXPECT_EQ(titleFileDiscTitle(dataDir, 6), std::nullopt);
+}
+
+// A disc-text read writes only what came; when a value it holds reads like a key, that
+// short form would read back otherwise, so the file is written whole (the missing values
+// empty) and every value comes back. An artist that reads like a key comes back too.
+TEST_F(TitleFileTest, AShortFormThatWouldReadBackOtherwiseIsWrittenWhole)
+{
+    using Ending = DiscTitleFile::Ending;
+    DiscTitleFile text{"0b025603", 8, false, 1, 2, 0, "", {"Track Title =", "Two"}, "Artist ="};
+    text.hasDiscTitle = false;
+    for (const Ending ending : {Ending::Whole, Ending::KeyOnly, Ending::None}) {
+        SCOPED_TRACE(int(ending));
+        text.ending = ending;
+        const QByteArray content = titleFileContent(text, NumberForm::Plain);
+        const TitleFileParse parse(splitCrlf(content));
+        EXPECT_TRUE(parse.byPlace()) << content.constData();
+        const TitleFileForEdit edit = titleFileForEdit(parse);
+        EXPECT_EQ(edit.discTitle, QByteArray(""));
+        EXPECT_EQ(edit.titles, (Lines{"Track Title =", "Two"}));
+        EXPECT_EQ(edit.artist, ending == Ending::Whole ? QByteArray("Artist =") : QByteArray(""));
+        EXPECT_EQ(titleFileForUpload(parse).tracks, (Lines{"Track Title =", "Two"}));
+    }
+    // Without a key-like value the short form stays as it was.
+    text.titles = {"One", "Two"};
+    text.ending = Ending::KeyOnly;
+    EXPECT_EQ(titleFileContent(text, NumberForm::Plain),
+              crlf({"DISC ID =", "0b025603", "DISC NO =", "8", "MIN TNO =", "1", "MAX TNO =", "2", "Disc Title =",
+                    "Track Title =", "One", "Two", "Artist ="}));
+}
+
+// Where the file cannot carry a value (more title lines than the range counts with a title
+// that reads like a key, or a value longer than a line keeps) the writer is told so; a
+// title as long as an edit box takes is kept whole.
+TEST_F(TitleFileTest, TheWriterIsToldWhatTheFileCannotCarry)
+{
+    DiscTitleFile file{"0b025603", 5, false, 1, 2, 0, "Songs", {"One", "Artist =", "Three"}, "Me"};
+    QString error;
+    EXPECT_FALSE(titleFileReadsBack(file, titleFileContent(file, NumberForm::Printed), &error));
+    EXPECT_TRUE(error.contains("Artist =")) << error.toStdString();
+    file.titles = {"One", "Two", "Three"};
+    EXPECT_TRUE(titleFileReadsBack(file, titleFileContent(file, NumberForm::Printed)));
+
+    file.maxTno = 3;
+    file.titles = {QByteArray(32767, 'a'), QByteArray(5000, 'b'), "c"};
+    put("DISC5.txt", titleFileContent(file, NumberForm::Printed));
+    const auto read = readTitleFile(path("DISC5.txt"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(titleFileForEdit(*read).titles, file.titles);
+    file.titles[0] = QByteArray(kTitleFileMaxLine + 1, 'a');
+    EXPECT_FALSE(titleFileReadsBack(file, titleFileContent(file, NumberForm::Printed)));
+}
+
+// A file of an earlier version, or one cut short, is read by its keys as before: a range
+// that counts other than its lines is no layout.
+TEST_F(TitleFileTest, AFileNotLaidOutWholeIsReadByItsKeys)
+{
+    const TitleFileParse lines(Lines{"DISC ID =", "0b025603", "DISC NO =", "4", "MIN TNO =", " 1 ", "MAX TNO =",
+                                     " 3 ", "Disc Title =", "T", "Track Title =", "a", "b", "Artist =", "Z"});
+    EXPECT_FALSE(lines.byPlace());
+    EXPECT_EQ(titleFileForEdit(lines).titles, (Lines{"a", "b"}));
+    EXPECT_EQ(titleFileForEdit(lines).artist, QByteArray("Z"));
 }

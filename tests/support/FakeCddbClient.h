@@ -27,10 +27,11 @@ public:
         calls << QStringLiteral("lookupOptions");
         return options;
     }
-    void setLookupOptions(const CddbLookupOptions& value) override
+    bool setLookupOptions(const CddbLookupOptions& value) override
     {
         options = value;
         calls << QStringLiteral("setLookupOptions");
+        return keyring || options.password.isEmpty();
     }
     int userRegistration(int prompt) override
     {
@@ -83,6 +84,8 @@ public:
     CddbIdentity identity;
     CddbServer server_;
     CddbLookupOptions options;
+    // Whether a keyring takes the password.
+    bool keyring = true;
     bool registered = true;
     bool submitWorks = true;
     QStringList calls;

@@ -9,6 +9,7 @@
 #include "platform/SerialPort.h"
 #include "sim/SimFrames.h"
 #include "store/DataFiles.h"
+#include "support/FileSizeLimit.h"
 #include "support/DataFolder.h"
 #include "support/ProgramRig.h"
 #include "support/RequestRegisters.h"
@@ -940,4 +941,29 @@ TEST(AllDiscRead, AReportOfAnotherUnitKeepsTheRunsFilesInItsUnitsFolder)
         EXPECT_FALSE(inData1.contains("pastlist.lst"));
         EXPECT_TRUE(inData1.filter(".tmp").isEmpty()) << qPrintable(inData1.join(' '));
     }
+}
+
+// A disc data file that cannot be written (here: a disk that is full) stops the run at the
+// first disc, with one box that says why; no disc after it is loaded and no lookup runs.
+TEST(AllDiscRead, ADiscDataFileThatCannotBeWrittenStopsTheRunWithOneBox)
+{
+    StartedProgram rig(21);
+    ASSERT_TRUE(rig.started);
+    sim::SlotDatabase& db = rig.changer.model.database;
+    for (int n : {1, 2, 3})
+        db.slot(n) = sim::Slot::audioCd(4);
+    rig.tick({1, 2, 3});
+    const qint64 start = rig.sim.nowMs();
+    {
+        const FileSizeLimit full(16);
+        rig.run().picAllRead()->cmdAllGo->click();
+    }
+    EXPECT_EQ(rig.discsPlayed(start), (std::vector<int>{1}));
+    ASSERT_EQ(rig.boxes.messages.size(), 1) << qPrintable(rig.boxes.messages.join('\n'));
+    EXPECT_TRUE(rig.boxes.messages[0].contains("no space left")) << qPrintable(rig.boxes.messages[0]);
+    EXPECT_TRUE(rig.boxes.messages[0].contains("stopped")) << qPrintable(rig.boxes.messages[0]);
+    EXPECT_TRUE(rig.cddb.calls.filter("lookupByToc").isEmpty());
+    EXPECT_FALSE(rig.shared.AllReadContinue);
+    EXPECT_FALSE(rig.shared.FormBusy);
+    EXPECT_TRUE(rig.window->stMain()->isVisible());
 }

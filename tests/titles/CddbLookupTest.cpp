@@ -262,3 +262,55 @@ TEST_F(CddbLookupTest, ReadAllDiscsVariant)
 }
 
 } // namespace
+
+// Titles that read like the title file's keys, and a disc title of 2 KB, come back from
+// the written file as the server sent them.
+TEST_F(CddbLookupTest, TitlesThatReadLikeKeysOrRunLongComeBackAsSent)
+{
+    auto e = entry("rock", std::string(2048, 'D'));
+    e.artist = "Artist =";
+    e.tracks = {"Track Title =", "MAX TNO ="};
+    server.answer(kQuery, "200 " + CddbTestServer::queryLine(e) + "\r\n");
+    server.answer("cddb read rock 0b025602", CddbTestServer::record(e));
+    EXPECT_EQ(search(), 0);
+    const auto file = readTitleFile(path("DISC12.txt"));
+    ASSERT_TRUE(file);
+    const TitleFileForEdit edit = titleFileForEdit(*file);
+    EXPECT_EQ(edit.discTitle, QByteArray(2048, 'D'));
+    EXPECT_EQ(edit.titles, (std::vector<QByteArray>{"Track Title =", "MAX TNO ="}));
+    EXPECT_EQ(edit.artist, QByteArray("Artist ="));
+    EXPECT_EQ(titleFileForUpload(*file).tracks, edit.titles);
+    EXPECT_TRUE(errors().empty());
+}
+
+// An answer the client could not read whole (a line longer than it reads, which cut the
+// parse and left every track title unset) is unusable: the old titles stay where they
+// are, the disc stays to be looked up, and the user is told.
+TEST_F(CddbLookupTest, AnAnswerNotReadWholeChangesNothingAndSaysSo)
+{
+    const QByteArray old = crlf({"DISC ID =", "0b025603", "DISC NO =", "12", "Disc Title =", "Mine"});
+    for (const size_t length : {size_t(CddbClientLibcddb::kLineBytes), size_t(1 << 20)}) {
+        SCOPED_TRACE(length);
+        auto e = entry("rock", std::string(length, 'D'));
+        server.answer(kQuery, "200 " + CddbTestServer::queryLine(entry("rock", "Short")) + "\r\n");
+        server.answer("cddb read rock 0b025602", CddbTestServer::record(e));
+        put("DISC12.txt", old);
+        ui.boxes.clear();
+        EXPECT_EQ(search(), CddbLookup::LookupFailed);
+        EXPECT_EQ(get("DISC12.txt"), old);
+        EXPECT_FALSE(exists("t0b025603._xt"));
+        EXPECT_FALSE(exists("pastlist.lst"));
+        EXPECT_TRUE(uploaded.isEmpty());
+        ASSERT_EQ(errors().size(), 1u);
+        EXPECT_TRUE(errors()[0].message.contains("could not be read whole")) << errors()[0].message.toStdString();
+    }
+    // A record without a title line for every track is no answer either.
+    std::string record = CddbTestServer::record(entry("rock", "Songs"));
+    record.erase(record.find("TTITLE1="), record.find("EXTD=") - record.find("TTITLE1="));
+    server.answer("cddb read rock 0b025602", record);
+    ui.boxes.clear();
+    EXPECT_EQ(search(), CddbLookup::LookupFailed);
+    EXPECT_EQ(get("DISC12.txt"), old);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_TRUE(errors()[0].message.contains("could not be read whole"));
+}

@@ -197,3 +197,29 @@ TEST_F(CddbMenuTest, OptionsAreTheProgramsOwnAndKept)
 }
 
 } // namespace
+
+namespace {
+
+// Without a keyring a password typed in the options serves the session, and the user is
+// told it will not be there at the next start; with one nothing is said.
+TEST_F(CddbMenuTest, APasswordNoKeyringTakesIsSaidToServeThisSessionOnly)
+{
+    for (const bool keyring : {true, false}) {
+        SCOPED_TRACE(keyring);
+        client.keyring = keyring;
+        ui.boxes.clear();
+        dialogs.onOpened = [](QDialog* d) {
+            d->findChild<QLineEdit*>("txtPassWord")->setText("s3cret");
+            d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        };
+        menu.mnuCDDB2_OPT_Click();
+        EXPECT_EQ(client.options.password, "s3cret");
+        const auto infos = ui.of(Kind::Info);
+        ASSERT_EQ(infos.size(), keyring ? 0u : 1u);
+        if (!keyring) {
+            EXPECT_TRUE(infos[0].message.contains("this session")) << infos[0].message.toStdString();
+        }
+    }
+}
+
+} // namespace

@@ -68,11 +68,11 @@ TEST_F(DiscDataTest, RewrittenBlockMovesToTheEndAndLeavesTheOthers)
 
 TEST_F(DiscDataTest, RewriteCopiesHandEditedLinesOnALineEach)
 {
-    // LF-only lines, a CR and a tab inside a line, a last line without its end.
+    // LF-only lines, a lone CR ending a line, a tab inside one, a last line without its end.
     put("discdata.txt", QByteArray("_!_3\nnote\rwith\tcontrols\r\n") + twoTrackBlock(9) + "_!_12\nlast");
     ASSERT_TRUE(Write_DISCDATA(dataDir, idOf(7, {11, 2, 86, 3}), kTwoTracks, 1, 2, 5, 0, 32));
     EXPECT_EQ(get("discdata.txt"),
-              "_!_3\r\nnote with controls\r\n" + twoTrackBlock(9) + "_!_12\r\nlast\r\n" + twoTrackBlock(7));
+              "_!_3\r\nnote\r\nwith controls\r\n" + twoTrackBlock(9) + "_!_12\r\nlast\r\n" + twoTrackBlock(7));
     EXPECT_EQ(read(9).id.value(1), 9);
 }
 

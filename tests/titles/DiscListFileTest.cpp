@@ -188,7 +188,7 @@ TEST_F(DiscListFileTest, TitlesThatLookLikeLineEndsOrHeadersKeepSevenLinesPerSlo
     EXPECT_EQ(lines[7], "[  2] ##7");
     EXPECT_EQ(lines[14], "[  3] ###3");
     EXPECT_EQ(lines[21], "[  4] Plain");
-    EXPECT_EQ(lines[28], "[  5] Lone CR");
+    EXPECT_EQ(lines[28], "[  5] Lone");
 }
 
 TEST_F(DiscListFileTest, MakeTakesOnlyHeadersOfDigitsAndDropsSlotsOutsideTheChanger)

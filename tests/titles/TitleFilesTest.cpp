@@ -158,7 +158,7 @@ TEST_F(TitleFilesTest, ConvertSetsIdAndRangeAfterTheirKeys)
     // A key on the last line ending in a lone CR is the key every reader sees (found by fuzzing).
     put("DISC7.tmp", "DISC NO =\r\n7\r\nDISC ID =\r");
     ASSERT_TRUE(Convert_DISC_File(dataDir, path("DISC7.tmp"), idOf(7, {1, 2, 3, 4}), 1, 1));
-    EXPECT_EQ(get("DISC7.txt"), "DISC NO =\r\n7\r\nDISC ID =\r\n01020304\r\n");
+    EXPECT_EQ(get("DISC7.txt"), "DISC NO =\r\n7\r\nDISC ID =\n01020304\r\n");
     EXPECT_EQ(Check_DISC_File_ID(path("DISC7.txt"), idOf(7, {1, 2, 3, 4})), 5);
 
     // A key followed by another key gets its value line added; the next key, and the

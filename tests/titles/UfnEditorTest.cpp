@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -273,4 +274,29 @@ TEST(UfnEditor, UpdateWithoutAChangerRenamesOnlyTheList)
 
     rig.open();
     EXPECT_EQ(e.Text1(1)->text(), "Jazz");
+}
+
+// A name typed past what the changer keeps says, as it grows, what the changer will keep;
+// a character the changer cannot store shows as it will be stored, and the box says so.
+TEST(UfnEditor, ANameTypedPastWhatTheChangerKeepsSaysWhatItWillKeep)
+{
+    EditorRig rig;
+    rig.open();
+    rig.window->Show_Tab_Panel(0);
+    QLineEdit* box = rig.editor().Text1(1);
+    box->clear();
+    QToolTip::hideText();
+    QTest::keyClicks(box, "Twenty characters ok");
+    EXPECT_FALSE(QToolTip::isVisible());
+    QTest::keyClicks(box, "!!");
+    EXPECT_EQ(box->text(), "Twenty characters ok!!");
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().contains("first 20 characters of a name: \"Twenty characters ok\""))
+        << QToolTip::text().toStdString();
+    box->clear();
+    QToolTip::hideText();
+    QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString::fromUtf8("\u2014"), Qt::NoModifier);
+    EXPECT_EQ(box->text(), " ");
+    EXPECT_TRUE(QToolTip::text().contains("changer cannot store")) << QToolTip::text().toStdString();
+    QToolTip::hideText();
 }
