@@ -269,6 +269,9 @@ bool DiscReads::Read_PGM_List(const LineClaim& claim, int16_t unit)
     if (!ChangerLink::claimHeld(claim))
         return false;
     Shared& s = link_.shared();
+    // The program goes into the folder of the unit it was read from, whatever unit the
+    // changer reports during the read.
+    const QString dataDir = s.DataDir;
     int steps = 0;
     {
         ChangerLink::ExchangeScope scope(link_);
@@ -293,7 +296,7 @@ bool DiscReads::Read_PGM_List(const LineClaim& claim, int16_t unit)
         };
         // Read_PGM_List_Error, also when the file cannot be written.
         if (link_.Request_With_Reply(CMD_READ_PGM, PGM_List_Frame, ProgramListLength, decode) == Outcome::Failed
-            || !writeProgramPlayFile(programPlayFilePath(s.DataDir), records)) {
+            || !writeProgramPlayFile(programPlayFilePath(dataDir), records)) {
             link_.Failure_End(442, 443);
             return false;
         }

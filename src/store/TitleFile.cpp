@@ -290,6 +290,11 @@ QByteArray titleFileContent(const DiscTitleFile& file, NumberForm form)
         whole.artist.clear();
     whole.hasDiscTitle = true;
     whole.ending = DiscTitleFile::Ending::Whole;
+    // Read by place only with a line for every track of its range: a track that sent no
+    // title gets an empty line, which every reader shows as the missing line it stands for.
+    const int range = file.dvd ? file.titleCount : file.maxTno - file.minTno + 1;
+    if (range > 0 && whole.titles.size() < size_t(range))
+        whole.titles.resize(size_t(range));
     return writtenContent(whole, form);
 }
 

@@ -346,6 +346,24 @@ TEST(DiscReads, AnEmptyProgramLeavesNoFile)
     EXPECT_FALSE(QFile::exists(path));
 }
 
+// The program goes into the folder of the unit it was read for, also when the data folder
+// follows a report of another unit while the changer is answering.
+TEST(DiscReads, TheProgramLandsInTheFolderItsReadBeganWith)
+{
+    ReadRig rig;
+    const QString own = rig.shared.DataDir;
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    rig.peer().setCommandHandler(0x00, 0x20, [&](const sim::Request&) {
+        rig.shared.DataDir = other.path() + '/';
+        return std::vector<QByteArray>{sim::makeFrame(PGM_List_Frame, QByteArray::fromHex("01 01 0500000C"))};
+    });
+    EXPECT_TRUE(rig.reads.Read_PGM_List(rig.claim(), 1));
+    EXPECT_EQ(readProgramPlayFile(programPlayFilePath(own)), std::vector<QByteArray>({"[  5][  0][ 12]"}));
+    EXPECT_FALSE(QFile::exists(programPlayFilePath(other.path() + '/')));
+    rig.expectIdle();
+}
+
 // A failed read keeps the program the PC had.
 TEST(DiscReads, AFailedProgramReadKeepsTheFile)
 {

@@ -176,6 +176,15 @@ TEST_F(TitleFileTest, AShortFormThatWouldReadBackOtherwiseIsWrittenWhole)
     EXPECT_EQ(titleFileContent(text, NumberForm::Plain),
               crlf({"DISC ID =", "0b025603", "DISC NO =", "8", "MIN TNO =", "1", "MAX TNO =", "2", "Disc Title =",
                     "Track Title =", "One", "Two", "Artist ="}));
+    // A read that stopped before the last tracks: written whole, the tracks that sent no
+    // title have empty lines, and the key-like title still comes back.
+    DiscTitleFile cut{"0b025603", 8, false, 1, 3, 0, "", {"Artist ="}, ""};
+    cut.ending = Ending::KeyOnly;
+    const TitleFileParse parse(splitCrlf(titleFileContent(cut, NumberForm::Plain)));
+    EXPECT_TRUE(parse.byPlace());
+    EXPECT_EQ(titleFileForEdit(parse).titles, (Lines{"Artist =", "", ""}));
+    EXPECT_EQ(titleFileForEdit(parse).artist, QByteArray(""));
+    EXPECT_EQ(titleFileForUpload(parse).tracks, (Lines{"Artist =", "", ""}));
 }
 
 // Where the file cannot carry a value (more title lines than the range counts with a title
