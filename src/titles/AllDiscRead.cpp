@@ -276,6 +276,7 @@ void AllDiscRead::Execute_ALL_DISC_READ()
 
     removeWorkFiles();
     m_dataDir.clear();
+    m_discData = DiscDataRewriter();
     s.AllReadContinue = false;
     busy.reset();
     m_window.stMain()->show();
@@ -344,7 +345,7 @@ bool AllDiscRead::readDisc(int n)
         return false;
 
     QString error;
-    if (!Write_DISCDATA(m_dataDir, id, toc, minTno, maxTno, userFile, musicType, kind, &error)) {
+    if (!Write_DISCDATA(m_dataDir, id, toc, minTno, maxTno, userFile, musicType, kind, &error, &m_discData)) {
         m_window.ui().Show_Error_Dialog(error, messageText(353), 3);
         return false;
     }

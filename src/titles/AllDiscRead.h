@@ -4,6 +4,7 @@
 #include "titles/AllReadPanel.h"
 #include "link/DiscTypes.h"
 #include "link/LineClaim.h"
+#include "store/DiscDataFile.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -109,6 +110,8 @@ private:
     // there, whatever unit the changer reports meanwhile.
     QString m_dataDir;
     int16_t m_unit = 0;
+    // The run's block writes, one after another into the disc data file it keeps.
+    DiscDataRewriter m_discData;
 };
 
 } // namespace tarvex
