@@ -93,6 +93,8 @@ public:
     void setDiscTitle(Side s, const QString& text);
     void setArtist(Side s, const QString& text);
     void setTrackTitle(Side s, int row, const QByteArray& text);
+    // Rows 1, 2, ... of side s from titles, shown as one change (onShow with row 0).
+    void setTrackTitles(Side s, const std::vector<QByteArray>& titles);
     void setUserFile(uint8_t byte);
     // A code as read from the changer; the model keeps the code its entry saves.
     void setMusicType(int code);
