@@ -430,7 +430,11 @@ void TextEditTab::bindModel()
 
 void TextEditTab::Show_Disc_Kind_Icon(int kind)
 {
-    const QPixmap pixmap = discKindPicture(kind, m_lmgIcon->width());
+    const std::pair<int, int> key(kind, m_lmgIcon->width());
+    auto drawn = m_kindPictures.find(key);
+    if (drawn == m_kindPictures.end())
+        drawn = m_kindPictures.emplace(key, discKindPicture(kind, key.second)).first;
+    const QPixmap& pixmap = drawn->second;
     if (pixmap.isNull())
         m_lmgIcon->clear();
     else
