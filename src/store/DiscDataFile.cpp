@@ -46,10 +46,11 @@ std::optional<int> plainNumberIn(QByteArrayView text)
     return n;
 }
 
-// Calls f(start, disc) for each line that starts a block, in file order, until f returns
-// false: start is the line's first byte, disc the number it names (nullopt for none). The
-// lines are found by the "!" of "_!_", which no other line the writers write holds: the
-// search passes over the other bytes as fast as the C library finds a byte.
+// Calls f(start, digits) for each line that starts a block, in file order, until f returns
+// false: start is the line's first byte, digits what follows "_!_" up to the line's end
+// when that is all digits (empty otherwise, and then the line names no disc). The lines are
+// found by the "!" of "_!_", which no other line the writers write holds: the search passes
+// over the other bytes as fast as the C library finds a byte.
 template <typename F>
 void forEachBlockStart(QByteArrayView content, F&& f)
 {
@@ -66,13 +67,11 @@ void forEachBlockStart(QByteArrayView content, F&& f)
             continue;
         // The line ends at LF, at CR LF, or with the content (a CR there too).
         qsizetype end = bang + 2;
-        while (end < size && base[end] >= '0' && base[end] <= '9' && end - bang < 12)
+        while (end < size && base[end] >= '0' && base[end] <= '9')
             ++end;
         const bool atLineEnd = end == size || base[end] == '\n'
                                || (base[end] == '\r' && (end + 1 == size || base[end + 1] == '\n'));
-        const std::optional<int> disc =
-            atLineEnd ? discDataBlockDisc(QByteArrayView(base + start, end - start)) : std::nullopt;
-        if (!f(start, disc))
+        if (!f(start, atLineEnd ? QByteArrayView(base + bang + 2, end - bang - 2) : QByteArrayView()))
             return;
     }
 }
@@ -81,13 +80,15 @@ void forEachBlockStart(QByteArrayView content, F&& f)
 // of the next block start line (or the content's end); nullopt when there is none.
 std::optional<LineSpan> firstBlockOf(QByteArrayView content, int k)
 {
+    // Only the plain form names the disc: the digits compare as text.
+    const QByteArray wanted = plainNumber(k);
     std::optional<LineSpan> block;
-    forEachBlockStart(content, [&](qsizetype start, std::optional<int> disc) {
+    forEachBlockStart(content, [&](qsizetype start, QByteArrayView digits) {
         if (block) {
             block->next = start;
             return false;
         }
-        if (disc == k)
+        if (digits == wanted)
             block = LineSpan{start, content.size()};
         return true;
     });
