@@ -202,7 +202,7 @@ QByteArray discDataWithBlock(QByteArrayView content, int k, const std::vector<QB
     return out.content();
 }
 
-std::optional<DiscDataRewriter::Stamp> DiscDataRewriter::stampOf(const QString& path)
+std::optional<DiscDataSeen::Stamp> DiscDataSeen::stampOf(const QString& path)
 {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
@@ -211,25 +211,43 @@ std::optional<DiscDataRewriter::Stamp> DiscDataRewriter::stampOf(const QString& 
     return Stamp{qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
 }
 
-bool DiscDataRewriter::holdsFile(const QString& path) const
+bool DiscDataSeen::take(const QString& path)
 {
-    if (!m_written || path != m_path)
+    clear();
+    auto open = std::make_shared<QFile>(path);
+    if (!open->open(QIODevice::ReadOnly))
+        return false;
+    // The file opened is the one stamped: a file put in its place between the two is not
+    // taken for it.
+    struct stat held {};
+    const std::optional<Stamp> stamp = stampOf(path);
+    if (!stamp || ::fstat(open->handle(), &held) != 0 || qint64(held.st_ino) != stamp->inode
+        || qint64(held.st_dev) != stamp->device)
+        return false;
+    m_path = path;
+    m_stamp = *stamp;
+    m_open = std::move(open);
+    return true;
+}
+
+bool DiscDataSeen::unchanged(const QString& path) const
+{
+    if (!m_open || path != m_path)
         return false;
     const std::optional<Stamp> now = stampOf(path);
     return now && *now == m_stamp;
 }
 
-void DiscDataRewriter::forget()
+void DiscDataSeen::clear()
 {
     m_path.clear();
-    m_written.reset();
-    m_content.clear();
+    m_open.reset();
 }
 
 bool DiscDataRewriter::replaceBlock(const QString& path, int k, const std::vector<QByteArray>& newBlock,
                                     QString* error)
 {
-    const bool kept = holdsFile(path);
+    const bool kept = m_written.unchanged(path);
     if (kept && !m_regular)
         m_regular = isRegular(m_content);
     QByteArray content;
@@ -249,24 +267,20 @@ bool DiscDataRewriter::replaceBlock(const QString& path, int k, const std::vecto
         if (QFileInfo::exists(path)) {
             auto read = readLineContent(path, error);
             if (!read) {
-                forget();
+                m_written.clear();
+                m_content.clear();
                 return false;
             }
             old = std::move(*read);
         }
         content = discDataWithBlock(old, k, newBlock);
     }
-    forget();
+    m_written.clear();
+    m_content.clear();
     if (!writeFileAtomic(path, content, error))
         return false;
-    auto written = std::make_shared<QFile>(path);
-    const std::optional<Stamp> stamp = stampOf(path);
-    if (written->open(QIODevice::ReadOnly) && stamp) {
-        m_path = path;
-        m_stamp = *stamp;
-        m_written = std::move(written);
+    if (m_written.take(path))
         m_content = std::move(content);
-    }
     return true;
 }
 
