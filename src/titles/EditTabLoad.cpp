@@ -279,8 +279,10 @@ void EditTabLoad::startLoad(int n, int statusId)
     m_model.startLoad(n);
     m_window.Show_Status_Message(kEditLine, statusId);
     m_tab.lmgIcon()->clear();
-    Clear_Text_Edit();
+    // The grid down to its one row first: the fields are then emptied with no row that is
+    // about to go.
     m_tab.grid().Init_Title_Grid(1, 1);
+    Clear_Text_Edit();
     m_window.lbBackTextInfo()->clear();
 }
 
