@@ -40,7 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider in(data, size);
     TitleBlock titles(TitleBlock::Layout::Lines);
-    TitleBlock discTitles(TitleBlock::Layout::DiscTitles);
     TitleBlock names(TitleBlock::Layout::UserFileNames);
     const int tracks = in.ConsumeIntegralInRange<int>(1, 99);
     DiscIdRecord id;
@@ -58,7 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!text) {
             if (frame.size() >= 12) {
                 titles.Store_Title_Frame(frame);
-                discTitles.Store_Title_Frame(frame);
                 names.Store_Title_Frame(frame);
             }
             continue;
@@ -66,13 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (frame.size() < 13)
             continue;
         titles.Store_Text_Frame(frame);
-        discTitles.Store_Text_Frame(frame);
         names.Store_Text_Frame(frame);
         cd.Store_CD_TEXT_Frame(frame, code, int16_t(tracks));
         dvd.Store_DVD_TEXT_Frame(frame, code, int16_t(tracks));
     }
     checkLines(titles.content());
-    checkLines(discTitles.content());
     checkLines(cd.content());
     checkLines(dvd.content());
     const QByteArray records = names.content();

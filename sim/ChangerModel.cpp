@@ -16,6 +16,13 @@ void ChangerModel::setCurrentDisc(int n)
     access = s.loaded ? ((media & 0x30) == 0x10 ? 2 : 1) : 0;
 }
 
+void ChangerModel::swapDisc(int n, const Slot& slot)
+{
+    database.slot(n) = slot;
+    if (disc == n)
+        setCurrentDisc(n);
+}
+
 std::pair<int, int> ChangerModel::trackRange() const
 {
     if (disc < 1 || disc > SlotDatabase::SlotCount || !database.slot(disc).loaded)

@@ -40,6 +40,9 @@ struct ChangerModel {
     void setChangerMode(int mode) { noPcControl = mode == 2 ? 1 : 0; }
     // Puts disc n (1 to 400) in the player, ready, with its media kind.
     void setCurrentDisc(int n);
+    // Another disc (or none) put into slot n by hand; when the player holds that slot it
+    // now plays the new disc, as its next status report tells.
+    void swapDisc(int n, const Slot& disc);
     // The first and last track of the disc in the player as its slot gives them (a DVD:
     // the chapters of its title); last below first when there is no disc.
     std::pair<int, int> trackRange() const;

@@ -275,7 +275,10 @@ void ChangerPeer::handleNow(const QByteArray& unit)
             else
                 finishStream();
         } else if (b == kNAK) {
-            sendCurrentFrame();
+            if (take(faults.deafNaks))
+                giveUpForReport();
+            else
+                sendCurrentFrame();
         } else if (b == kEOT) {
             reportInFlight_ = false;
             toIdle();
@@ -541,6 +544,27 @@ void ChangerPeer::finishStream()
     }
     sendLater(faults.finalEotDelayMs, {control(kEOT)}, true);
     enter(State::EotAckWait);
+}
+
+void ChangerPeer::giveUpForReport()
+{
+    outFrames_.clear();
+    outIndex_ = 0;
+    if (std::find(reports_.begin(), reports_.end(), Report::Status) == reports_.end())
+        reports_.push_front(Report::Status);
+    reportAttempts_ = 0;
+    reportInFlight_ = true;
+    send(control(kENQ));
+    enter(State::ReportEnqWait);
+    // Asked again while the PC has not answered.
+    for (int i = 1; i <= 3; ++i)
+        later(
+            100 * i,
+            [this] {
+                if (state_ == State::ReportEnqWait && reportInFlight_)
+                    send(control(kENQ));
+            },
+            true);
 }
 
 void ChangerPeer::queueReport(Report r)

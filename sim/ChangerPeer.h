@@ -57,6 +57,8 @@ struct Faults {
     bool straySeparate = false; // the stray byte goes in a write of its own
     int doubledAcks = 0;        // a frame of the PC is answered with ACK twice
     int eotForFrames = 0;       // a frame of the PC is answered with EOT in place of ACK
+    int deafNaks = 0;           // the PC's NAK to a frame goes unheard: the changer gives the
+                                // transfer up and reports its status (ENQ up to 4 times, 100 ms apart)
 };
 
 // A request frame of the PC, decoded.
@@ -144,6 +146,7 @@ private:
     void readAnswerSoon();
     void readAnswer();
     void finishStream();
+    void giveUpForReport();
     void enter(State s);
     void toIdle();
     void sessionTimedOut();

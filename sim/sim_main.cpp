@@ -2,7 +2,8 @@
 // path to open as the serial port on its first line, then serves until it is killed.
 // With --paced the changer's bytes go out at the pace of a 9600-baud line; --mode 1 or 2
 // sets the changer mode its reports tell (2: the PC may not drive it), --disc N (1 to 400)
-// the disc in the player.
+// the disc in the player, --bad-sum-every N (1 to 1000) gives every Nth frame of the
+// changer a wrong checksum, so the PC asks for it again.
 // What passes on the wire is logged on standard error, a unit a line:
 // "PC <hex>" for the PC's units, "CH <hex>" for the changer's. With --timing FILE the
 // line's times go to FILE, a line each: "O <ns> <hex>" when the last byte of a unit of
@@ -29,6 +30,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <limits>
 #include <memory>
 #include <cstdio>
 #include <sys/socket.h>
@@ -126,10 +128,13 @@ int main(int argc, char** argv)
     };
     const int mode = option("--mode", 1, 1, 2);
     const int disc = option("--disc", 1, 1, tarvex::sim::SlotDatabase::SlotCount);
-    if (mode < 0 || disc < 0) {
+    const int badSumEvery = option("--bad-sum-every", 0, 1, 1000);
+    const int nakDataFrame = option("--nak-data-frame", 0, 2, 1000);
+    const bool doubledAcks = args.contains(QStringLiteral("--doubled-acks"));
+    if (mode < 0 || disc < 0 || badSumEvery < 0 || nakDataFrame < 0) {
         std::fprintf(stderr,
-                     "usage: %s [--paced] [--mode 1|2] [--disc 1..%d] [--timing FILE] [--memory-in-home [-- "
-                     "PROGRAM ARGUMENTS]]\n",
+                     "usage: %s [--paced] [--mode 1|2] [--disc 1..%d] [--bad-sum-every N] [--doubled-acks] [--nak-data-frame K] [--timing FILE] "
+                     "[--memory-in-home [-- PROGRAM ARGUMENTS]]\n",
                      argv[0],
                      tarvex::sim::SlotDatabase::SlotCount);
         return 2;
@@ -162,9 +167,21 @@ int main(int argc, char** argv)
     model.setChangerMode(mode);
     model.setCurrentDisc(disc);
     tarvex::sim::ChangerPeer peer(*platform, channel, model);
-    peer.onWire = [](const tarvex::sim::WireEntry& e) {
+    peer.onWire = [&peer, badSumEvery, frames = 0](const tarvex::sim::WireEntry& e) mutable {
         std::fprintf(stderr, "%s %s\n", e.fromPc ? "PC" : "CH", qPrintable(tarvex::sim::hexOf(e.unit)));
         std::fflush(stderr);
+        // The frame after this one goes out damaged.
+        if (badSumEvery > 0 && !e.fromPc && e.unit.size() > 1 && ++frames % badSumEvery == badSumEvery - 1)
+            peer.faults.badChecksums = 1;
+    };
+
+    // Every frame of the PC answered with two ACKs, each its own write; the PC's Kth data
+    // frame NAKed four times.
+    if (doubledAcks)
+        peer.faults.doubledAcks = std::numeric_limits<int>::max();
+    peer.onPcDataFrame = [&peer, nakDataFrame, taken = 0](const QByteArray&) mutable {
+        if (++taken == nakDataFrame - 1)
+            peer.faults.nakFrames = 4;
     };
 
     std::unique_ptr<MemoryFile> memory;
@@ -173,7 +190,10 @@ int main(int argc, char** argv)
         const QString home = tarvex::resolveProgramHome(programArgs).folder;
         memory = std::make_unique<MemoryFile>(home + QStringLiteral("/changer-sim-memory.txt"), model.database);
         memory->load();
-        peer.onPcDataFrame = [&memory](const QByteArray&) { memory->changed(); };
+        peer.onPcDataFrame = [&memory, nak = std::move(peer.onPcDataFrame)](const QByteArray& frame) {
+            nak(frame);
+            memory->changed();
+        };
         // Told to stop, the simulator saves what it holds first.
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
             stopNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);

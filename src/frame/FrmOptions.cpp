@@ -276,8 +276,11 @@ void frmOptions::cmdOK_Click()
     Shared& shared = main_.shared();
     if (!config.LOAD_CONFIG(&error))
         showProblem(error);
+    const bool folderChanged = shared.DataDir != config.settings.DataDir;
     shared.DataDir = config.settings.DataDir;
     shared.SilentMode = config.settings.SilentMode;
+    if (folderChanged && main_.editTab())
+        main_.editTab()->dataFolderChanged();
 
     // Without a changer the port and the link start are tried again; a changer that is
     // linked keeps its port until the next start. A link start already running below this

@@ -149,7 +149,16 @@ FrameUi::Hooks frmOrn::linkHooks()
         config_.Change_Data_Folder(unit, [this](const QString& message, const QString& caption, int style) {
             return ui_.Show_Info_Dialog(message, caption, style);
         });
+        const bool folderChanged = shared_.DataDir != config_.settings.DataDir;
         shared_.DataDir = config_.settings.DataDir;
+        // Within the report's handling: the Edit tab follows once the report is done.
+        if (folderChanged && editTab_)
+            QMetaObject::invokeMethod(
+                this, [this] {
+                    if (editTab_)
+                        editTab_->dataFolderChanged();
+                },
+                Qt::QueuedConnection);
     };
     return hooks;
 }

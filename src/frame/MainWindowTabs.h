@@ -20,6 +20,9 @@ public:
     virtual bool TextChanged() const = 0;
     // The disc loaded on the tab, 0 before the first load.
     virtual int EditDiscNo() const = 0;
+    // The program's data folder changed (the options, a report of another unit): the
+    // loaded disc, which belongs to the folder it was loaded from, is shown from the new one.
+    virtual void dataFolderChanged() {}
 
     // The tab's widgets the main window touches; null while there is none.
     virtual QWidget* cmbTextDno() = 0; // gets the focus when the tab is shown

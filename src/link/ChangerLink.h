@@ -88,6 +88,13 @@ public:
     // both and well inside the 100 ms the PC gives the changer for its shortest answer.
     static constexpr int LineGapMs = 50;
     void tmLineGap_Timer();
+    void tmOutgoing_Timer();
+    // A changer that doubles its ACK sends the spare one a byte time (1.15 ms) behind the
+    // first: the PC's next unit after an ACKed frame waits this long, so that a spare answer
+    // has come before it leaves and answers nothing of it (on a line whose driver cannot say
+    // when a unit has left, a pseudo-terminal, this is all there is to tell them apart).
+    static constexpr int SpareAnswerMs = 4;
+    void letSpareAnswersPass();
     // A reply time that runs out while a frame is still coming waits for the line to judge
     // it, at most this much longer (a whole frame takes about 300 ms at 9600 baud).
     static constexpr int LateFrameGraceMs = 400;
@@ -121,7 +128,11 @@ public:
     // Marks a PC exchange from its first ENQ to its end (drains included).
     class ExchangeScope {
     public:
-        explicit ExchangeScope(ChangerLink& link) : link_(link) { link_.exchangeRunning_ = true; }
+        explicit ExchangeScope(ChangerLink& link) : link_(link)
+        {
+            link_.exchangeRunning_ = true;
+            link_.changerGaveUp_ = false;
+        }
         ~ExchangeScope() { link_.exchangeEnded(); }
         ExchangeScope(const ExchangeScope&) = delete;
         ExchangeScope& operator=(const ExchangeScope&) = delete;
@@ -154,11 +165,16 @@ public:
         int minLength;
     };
     enum class FrameWait { Frame, ChangerEot, Failed };
-    // A frame asked again with NAK is recognised by its type and by `fits` (its place in
-    // the stream), not by its checksum alone.
+    // A frame asked again with NAK is recognised by its type and length, not by its
+    // checksum alone. The changer's ENQ while it is awaited ends the wait at once: the
+    // changer did not hear the NAK and gave its transfer up; the failure end then drains
+    // nothing and the ENQ is left for the report decoder.
     FrameWait Await_Reply_Frame(std::initializer_list<ReplyFrameKind> kinds, QByteArray& frame,
-                                bool dropOtherTypes = false,
-                                const std::function<bool(const QByteArray&)>& fits = {});
+                                bool dropOtherTypes = false);
+    // The changer's ENQ while a frame asked again with NAK is awaited: the changer gave the
+    // transfer up. The ENQ goes back to the slot for the report decoder, CommResult is 255
+    // and the failure end drains nothing.
+    bool changerGaveUp(const RxUnit& u);
     // The changer's closing EOT, answered with ACK (up to 4 ACKs 200 ms apart).
     bool Await_Changer_Eot();
     // The end of a one-way command: EOT until the changer answers ACK (4 sends).
@@ -256,6 +272,8 @@ public:
     Timer tmDelay;     // one-shot settle/debounce; its tick belongs to the play status display
     Timer tmLineGap;   // one-shot LineGapMs after the last byte while a unit is unfinished
     Timer tmFollowUnit; // one-shot: the data folder follows a reported unit once the line rests
+    Timer tmOutgoing;   // 2 ms while a unit of the PC is still going out
+    Timer tmSpareAnswer; // one-shot SpareAnswerMs after the changer ACKed a frame of the PC
     // The changer often sends its reports back to back: file work waits until the line
     // has rested this long, so it never holds up the answer to the next report.
     static constexpr int FollowUnitDelayMs = 30;
@@ -317,6 +335,7 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // for calls run after an event
     bool followingUnit_ = false;
     qint64 replyExpiredAtMs_ = 0;
+    bool changerGaveUp_ = false; // the changer left the exchange: its next unit is its own
 };
 
 } // namespace tarvex

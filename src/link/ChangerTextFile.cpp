@@ -53,7 +53,9 @@ QByteArray ChangerText::content(const std::vector<FileRecord>& records)
     for (const FileRecord& r : records) {
         if (r.kind)
             out.line(marksOf(*r.kind) + QByteArray::number(r.number));
-        out.line(r.text);
+        // A title of no kind that reads like a header ("##3") would be taken for another
+        // item's record by every reader: a blank in front keeps it a text.
+        out.line(!r.kind && header(r.text) ? ' ' + r.text : r.text);
         out.plain(r.media);
         out.plain(r.userFile);
         out.plain(r.musicType);

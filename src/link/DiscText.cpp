@@ -115,11 +115,12 @@ int16_t DiscTextFile::merge(const QByteArray& frame, uint8_t codeByte, int lastI
         // A track before the disc's first has no line in the file.
         if (item < firstItem_)
             return result;
-        QByteArray& line = trackLine(item);
+        // The end mark keeps the item's line; an item without one gets the placeholder
+        // like those after it, and one past the last track adds no line.
         if (endMark)
-            fillFrom(item + 1);
+            fillFrom(item);
         else
-            line = continued ? line + text : text;
+            trackLine(item) = continued ? trackLine(item) + text : text;
         artistKey_ = true;
         break;
     }

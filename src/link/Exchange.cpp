@@ -6,6 +6,7 @@
 #include "platform/Messages.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace tarvex {
@@ -96,19 +97,28 @@ bool ChangerLink::Receive_Reply_Frame(uint8_t type, int minLength, QByteArray& f
     return Await_Reply_Frame({{type, minLength}}, frame) == FrameWait::Frame;
 }
 
+bool ChangerLink::changerGaveUp(const RxUnit& u)
+{
+    // No frame asked again starts with ENQ: the changer did not hear the NAK, gave its
+    // transfer up and wants to report. It is answered once this exchange is over.
+    if (!u.is(ENQ) || Retry <= 1)
+        return false;
+    rx.giveBack(u.bytes);
+    changerGaveUp_ = true;
+    shared_.CommResult = 255;
+    return true;
+}
+
 ChangerLink::FrameWait ChangerLink::Await_Reply_Frame(std::initializer_list<ReplyFrameKind> kinds,
-                                                      QByteArray& frame, bool dropOtherTypes,
-                                                      const std::function<bool(const QByteArray&)>& fits)
+                                                      QByteArray& frame, bool dropOtherTypes)
 {
     Retry = 1;
     // A frame lost here is sent again as the frame this step waits for.
     const std::vector<ReplyFrameKind> expected(kinds);
-    const auto resendFits = [expected, dropOtherTypes, fits](const QByteArray& f) {
+    const auto resendFits = [expected, dropOtherTypes](const QByteArray& f) {
         const auto kind = std::find_if(expected.begin(), expected.end(),
                                        [&](const ReplyFrameKind& k) { return k.type == unitByte(f, 2); });
-        if (!dropOtherTypes && (kind == expected.end() || f.size() < kind->minLength))
-            return false;
-        return !fits || fits(f);
+        return dropOtherTypes || (kind != expected.end() && f.size() >= kind->minLength);
     };
     for (;;) {
         const RxUnit u = Wait_Unit();
@@ -120,6 +130,8 @@ ChangerLink::FrameWait ChangerLink::Await_Reply_Frame(std::initializer_list<Repl
             Send_ACK();
             return FrameWait::ChangerEot;
         }
+        if (changerGaveUp(u))
+            return FrameWait::Failed;
         if (u.badFrame()) {
             if (Retry >= 4) {
                 giveUp();
@@ -194,6 +206,10 @@ void ChangerLink::Request_Success_End()
 
 void ChangerLink::Drain()
 {
+    // A changer that gave the exchange up left nothing of it on the line: its next unit is
+    // its own, for the report decoder.
+    if (std::exchange(changerGaveUp_, false))
+        return;
     Wait_Unit();
 }
 

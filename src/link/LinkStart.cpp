@@ -81,6 +81,8 @@ bool ChangerLink::linkStartExchange()
             Send_NAK();
             continue;
         }
+        if (changerGaveUp(u))
+            return false;
         if (!u.isFrame())
             continue;
         if (u.at(1) != STX || u.type() != ID_Frame)

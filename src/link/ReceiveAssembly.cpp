@@ -136,6 +136,16 @@ QByteArray ReceiveAssembly::take()
     return unit;
 }
 
+void ReceiveAssembly::giveBack(const QByteArray& unit)
+{
+    if (slotFull()) {
+        queued_.push_front(RxMsg.left(RxMsgLen));
+        queuedBytes_ += RxMsgLen;
+    }
+    RxMsg = unit;
+    RxMsgLen = uint8_t(unit.size());
+}
+
 bool ReceiveAssembly::resendStarted() const
 {
     // The frame sent again begins as the lost one did: STX, type and LEN.

@@ -44,6 +44,8 @@ public:
     void receive(const QByteArray& bytes);
     // A consumer takes the unit in the slot, which frees it; the next queued unit moves in.
     QByteArray take();
+    // A unit taken that belongs to someone else goes back into the slot, ahead of the rest.
+    void giveBack(const QByteArray& unit);
     bool slotFull() const { return RxMsgLen != 0; }
     // The line has been quiet for the gap: an unfinished frame is lost, skipping ends.
     void lineQuiet();

@@ -18,6 +18,8 @@ ChangerLink::ChangerLink(Platform& platform, Shared& shared, LinkUi& ui)
       tmDelay(platform, QStringLiteral("tmDelay"), 500, true),
       tmLineGap(platform, QStringLiteral("tmLineGap"), LineGapMs, true),
       tmFollowUnit(platform, QStringLiteral("tmFollowUnit"), FollowUnitDelayMs, true),
+      tmOutgoing(platform, QStringLiteral("tmOutgoing"), 2),
+      tmSpareAnswer(platform, QStringLiteral("tmSpareAnswer"), SpareAnswerMs, true),
       platform_(platform),
       shared_(shared),
       ui_(ui),
@@ -32,6 +34,7 @@ ChangerLink::ChangerLink(Platform& platform, Shared& shared, LinkUi& ui)
     tmTocOK.onTick = [this] { tmTocOK_Timer(); };
     tmDelay2.onTick = [this] { tmDelay2_Timer(); };
     tmLineGap.onTick = [this] { tmLineGap_Timer(); };
+    tmOutgoing.onTick = [this] { tmOutgoing_Timer(); };
     tmFollowUnit.onTick = [this] {
         if (reportRunning_ || exchangeRunning_ || rx.slotFull() || rx.awaitingGap())
             tmFollowUnit.restart();
@@ -81,6 +84,12 @@ void ChangerLink::transmit(const QByteArray& buffer)
 {
     if (!buffer.isEmpty())
         rx.pcSends(uint8_t(buffer.at(0)));
+    // An answer that reached the port before this frame leaves answers something before it,
+    // also one the port holds unread (a doubled ACK a byte behind the first).
+    if (!buffer.isEmpty() && uint8_t(buffer.at(0)) == STX) {
+        if (const QByteArray early = port_->fetchArrived(); !early.isEmpty())
+            assemble(early);
+    }
     rx.dropStaleAnswers();
     expectRest();
     // Whatever went before leaves first. A port that stays stuck is not waited for
@@ -89,6 +98,27 @@ void ChangerLink::transmit(const QByteArray& buffer)
         port_->drain(OutputDrainLimitMs);
         Put_RS232C_Output(buffer);
     }
+    if (port_->bytesNotSent() > 0)
+        tmOutgoing.start();
+}
+
+void ChangerLink::letSpareAnswersPass()
+{
+    tmSpareAnswer.start();
+    platform_.waitUntil([this] { return !tmSpareAnswer.enabled(); });
+}
+
+void ChangerLink::tmOutgoing_Timer()
+{
+    // While the unit is going out, an ACK or NAK that arrives answers something before it:
+    // what has come is read now, before the unit has left, so it is known as such.
+    const QByteArray arrived = port_->fetchArrived();
+    if (!arrived.isEmpty()) {
+        assemble(arrived);
+        handOn();
+    }
+    if (port_->bytesNotSent() == 0)
+        tmOutgoing.stop();
 }
 
 void ChangerLink::Start_ErrTM(int ms)
@@ -174,8 +204,9 @@ void ChangerLink::assemble(const QByteArray& bytes)
 {
     rx.receive(bytes);
     // The changer answers a unit of ours only once it has all of it: an ACK or NAK that
-    // comes while ours is still going out answers something before it.
-    if (port_->outBufferCount() > 0)
+    // comes while ours is still going out (also from the kernel's queue) answers
+    // something before it.
+    if (port_->bytesNotSent() > 0)
         rx.dropStaleAnswers();
     lastByteAtMs_ = platform_.nowMs();
     expectRest();

@@ -58,10 +58,6 @@ std::optional<ChangerText::Kind> recordKind(uint8_t kind)
 
 void TitleBlock::add(uint8_t kind, int item, QByteArray text, const QByteArray& frame, int attributesAt)
 {
-    if (layout_ == Layout::DiscTitles && !recordKind(kind)) {
-        kind = TITLE_DISC;
-        item = int(records_.size()) + 1;
-    }
     records_.push_back({kind, item, recordKind(kind).has_value(), std::move(text), unitByte(frame, attributesAt),
                         unitByte(frame, attributesAt + 1), unitByte(frame, attributesAt + 2)});
 }

@@ -19,13 +19,12 @@ namespace tarvex {
 // is taken and not kept, so the file is never a mixture of both layouts.
 //
 // A frame of a kind that has no marks (a title frame of kind 0) gives a record without a
-// header line; in a read of every disc title, whose reader finds the slots by their marks,
-// such a record is the title of the slot at its place in the read instead, so a title
-// that reads like a header ("##3") is never taken for another slot's.
+// header line, which no reader looks up. A continuation block goes to the record its first
+// block started, whatever its block number; one whose record never came changes nothing.
 class TitleBlock {
 public:
-    enum class Layout { Lines, DiscTitles, UserFileNames };
-    explicit TitleBlock(Layout layout) : layout_(layout), userFileNames_(layout == Layout::UserFileNames) {}
+    enum class Layout { Lines, UserFileNames };
+    explicit TitleBlock(Layout layout) : userFileNames_(layout == Layout::UserFileNames) {}
 
     // A Title_Frame (FEh), whole and at least 12 bytes long.
     void Store_Title_Frame(const QByteArray& frame);
@@ -33,8 +32,6 @@ public:
     // (the changer sends no more titles), else 0.
     int16_t Store_Text_Frame(const QByteArray& frame);
 
-    // The item of the last record kept, -1 before the first.
-    int lastItem() const { return records_.empty() ? -1 : records_.back().item; }
     // Nothing kept: the caller's file is left as it was.
     bool empty() const { return records_.empty() && names_.empty(); }
     // The file's content: CR LF after every line, control bytes in a text turned into
@@ -53,7 +50,6 @@ private:
     };
     void add(uint8_t kind, int item, QByteArray text, const QByteArray& frame, int attributesAt);
 
-    Layout layout_;
     bool userFileNames_;
     std::vector<Record> records_;
     std::map<int, QByteArray> names_; // by record number 1 to 8

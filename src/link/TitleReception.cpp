@@ -6,8 +6,6 @@
 #include "platform/Messages.h"
 #include "platform/SharedProcs.h"
 
-#include <algorithm>
-
 namespace tarvex {
 
 namespace {
@@ -17,34 +15,8 @@ constexpr int TitleFrameLength = 12;
 constexpr int TextFrameLength = 13;
 // A one-disc read counts a disc title, up to 20 track titles and the artist.
 constexpr int OneDiscItems = 21;
-// The changer keeps at most this many track titles per disc.
-constexpr int TrackTitlesKept = 20;
 // How often the progress bar follows a read.
 constexpr qint64 ProgressRefreshMs = 250;
-
-// Where a frame stands in its stream: kind, item and block. Title and text frames carry
-// kind and item one byte apart; a title of no kind known by its item is told by its bytes.
-struct Place {
-    bool text;
-    int kind;
-    int item;
-    int block;
-};
-Place placeOf(const QByteArray& f)
-{
-    const bool text = unitByte(f, 2) == Text_Frame;
-    const int at = text ? 1 : 0;
-    return {text, unitByte(f, 6 + at), unitByte(f, 7 + at) + 256 * unitByte(f, 8 + at), text ? unitByte(f, 5) : 1};
-}
-QByteArray identityOf(const QByteArray& f)
-{
-    const Place p = placeOf(f);
-    const bool byItem = (p.kind >= TITLE_DISC && p.kind <= TITLE_ARTIST) || (!p.text && p.kind == TITLE_USER_FILE);
-    if (!byItem)
-        return f;
-    return QByteArray::number(p.text) + ':' + QByteArray::number(p.kind) + ':' + QByteArray::number(p.item) + ':'
-        + QByteArray::number(p.block);
-}
 
 } // namespace
 
@@ -89,36 +61,29 @@ TitleReception::Stream TitleReception::Receive_Title_Stream(const std::function<
     ReplyMarker = -1;
     if (started)
         started();
+    // The frame taken last, byte for byte: the changer sends it again only when it did not
+    // hear the ACK. Any other frame is new, whatever its block number says.
     QByteArray lastTaken;
-    const auto repeats = [&](const QByteArray& f) { return !lastTaken.isEmpty() && identityOf(f) == lastTaken; };
-    const auto fitsHere = [&](const QByteArray& f) { return repeats(f) || !rules.fits || rules.fits(f); };
     for (;;) {
         QByteArray f;
         const auto wait = rules.textFramesOnly
-            ? link_.Await_Reply_Frame({{Text_Frame, TextFrameLength}}, f, true, fitsHere)
-            : link_.Await_Reply_Frame({{Text_Frame, TextFrameLength}, {Title_Frame, TitleFrameLength}}, f, false,
-                                      fitsHere);
+            ? link_.Await_Reply_Frame({{Text_Frame, TextFrameLength}}, f, true)
+            : link_.Await_Reply_Frame({{Text_Frame, TextFrameLength}, {Title_Frame, TitleFrameLength}}, f, false);
         if (wait == ChangerLink::FrameWait::Failed)
             return Stream::Failed;
         if (wait == ChangerLink::FrameWait::ChangerEot)
             break; // answered with ACK
-        if (repeats(f)) {
+        if (f == lastTaken) {
             // Our ACK went astray and the changer sent the frame again: stored once.
             link_.Send_ACK();
             link_.Start_ErrTM(rules.nextFrameMs);
             continue;
         }
-        if (!fitsHere(f)) {
-            // An item skipped or out of its order: the stream is not the memory's.
-            link_.Send_EOT();
-            s.CommResult = 255;
-            return Stream::Failed;
-        }
         if (take(f)) {
             link_.Send_EOT();
             break;
         }
-        lastTaken = identityOf(f);
+        lastTaken = f;
         link_.Send_ACK();
         link_.Start_ErrTM(rules.nextFrameMs);
         if (acknowledged)
@@ -130,7 +95,7 @@ TitleReception::Stream TitleReception::Receive_Title_Stream(const std::function<
 }
 
 bool TitleReception::Read_Changer_Text_to_File(const LineClaim& claim, const TitleRequest& request,
-                                               const QString& target, QString* writeError, int firstTrack)
+                                               const QString& target, QString* writeError)
 {
     if (!ChangerLink::claimHeld(claim))
         return false;
@@ -142,11 +107,11 @@ bool TitleReception::Read_Changer_Text_to_File(const LineClaim& claim, const Tit
     f.FrameItemNo = 0;
     f.DataKind = request.dataKind;
     f.ItemTotal = request.itemTotal;
-    readToFile(target, writeError, firstTrack);
+    readToFile(target, writeError);
     return s.CommResult == 0;
 }
 
-void TitleReception::readToFile(const QString& target, QString* writeError, int firstTrack)
+void TitleReception::readToFile(const QString& target, QString* writeError)
 {
     ChangerLink::ExchangeScope scope(link_);
     Shared& s = link_.shared();
@@ -155,61 +120,23 @@ void TitleReception::readToFile(const QString& target, QString* writeError, int 
     // Only a box this read opened is closed again: in silent mode a box of the caller's
     // own (Read ALL DISCS) may be showing.
     bool boxOpened = false;
-    TitleBlock block(dataKind == READ_USER_FILE_NAMES    ? TitleBlock::Layout::UserFileNames
-                     : dataKind == READ_ALL_DISC_TITLES ? TitleBlock::Layout::DiscTitles
-                                                        : TitleBlock::Layout::Lines);
+    TitleBlock block(dataKind == READ_USER_FILE_NAMES ? TitleBlock::Layout::UserFileNames : TitleBlock::Layout::Lines);
 
-    bool endMark = false;
+    // Whether any frame was stored: the item of the last one may read as -1 too.
+    bool stored = false;
     bool titleFrameSeen = false;
-    bool noDisc = false;
-    int lastTrack = 0;
-    // The disc list comes slot by slot from 1; a disc's tracks come in order, from the
-    // record 0 (the changer's whole-disc record) or the first track.
-    int lastSlot = 0;
-    int lastTrackItem = -1;
-    TitleStreamRules rules;
-    rules.fits = [&](const QByteArray& f) {
-        const Place p = placeOf(f);
-        const bool continues = p.block != 1;
-        if (dataKind == READ_ALL_DISC_TITLES && (p.kind == TITLE_DISC || (p.kind == 0 && !p.text)))
-            return p.kind == 0 || (continues ? p.item == lastSlot : p.item == lastSlot + 1);
-        if (dataKind == READ_ONE_DISC && p.kind == TITLE_TRACK) {
-            if (continues)
-                return p.item == lastTrackItem;
-            if (lastTrackItem > 0)
-                return p.item == lastTrackItem + 1;
-            if (lastTrackItem < 0 && p.item == 0)
-                return true;
-            return firstTrack > 0 ? p.item == firstTrack : p.item > 0;
-        }
-        return true;
-    };
     const auto take = [&](const QByteArray& f) {
-        const Place p = placeOf(f);
-        if (p.block == 1 && dataKind == READ_ALL_DISC_TITLES && (p.kind == TITLE_DISC || (p.kind == 0 && !p.text)))
-            lastSlot = p.kind == TITLE_DISC ? p.item : lastSlot + 1;
-        if (p.block == 1 && dataKind == READ_ONE_DISC && p.kind == TITLE_TRACK)
-            lastTrackItem = p.item;
-        // Title frames carry kind and item one byte earlier than text frames.
-        const int at = unitByte(f, 2) == Text_Frame ? 1 : 0;
-        if (unitByte(f, 6 + at) == 2)
-            lastTrack = std::max(lastTrack, unitByte(f, 7 + at) + 256 * unitByte(f, 8 + at));
-        if (unitByte(f, 6 + at) == 1 && unitByte(f, 3) == 8 + at && unitByte(f, 12 + at) == 0)
-            noDisc = true;
         if (unitByte(f, 2) == Text_Frame) {
             if (block.Store_Text_Frame(f) == 255)
-                return endMark = true;
+                return true;
             ReplyMarker = int16_t(unitByte(f, 8) + 256 * unitByte(f, 9));
         } else {
             block.Store_Title_Frame(f);
             titleFrameSeen = true;
-            if (dataKind == READ_USER_FILE_NAMES)
-                ReplyMarker = Top_Bit_Number(unitByte(f, 7));
-            else if (dataKind == READ_ALL_DISC_TITLES && unitByte(f, 6) == 0)
-                ReplyMarker = int16_t(block.lastItem()); // a title without marks stands for its place
-            else
-                ReplyMarker = int16_t(unitByte(f, 7) + 256 * unitByte(f, 8));
+            ReplyMarker = dataKind == READ_USER_FILE_NAMES ? int16_t(Top_Bit_Number(unitByte(f, 7)))
+                                                           : int16_t(unitByte(f, 7) + 256 * unitByte(f, 8));
         }
+        stored = true;
         return false;
     };
     // Painting the bar costs several times what a frame does: it follows the read a few
@@ -226,35 +153,24 @@ void TitleReception::readToFile(const QString& target, QString* writeError, int 
             ui.setProgressMaximum(OneDiscItems);
         ui.setProgressValue(ReplyMarker);
     };
-    if (Receive_Title_Stream(take, [&] { boxOpened = openProgressBox(dataKind); }, rules, [&] { showProgress(false); })
+    if (Receive_Title_Stream(take, [&] { boxOpened = openProgressBox(dataKind); }, {}, [&] { showProgress(false); })
         == Stream::Failed) {
         Read_Changer_Text_Error(dataKind, boxOpened);
         return;
     }
 
     if (boxOpened) {
-        if (ReplyMarker != -1)
+        if (stored)
             showProgress(true);
         ui.Close_Progress_Dialog();
     }
-    if (ReplyMarker == -1) {
+    if (!stored) {
         if (dataKind == READ_ALL_DISC_TITLES) {
             s.status.CurDiscNo = 0;
             s.status.CurTrackNo = 0;
             s.CommResult = 255;
             return;
         }
-        Read_Changer_Text_Error(dataKind, false);
-        return;
-    }
-    // Every disc title ends with the last slot; a stream the changer closed before it is
-    // cut short, and a short list would pass for the changer's whole title memory.
-    if (dataKind == READ_ALL_DISC_TITLES && !endMark && ReplyMarker < s.frame.ItemTotal) {
-        Read_Changer_Text_Error(dataKind, false);
-        return;
-    }
-    const int lastExpected = std::min<int>(s.frame.ItemTotal, firstTrack + TrackTitlesKept - 1);
-    if (dataKind == READ_ONE_DISC && firstTrack > 0 && !endMark && !noDisc && lastTrack < lastExpected) {
         Read_Changer_Text_Error(dataKind, false);
         return;
     }

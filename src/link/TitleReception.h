@@ -30,9 +30,6 @@ struct TitleRequest {
 struct TitleStreamRules {
     bool textFramesOnly = false; // other frame types are dropped without an answer
     int nextFrameMs = 5000;      // the changer's time for each next frame
-    // Whether a frame stands where the stream has come to (the next item of a stream whose
-    // items come in order); a frame that does not fails the read. Unset: every frame fits.
-    std::function<bool(const QByteArray&)> fits;
 };
 
 // Reads a block of the changer's title memory into a file: every disc title, the eight
@@ -51,13 +48,10 @@ public:
     // already free. The progress box (unless SilentMode) is open during the read only.
     // A target that cannot be written after a good read fails too; why goes
     // to *writeError when given, else into an error box of its own (never the download
-    // error's).
-    // A one-disc read told its first track (firstTrack above 0, the range read from the
-    // changer: firstTrack to ItemTotal) fails like a broken read when the changer closes
-    // the stream before the last track it keeps a title for (at most 20) and without its
-    // end mark: a short list never passes for the disc's titles.
+    // error's). Items the changer leaves out, in whatever order the rest comes, fail
+    // nothing: the readers look each title up by its header.
     bool Read_Changer_Text_to_File(const LineClaim& claim, const TitleRequest& request, const QString& target,
-                                   QString* writeError = nullptr, int firstTrack = 0);
+                                   QString* writeError = nullptr);
 
     // The request of the changer's title memory that FrameParams describe, and the stream
     // of title and text frames that answers it; run by a caller that holds the line and an
@@ -71,9 +65,8 @@ public:
     // without an answer, and each acknowledged frame gives the changer nextFrameMs for
     // the next one. `acknowledged` runs after each ACK has gone out: what only shows the
     // progress (a progress bar takes tens of microseconds) never holds the answer up.
-    // A frame that repeats the one taken last (the changer did not hear the ACK) is
-    // acknowledged and dropped; a frame that does not fit rules.fits fails the stream with
-    // EOT. Both also tell a frame asked again with NAK from bytes that only look like one.
+    // A frame that repeats the one taken last byte for byte (the changer did not hear the
+    // ACK) is acknowledged and dropped; every other frame is taken.
     enum class Stream { Ended, Failed };
     using StreamRules = TitleStreamRules;
     Stream Receive_Title_Stream(const std::function<bool(const QByteArray&)>& take,
@@ -84,7 +77,7 @@ public:
     int16_t ReplyMarker = -1;
 
 private:
-    void readToFile(const QString& target, QString* writeError, int firstTrack);
+    void readToFile(const QString& target, QString* writeError);
     bool openProgressBox(uint8_t dataKind);
     void Read_Changer_Text_Error(uint8_t dataKind, bool boxOpened);
 

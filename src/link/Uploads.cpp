@@ -203,12 +203,15 @@ bool Uploads::sendTitle(uint8_t kind, const QByteArray& text, const std::functio
 {
     FrameParams& f = link_.shared().frame;
     f.DataKind = kind;
-    return link_.Send_Until_Ack([&] {
-        f.TitleText = text.left(MaxFrameText);
-        link_.Send_Title_Frame();
-        if (afterSend)
-            afterSend();
-    });
+    if (!link_.Send_Until_Ack([&] {
+            f.TitleText = text.left(MaxFrameText);
+            link_.Send_Title_Frame();
+            if (afterSend)
+                afterSend();
+        }))
+        return false;
+    link_.letSpareAnswersPass();
+    return true;
 }
 
 bool Uploads::openProgressBox(int text, int caption, int maximum, int value)
@@ -361,8 +364,10 @@ bool Uploads::Execute_send_PGM_to_changer(const LineClaim& claim, const RequestT
     Shared& s = link_.shared();
     s.Operation = OP_PROGRAM;
     ChangerLink::ExchangeScope scope(link_);
-    if (openWrite() && link_.Send_Until_Ack([&] { link_.Send_PGM_List_Frame(s.PgsStepCount); })
-        && link_.Close_With_Eot()) {
+    const bool sent = openWrite() && link_.Send_Until_Ack([&] { link_.Send_PGM_List_Frame(s.PgsStepCount); });
+    if (sent)
+        link_.letSpareAnswersPass();
+    if (sent && link_.Close_With_Eot()) {
         s.CommResult = 0;
         return true;
     }

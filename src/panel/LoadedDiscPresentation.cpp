@@ -17,6 +17,7 @@
 #include "titles/DiscData.h"
 #include "titles/DiscId.h"
 #include "titles/PastList.h"
+#include "titles/SlotCheck.h"
 #include "titles/TitleFiles.h"
 
 #include <QFile>
@@ -52,6 +53,7 @@ void LoadedDiscPresentation::Show_Loaded_Disc()
     // reads, the next refresh finds the new disc not yet presented.
     m_discNo = status.CurDiscNo;
     m_dataDir = shared.DataDir;
+    m_unit = status.UnitNo;
     if (m_discNo > shared.MaxDiscNo) {
         ControlTab::setText(m_control.tab().txtDTTL, "[" + QByteArray::number(m_discNo)
                                                          + "] * This DISC Slot cannot be supported. *");
@@ -67,6 +69,13 @@ void LoadedDiscPresentation::Show_Loaded_Disc()
             Show_CD_Disc_Info();
             break;
         default:
+            // The changer has looked into the slot and reports it without media (not a disc
+            // still loading): the PC knows no disc there any more.
+            if (status.DiscKind == 0 && status.DiscReady == 1 && isSlotNumber(m_discNo)) {
+                QString error;
+                if (!recordSlotsEmpty(m_dataDir, {m_discNo}, &error))
+                    reportFileError(error);
+            }
             break;
         }
     }
@@ -77,7 +86,7 @@ void LoadedDiscPresentation::Show_Loaded_Disc()
 bool LoadedDiscPresentation::audioBracket(const std::function<bool(const LineClaim&, int16_t unit)>& read)
 {
     const LineClaim claim = LineClaim::ifFree(m_window.link(), LineClaim::Use::Audio);
-    return claim && read(claim, m_window.shared().status.UnitNo);
+    return claim && read(claim, m_unit);
 }
 
 void LoadedDiscPresentation::present(bool dvd)
@@ -119,6 +128,8 @@ void LoadedDiscPresentation::present(bool dvd)
         }
     }
 
+    // Whatever the titles come from, the slot now holds this disc.
+    writeDiscData(kind);
     clearTrackList();
     if (!dvd)
         tab.cmbTTTL->setEnabled(false);
@@ -148,9 +159,10 @@ void LoadedDiscPresentation::present(bool dvd)
 void LoadedDiscPresentation::titlesFromText(bool dvd, const QString& path, int16_t kind)
 {
     const PanelState& state = m_control.state();
-    if (openMatchingTitleFile(dvd, path))
-        return;
+    // Titles kept in the stash for this disc are its newest: they come back first.
     const int restored = restoreStash();
+    if (restored != 0 && openMatchingTitleFile(dvd, path))
+        return;
     if (restored != 0) {
         if (dvd && sources.DVD_TEXT_load_Not_CDDB)
             m_titlesRequestOk = sources.DVD_TEXT_load_Not_CDDB(ShownDiscId, ShownGroupCount, kind, m_dataDir) == 0;
@@ -159,7 +171,6 @@ void LoadedDiscPresentation::titlesFromText(bool dvd, const QString& path, int16
                 sources.CD_TEXT_load_Not_CDDB(ShownDiscId, state.ShownMinTno, state.ShownMaxTno, kind, m_dataDir) == 0;
     }
     clearTrackList();
-    writeDiscData(kind);
     // A text read that failed leaves the slot's file as it was: it may name another disc.
     if (Check_DISC_File_ID(path, ShownDiscId) == 5)
         openTitleFile(dvd, path);
@@ -171,13 +182,12 @@ void LoadedDiscPresentation::titlesWithoutText(bool dvd, const QString& path, in
 {
     const QString& dataDir = m_dataDir;
     const PanelState& state = m_control.state();
-    if (openMatchingTitleFile(dvd, path))
-        return;
-    const int restored = restoreStash();
-    if (restored == 0) {
+    if (restoreStash() == 0) {
         openTitleFile(dvd, path);
         return;
     }
+    if (openMatchingTitleFile(dvd, path))
+        return;
     // No lookup for a DVD or an MP3 disc, for an id looked up before, when lookups are
     // forbidden, or while there is no lookup to make.
     if (dvd || Check_Past_List(dataDir, ShownDiscId) != 0 || m_window.config().settings.NoWebSearch == 1
@@ -187,8 +197,8 @@ void LoadedDiscPresentation::titlesWithoutText(bool dvd, const QString& path, in
     }
     clearTrackList();
     const int16_t r = sources.Web_search_CDDB(ShownDiscId, Toc, state.ShownMinTno, state.ShownMaxTno, m_dataDir);
-    writeDiscData(kind);
-    if (r == 0)
+    // A lookup given up or without a result leaves the title file of this disc as it was.
+    if (r == 0 || Check_DISC_File_ID(path, ShownDiscId) == 5)
         openTitleFile(dvd, path);
     else
         readChangerMemory(dvd);
@@ -233,14 +243,14 @@ void LoadedDiscPresentation::readChangerMemory(bool dvd)
     if (!claim)
         return;
     TitleRequest request;
-    request.unit = shared.status.UnitNo;
+    request.unit = m_unit;
     request.discNo = m_discNo;
     request.groupNo = dvd ? shared.status.CurTitleNo : int16_t(0);
     request.itemTotal = m_control.state().ShownMaxTno;
     // A file left behind by an earlier read must not stand in for this disc's titles.
     const ChangerTextFile file(changerTextPath());
     const QString& path = file.path();
-    m_titlesRequestOk = m_titles.Read_Changer_Text_to_File(claim, request, path, nullptr, m_control.state().ShownMinTno);
+    m_titlesRequestOk = m_titles.Read_Changer_Text_to_File(claim, request, path);
     claim.release();
     Open_Changer_Text_AUDIO(path);
 }
@@ -280,8 +290,7 @@ void LoadedDiscPresentation::writeDiscData(int16_t kind)
 {
     const PanelState& state = m_control.state();
     QString error;
-    if (!Write_DISCDATA(m_dataDir, ShownDiscId, Toc, state.ShownMinTno, state.ShownMaxTno, 0, 0, kind,
-                        &error))
+    if (!recordSlotDisc(m_dataDir, ShownDiscId, Toc, state.ShownMinTno, state.ShownMaxTno, kind, &error))
         reportFileError(error);
 }
 

@@ -77,6 +77,7 @@ private:
     // The stash of the disc's id back as its title file: 0 when restored.
     int restoreStash();
     bool askForLookup();
+    // The slot's record: it holds the presented disc.
     void writeDiscData(int16_t kind);
     void selectPresentedDisc();
     void clearTrackList();
@@ -93,6 +94,8 @@ private:
     // The data folder as the presentation began: the disc's files are written there, also
     // when the changer reports another unit meanwhile.
     QString m_dataDir;
+    // The unit as the presentation began: its reads ask that unit.
+    int16_t m_unit = 0;
 };
 
 } // namespace tarvex

@@ -88,6 +88,7 @@ CddbMenu::Needs MainWindowPanels::cddbMenuNeeds()
     // The Edit tab's load object is made after the menu; these run only on a menu action.
     needs.guarded = [this](const std::function<void()>& action) { m_editLoad.guardedFromMenu(action); };
     needs.showSubmittedDisc = [this](const DiscIdRecord& disc) { m_editLoad.showSubmittedDisc(disc); };
+    needs.mayReplaceEdits = [this](const DiscIdRecord& disc) { return m_editLoad.mayReplaceEdits(disc); };
     needs.Show_Loaded_Disc = [this] { m_presentation.Show_Loaded_Disc(); };
     needs.Reload_Disc_Text = [this] { m_editLoad.Reload_Disc_Text(); };
     needs.openUrl = [this](const QUrl& url) { m_window.openDocument(url); };

@@ -357,7 +357,7 @@ void ProgramPanel::Create_PGS_Track_List()
             request.unit = m_shared.status.UnitNo;
             request.discNo = PgsDiscNo;
             request.itemTotal = PgsMaxTno;
-            m_titles.Read_Changer_Text_to_File(claim, request, path, nullptr, rangeRead ? PgsMinTno : 0);
+            m_titles.Read_Changer_Text_to_File(claim, request, path);
         }
         Open_Changer_Text_PGS(path);
 

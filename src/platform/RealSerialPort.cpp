@@ -5,6 +5,7 @@
 #include <QSettings>
 
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -181,6 +182,17 @@ qint64 RealSerialPort::bytesAvailable() const
 qint64 RealSerialPort::outBufferCount() const
 {
     return port_.isOpen() ? port_.bytesToWrite() : 0;
+}
+
+qint64 RealSerialPort::bytesNotSent() const
+{
+    if (!port_.isOpen())
+        return 0;
+    // Bytes the kernel has taken are still on their way until its output queue is empty.
+    int queued = 0;
+    if (::ioctl(int(port_.handle()), TIOCOUTQ, &queued) != 0)
+        queued = 0;
+    return port_.bytesToWrite() + std::max(queued, 0);
 }
 
 bool RealSerialPort::drain(int maxMs)

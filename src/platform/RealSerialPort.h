@@ -25,6 +25,7 @@ public:
     QByteArray fetchArrived() override;
     qint64 bytesAvailable() const override;
     qint64 outBufferCount() const override;
+    qint64 bytesNotSent() const override;
     bool drain(int maxMs) override;
     void expectBytes(int n) override;
 

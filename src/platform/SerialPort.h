@@ -31,6 +31,9 @@ public:
     virtual qint64 bytesAvailable() const = 0;
     // Bytes written but not yet sent.
     virtual qint64 outBufferCount() const = 0;
+    // Bytes written that have not all left the PC: the output buffer and, where the device
+    // tells, its driver's queue as well.
+    virtual qint64 bytesNotSent() const { return outBufferCount(); }
     // Pushes the output out, waiting at most maxMs without running events.
     // Returns true when the output buffer is empty.
     virtual bool drain(int maxMs) = 0;

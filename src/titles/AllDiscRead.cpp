@@ -17,6 +17,7 @@
 #include "titles/DiscData.h"
 #include "titles/DiscId.h"
 #include "titles/DiscListFile.h"
+#include "titles/SlotCheck.h"
 #include "titles/TitleFiles.h"
 
 #include <QAction>
@@ -313,7 +314,15 @@ bool AllDiscRead::readDisc(int n)
         if (!requested)
             return false;
     }
-    if (!waitForDisc(n))
+    const bool ready = waitForDisc(n);
+    // The changer reports the slot empty (no media kind): the PC knows no disc there any more.
+    if (s.AllReadContinue && status.CurDiscNo == n && status.DiscKind == 0) {
+        QString error;
+        if (!recordSlotsEmpty(m_dataDir, {n}, &error))
+            m_window.ui().Show_Error_Dialog(error, messageText(353), 3);
+        return false;
+    }
+    if (!ready)
         return false;
 
     const auto read = [&](const std::function<bool(const LineClaim&)>& exchange) {

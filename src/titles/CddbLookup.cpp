@@ -94,7 +94,6 @@ int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, 
     if (answer.cancelled || userCancelled)
         return givenUp();
     shared_.CddbLookupStatus = answer.status;
-    const QString path = titleFilePath(dataDir, id.value(1));
     const CddbLookupInputs inputs{id, int16_t(minTno), int16_t(maxTno), toc};
 
     // Why the server could not answer; it decides nothing about the disc.
@@ -132,9 +131,10 @@ int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, 
     } else if (decided) {
         if (found && takeRecord(inputs, inAll, dataDir, &why)) {
             CddbDiscInputs = inputs;
+            CddbDiscDir = dataDir;
             CddbState = 0;
         } else {
-            notFound(id, dataDir, path, why, inAll);
+            notFound(id, why, inAll);
         }
     }
 
@@ -144,8 +144,10 @@ int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, 
     // up, and the menu keeps acting on the last lookup that ran to its end.
     if (CddbState != LookupFailed) {
         shared_.CddbLastLookup = inputs;
-        if (!inAll)
+        if (!inAll) {
             CddbTocInputs = inputs;
+            CddbTocDir = dataDir;
+        }
         if (Check_Past_List(dataDir, id) == 0 && !Add_Past_List(dataDir, id, &why))
             ui_.Show_Error_Dialog(why, messageText(360) + QString::number(id.value(1)), inAll ? 3 : 0);
     }
@@ -170,23 +172,20 @@ bool CddbLookup::takeRecord(const CddbLookupInputs& inputs, bool inAll, const QS
 
 bool CddbLookup::storeEditedRecord(QString* why)
 {
-    return takeRecord(CddbDiscInputs, false, shared_.DataDir, why);
+    return takeRecord(CddbDiscInputs, false, CddbDiscDir.isEmpty() ? shared_.DataDir : CddbDiscDir, why);
 }
 
 bool CddbLookup::keepEditedRecord(QString* kept, QString* why)
 {
     const CddbLookupInputs& in = CddbDiscInputs;
-    return keepInStash(shared_.DataDir, discIdTextLower(in.CddbDiscInfo),
+    return keepInStash(CddbDiscDir.isEmpty() ? shared_.DataDir : CddbDiscDir, discIdTextLower(in.CddbDiscInfo),
                        recordFileContent(in.CddbDiscInfo, in.CddbMinTno, in.CddbMaxTno), kept, why);
 }
 
-void CddbLookup::notFound(const DiscIdRecord& id, const QString& dataDir, const QString& path, const QString& why,
-                          bool inAll)
+void CddbLookup::notFound(const DiscIdRecord& id, const QString& why, bool inAll)
 {
-    // A file that cannot be stashed stays where it was: nothing is lost. Read ALL DISCS
-    // keeps the disc's titles where they are.
-    if (!inAll)
-        (void)Stash_DISC_File(dataDir, path);
+    // Nothing found replaces nothing: the slot's title file stays where it is, for the
+    // form to show.
     QString message = QStringLiteral("Title Data is not found");
     if (!why.isEmpty())
         message += QLatin1Char('\r') + why;

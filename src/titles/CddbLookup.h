@@ -44,8 +44,9 @@ public:
                                const QString& dataDir = {});
     static constexpr int LookupFailed = 2;
 
-    // Submit Changes: the title file of the disc CddbDisc belongs to, from CddbDisc (the old
-    // one stashed), uploaded into the changer. False with *why when it cannot be written.
+    // Submit Changes: the title file of the disc CddbDisc belongs to, in the folder it was
+    // looked up in, from CddbDisc (the old one stashed), uploaded into the changer. False
+    // with *why when it cannot be written.
     bool storeEditedRecord(QString* why);
     // The same record kept in the stash under its disc's id instead, for a slot that no
     // longer holds the disc; *kept gets the stash file.
@@ -71,12 +72,16 @@ public:
     // written for.
     CddbLookupInputs CddbDiscInputs;
     CddbLookupInputs CddbTocInputs;
+    // The data folder each of those discs was looked up in: a submission writes its record
+    // there, whatever folder the program uses by then.
+    QString CddbDiscDir;
+    QString CddbTocDir;
 
 private:
     int search(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno, bool inAll, QString dataDir);
     // Stashes the old title file and writes and uploads the new one in dataDir; false with *why.
     bool takeRecord(const CddbLookupInputs& inputs, bool inAll, const QString& dataDir, QString* why);
-    void notFound(const DiscIdRecord& id, const QString& dataDir, const QString& path, const QString& why, bool inAll);
+    void notFound(const DiscIdRecord& id, const QString& why, bool inAll);
     void lookupFailed(const DiscIdRecord& id, const QString& why, bool inAll);
 
     Shared& shared_;

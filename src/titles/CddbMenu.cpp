@@ -63,6 +63,7 @@ void CddbMenu::mnuCDDB2_UDI_Click()
     if (lookup_.shared().CddbLookupStatus == 1) {
         lookup_.CddbDisc = cddbRecordForToc(lookup_.CddbTocString);
         lookup_.CddbDiscInputs = lookup_.CddbTocInputs;
+        lookup_.CddbDiscDir = lookup_.CddbTocDir;
     }
     lookup_.CddbDialogResult = lookup_.dialogs().editDisc(lookup_.CddbDisc, lookup_.CddbDialogResult);
 }
@@ -85,13 +86,18 @@ void CddbMenu::mnuCDDB2_NSM_Click()
 
 void CddbMenu::submitChanges()
 {
-    if (lookup_.CddbDialogResult != CddbDialogs::kDiscChanged)
+    if (lookup_.CddbDialogResult != CddbDialogs::kDiscChanged) {
+        // Only what Update Info changed is sent; edits of the Edit tab are saved there.
+        lookup_.ui().Show_Info_Dialog(
+            "There are no changes to submit: change the disc's titles with Update Info first.",
+            "CDDB data sending", 0);
         return;
-    // The road is decided before anything is written: the slot of the disc looked up may
-    // hold another disc by now, whose files and title memory must not change.
-    const Shared& s = lookup_.shared();
-    const DiscIdRecord& disc = lookup_.CddbDiscInputs.CddbDiscInfo;
-    const SlotCheck slot = checkSlot(s.DataDir, disc);
+    }
+    // The disc and its folder as the submission begins: a report of another unit while the
+    // server is waited for changes neither.
+    const DiscIdRecord disc = lookup_.CddbDiscInputs.CddbDiscInfo;
+    const QString dataDir = lookup_.CddbDiscDir.isEmpty() ? lookup_.shared().DataDir : lookup_.CddbDiscDir;
+    lookup_.CddbDiscDir = dataDir;
     QString error;
     if (!lookup_.client().submitDisc(lookup_.CddbDisc, &error)) {
         // Nothing was sent: the disc's titles stay as they are.
@@ -99,6 +105,10 @@ void CddbMenu::submitChanges()
         return;
     }
     lookup_.ui().Show_Info_Dialog("Disc Was Sent", "CDDB data sending", 0);
+    // Decided before anything is written: the slot of the disc looked up may hold another
+    // disc by now (also learned while the server was waited for), whose files and title
+    // memory must not change.
+    const SlotCheck slot = checkSlot(dataDir, disc);
     if (!slot.holds) {
         QString kept;
         if (lookup_.keepEditedRecord(&kept, &error))
@@ -108,6 +118,8 @@ void CddbMenu::submitChanges()
             lookup_.ui().Show_Error_Dialog(error, "CDDB data sending", 0);
         return;
     }
+    if (needs_.mayReplaceEdits && !needs_.mayReplaceEdits(disc))
+        return;
     // The server takes a submission in only later: a new lookup would bring back the old
     // titles over the user's edits. The edited record is what the disc's titles now are.
     if (!lookup_.storeEditedRecord(&error))

@@ -26,6 +26,9 @@ public:
         // The Edit tab's step for the disc just submitted (its slot and id); it never
         // changes which disc is loaded except through the load.
         std::function<void(const DiscIdRecord& disc)> showSubmittedDisc;
+        // Before the submitted titles replace the Edit tab's unsaved edits of the same disc:
+        // the save question; false when the user keeps the edits (Cancel).
+        std::function<bool(const DiscIdRecord& disc)> mayReplaceEdits;
         std::function<void()> Show_Loaded_Disc;
         std::function<void()> Reload_Disc_Text;
         std::function<void()> takeDiscTitleText; // cmbTTTL takes the text of txtTTTL

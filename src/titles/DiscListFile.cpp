@@ -10,6 +10,7 @@
 #include "platform/SharedProcs.h"
 #include "store/DataFiles.h"
 #include "store/TitleFile.h"
+#include "titles/SlotCheck.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -89,10 +90,14 @@ DiscListRefresh DiscListFile::Refresh_TMPFile_DISC(const QString& dataDir, const
         return {false, false};
     }
 
-    auto records = Make_TMPFile_DISC(dataDir, programDir, error);
+    std::vector<int> empty;
+    auto records = Make_TMPFile_DISC(dataDir, programDir, error, &empty);
     QFile::remove(allDiscPath(programDir));
     // A read that reports success but left no block is a failed read.
     if (!records)
+        return {false, false};
+    // The slots the changer reports empty hold no disc the PC knows any more.
+    if (!recordSlotsEmpty(dataDir, empty, error))
         return {false, false};
 
     const ChangerStatus& status = m_shared.status;
@@ -124,7 +129,8 @@ DiscListRefresh DiscListFile::Refresh_TMPFile_DISC(const QString& dataDir, const
 
 std::optional<std::vector<DiscListRecord>> DiscListFile::Make_TMPFile_DISC(const QString& dataDir,
                                                                           const QString& programDir,
-                                                                          QString* error) const
+                                                                          QString* error,
+                                                                          std::vector<int>* emptySlots) const
 {
     const auto lines = readLines(allDiscPath(programDir), error);
     if (!lines)
@@ -138,6 +144,9 @@ std::optional<std::vector<DiscListRecord>> DiscListFile::Make_TMPFile_DISC(const
         if (e.kind != ChangerText::Kind::DiscTitle || n < 1 || n > m_shared.MaxDiscNo)
             continue;
         DiscListRecord r;
+        // The changer's text for a slot without a disc, with no media kind.
+        if (emptySlots && lineAt(e.lines, 0, QByteArray()) == "* NO DISC *" && lineAt(e.lines, 1, QByteArray()) == "0")
+            emptySlots->push_back(n);
         const QByteArray title = titleFileDiscTitle(dataDir, n).value_or(lineAt(e.lines, 0, QByteArray()));
         r.line1 = discListLine1(n, title);
         r.mediaKind = lineAt(e.lines, 1, defaults.mediaKind);

@@ -76,9 +76,10 @@ public:
     // The first four lines of each slot the changer reported in the program folder's
     // "alldisc.txt", in the order reported: a title file's "Disc Title =" replaces the
     // changer's title; slots above MaxDiscNo are dropped. nullopt (with *error) when the
-    // file is missing or unreadable.
+    // file is missing or unreadable. *emptySlots gets the slots the changer reported empty.
     std::optional<std::vector<DiscListRecord>> Make_TMPFile_DISC(const QString& dataDir, const QString& programDir,
-                                                                 QString* error = nullptr) const;
+                                                                 QString* error = nullptr,
+                                                                 std::vector<int>* emptySlots = nullptr) const;
 
     // One record for each slot 1 to MaxDiscNo: the first four lines of the slot's record
     // when the file has one, else "Unknown DISC", then "1", "1", "99". A missing file stays

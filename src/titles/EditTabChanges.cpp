@@ -261,7 +261,9 @@ int EditTabChanges::Save_Text_Ask()
         } else {
             // Offline the PC's files are the save.
             LinkChanger changer(window, uploads);
-            EditTabSave save(m_model, s.DataDir, window.ui(), s.TarminalState == TARMINAL_OFFLINE ? nullptr : &changer);
+            // The disc's own folder, the one it was loaded from, whatever folder is in use now.
+            const QString dataDir = m_model.loadDir.isEmpty() ? s.DataDir : m_model.loadDir;
+            EditTabSave save(m_model, dataDir, window.ui(), s.TarminalState == TARMINAL_OFFLINE ? nullptr : &changer);
             save.writeTitles = [this](const QString& path, QString* error) { return m_tab.Write_DISC_File(path, error); };
             QString error;
             switch (save.save(&error)) {

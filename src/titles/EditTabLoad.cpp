@@ -140,7 +140,7 @@ void EditTabLoad::readChangerValues(int n, uint8_t& userFile, uint8_t& musicType
         if (!claim)
             return false;
         // A failed read has reported itself; its value counts as 0.
-        const std::optional<uint8_t> got = (m_reads.*request)(claim, s.status.UnitNo, int16_t(n));
+        const std::optional<uint8_t> got = (m_reads.*request)(claim, m_loadUnit, int16_t(n));
         value = got.value_or(0);
         return got.has_value();
     };
@@ -158,7 +158,6 @@ void EditTabLoad::readChangerValues(int n, uint8_t& userFile, uint8_t& musicType
 
 bool EditTabLoad::requestDisc(int n, QString& savedCaption)
 {
-    Shared& s = shared();
     ChangerLink& link = m_window.link();
     bool requested = false;
     {
@@ -166,7 +165,7 @@ bool EditTabLoad::requestDisc(int n, QString& savedCaption)
         if (!claim)
             return false;
         int16_t track = 1;
-        requested = link.Play_Request(claim, s.status.UnitNo, int16_t(n), 0, track, PlayRequestKind::discLoad());
+        requested = link.Play_Request(claim, m_loadUnit, int16_t(n), 0, track, PlayRequestKind::discLoad());
     }
     m_tab.lbNewLoad()->setText(QLatin1String(kNowLoading));
     savedCaption = m_tab.lbTextDNO()->text();
@@ -187,13 +186,12 @@ bool EditTabLoad::waitForDisc(const QString& savedCaption)
 
 bool EditTabLoad::readDiscId(int n, TocTable& toc)
 {
-    Shared& s = shared();
     m_model.EditDiscId = DiscIdRecord{};
     int16_t kind = 0;
     {
         const LineClaim claim = LineClaim::wait(m_window.link(), LineClaim::Use::Title);
         if (!claim
-            || !m_reads.Read_DISC_ID_TOC(claim, s.status.UnitNo, int16_t(n), toc, m_model.EditMinTno,
+            || !m_reads.Read_DISC_ID_TOC(claim, m_loadUnit, int16_t(n), toc, m_model.EditMinTno,
                                          m_model.EditMaxTno, kind))
             return false;
     }
@@ -217,10 +215,10 @@ void EditTabLoad::readChangerTitles(int n)
     bool read = false;
     if (const LineClaim claim = LineClaim::wait(m_window.link(), LineClaim::Use::Title)) {
         TitleRequest request;
-        request.unit = s.status.UnitNo;
+        request.unit = m_loadUnit;
         request.discNo = int16_t(n);
         request.itemTotal = m_model.EditMaxTno;
-        read = m_titles.Read_Changer_Text_to_File(claim, request, file.path(), nullptr, m_model.EditMinTno);
+        read = m_titles.Read_Changer_Text_to_File(claim, request, file.path());
     }
     Open_Changer_Text(file.path());
     m_model.changerSideRead = read;
@@ -276,7 +274,9 @@ void EditTabLoad::startLoad(int n, int statusId)
     // file, never the slot's title file under the old id.
     shared().CddbDiscLoaded = 0;
     m_loadDir = shared().DataDir;
+    m_loadUnit = shared().status.UnitNo;
     m_model.startLoad(n);
+    m_model.loadDir = m_loadDir;
     m_window.Show_Status_Message(kEditLine, statusId);
     m_tab.lmgIcon()->clear();
     // The grid down to its one row first: the fields are then emptied with no row that is
@@ -359,7 +359,7 @@ void EditTabLoad::Reload_Disc_Text()
         if (s.status.PlayMode != 0) {
             if (const LineClaim claim = LineClaim::wait(link, LineClaim::Use::Title)) {
                 int16_t track = 0;
-                link.Play_Request(claim, s.status.UnitNo, 0, 0, track, PlayRequestKind::clear());
+                link.Play_Request(claim, m_loadUnit, 0, 0, track, PlayRequestKind::clear());
             }
             // Bounded like the disc wait: a changer that never leaves its play mode fails
             // the reload instead of freezing the window.
@@ -403,7 +403,7 @@ void EditTabLoad::finish()
     m_tab.Show_Disc_Kind_Icon(m_model.EditDiscKind);
     DiscIdRecord loaded = m_model.EditDiscId;
     loaded.value(1) = m_model.EditDiscNo;
-    m_model.slotAtLoad = checkSlot(shared().DataDir, loaded).found;
+    m_model.slotAtLoad = checkSlot(m_loadDir, loaded).found;
     m_model.finishLoad();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/DiscTypes.h"
+#include "platform/Timer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -51,6 +52,13 @@ public:
     // loaded disc's edits included), or a message says it can no longer be loaded and
     // nothing changes. The loaded disc never gets another disc's titles.
     void showSubmittedDisc(const DiscIdRecord& disc);
+    // Before new titles of `disc` are written: when it is the loaded disc with unsaved
+    // edits, the save question; false on Cancel (the edits stay on the tab).
+    bool mayReplaceEdits(const DiscIdRecord& disc);
+    // The program's data folder changed: the loaded disc is loaded again from the new folder
+    // (the save question first, its save into the disc's own folder); nothing while a
+    // sequence runs or the line is taken: it follows once they are free.
+    void dataFolderChanged();
     void cmbTextDno_Click();
     // Key codes 13, 8, 46, 38, 40 as the box's key-down handler takes them.
     void cmbTextDno_KeyDown(int key);
@@ -76,6 +84,7 @@ public:
     // leave a play mode.
     static constexpr int kDiscWaitMs = 60000;
     static constexpr int kPlayModeWaitMs = 60000;
+    static constexpr int kFolderFollowMs = 200;
 
 private:
     class KeyFilter;
@@ -124,7 +133,11 @@ private:
     // The data folder as the running load began: its files are written there, also when the
     // changer reports another unit meanwhile.
     QString m_loadDir;
+    // The unit as the running load began: every request of the load asks that unit.
+    int16_t m_loadUnit = 0;
     std::unique_ptr<EditTabSources> m_sources;
+    // Tries the change of data folder again while a sequence holds the tab or the line.
+    std::unique_ptr<Timer> m_folderFollow;
 };
 
 } // namespace tarvex

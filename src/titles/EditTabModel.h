@@ -54,6 +54,8 @@ public:
     // The id the disc data file gave the slot when the load ended (all 0 for none): for a
     // disc whose id was not read, what the slot must still hold for a save to write it.
     DiscIdRecord slotAtLoad;
+    // The data folder the disc was loaded from (its unit's): its saves write there.
+    QString loadDir;
 
     // Runs when TextChanged changes (the Save button follows it).
     std::function<void(bool)> onChangedMark;

@@ -228,7 +228,7 @@ void EditTabLoad::showSubmittedDisc(const DiscIdRecord& disc)
         return;
     // The loaded disc: its new titles into the PC side, marked as an edit to save.
     if (m_model.submitRoad(disc) == EditTabModel::SubmitRoad::ShowLoaded) {
-        m_tab.Open_DISC_File(titleFilePath(s.DataDir, n));
+        m_tab.Open_DISC_File(titleFilePath(m_model.loadDir, n));
         return;
     }
     // Another disc is loaded: the looked-up disc is loaded through the load's own road,
@@ -257,6 +257,34 @@ void EditTabLoad::showSubmittedDisc(const DiscIdRecord& disc)
             return;
     }
     cannotLoad(n);
+}
+
+bool EditTabLoad::mayReplaceEdits(const DiscIdRecord& disc)
+{
+    if (!m_model.TextChanged || m_model.submitRoad(disc) != EditTabModel::SubmitRoad::ShowLoaded)
+        return true;
+    return m_tab.Save_Text_Ask() != 2;
+}
+
+void EditTabLoad::dataFolderChanged()
+{
+    const Shared& s = m_window.shared();
+    const int n = m_model.EditDiscNo;
+    if (!(s.PanelFlags & PANEL_EDIT_READY) || n == 0 || m_model.loadDir == s.DataDir)
+        return;
+    if (s.FormBusy || !m_window.link().sequenceMayStart()) {
+        if (!m_folderFollow) {
+            m_folderFollow = std::make_unique<Timer>(m_window.link().platform(), QStringLiteral("editFolderFollow"),
+                                                     kFolderFollowMs, true);
+            m_folderFollow->onTick = [this] { dataFolderChanged(); };
+        }
+        m_folderFollow->restart();
+        return;
+    }
+    DiscNumberBox* box = m_tab.cmbTextDno();
+    (void)box->Create_cmbDNO_List(s.DataDir);
+    box->setEditText(QString::number(n));
+    guarded(Road::Enter, [this] { Load_Disc_Text(); });
 }
 
 bool EditTabLoad::slotStillHolds(const DiscIdRecord& disc) const

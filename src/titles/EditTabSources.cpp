@@ -39,7 +39,11 @@ bool EditTabSources::forThePlayersDisc(int n, const TocTable& toc, int userFile,
         result = 0;
     } else {
         showFileError(error);
-        if (stashOtherDiscTitles(n))
+        // A title file of this disc already in the slot holds its newest titles (maybe the
+        // user's): the form shows it, and neither a source nor a save replaces it unseen.
+        if (Check_DISC_File_ID(titleFilePath(m_dataDir, n), m_model.EditDiscId) == 5)
+            result = 0;
+        else if (stashOtherDiscTitles(n))
             result = textOrLookup(toc, 255, false);
     }
     writeDiscData(toc, userFile, musicType);
@@ -51,11 +55,14 @@ bool EditTabSources::forAReload(int n, const TocTable& toc, int userFile, int mu
     writeDiscData(toc, userFile, musicType);
     const QString path = titleFilePath(m_dataDir, n);
     const QString setAside = setAsideFilePath(m_dataDir, n);
+    QString error;
+    if (Restore_DISC_File(m_dataDir, m_model.EditDiscId, &error) == 0)
+        return true;
+    showFileError(error);
     // Nothing is written over another disc's titles that could not be stashed.
     if (!stashOtherDiscTitles(n))
         return false;
     if (QFileInfo::exists(setAside)) {
-        QString error;
         if (!Convert_DISC_File(m_dataDir, setAside, m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno, &error))
             showFileError(error);
         return QFileInfo::exists(path);
@@ -73,8 +80,9 @@ int16_t EditTabSources::textOrLookup(const TocTable& toc, int16_t kept, bool mp3
             return cdText ? cdText() : kept;
         if (m_settings.NoWebSearch != 0)
             return kept;
+        // A lookup given up or without a result leaves the titles the slot kept.
         if (m_settings.AlwaysWebSearch != 0 || askForLookup())
-            return look(toc);
+            return look(toc) == 0 ? int16_t(0) : kept;
         return kept;
     }
     if (mp3Kept && (kind & 0x32) == 0x22)
@@ -120,10 +128,14 @@ bool EditTabSources::fromDiscData(int n, TocTable& toc)
     const QString setAside = setAsideFilePath(m_dataDir, n);
     QString error;
     const bool audioLookup = isAudioCd(m_model.EditDiscKind) && m_settings.NoWebSearch == 0;
+    // Titles kept in the stash for this disc are newer than any title file of it: they
+    // come back first, whatever the slot's file holds.
+    if (Restore_DISC_File(m_dataDir, m_model.EditDiscId, &error) == 0)
+        return true;
+    showFileError(error);
+    error.clear();
     if (QFileInfo::exists(path)) {
-        if (Check_DISC_File_ID(path, m_model.EditDiscId) != 5
-            && Restore_DISC_File(m_dataDir, m_model.EditDiscId, &error) != 0) {
-            showFileError(error);
+        if (Check_DISC_File_ID(path, m_model.EditDiscId) != 5) {
             // Another disc's titles go to the stash under their own id, looked up or not;
             // a file without an id stays this slot's unless a lookup replaces it.
             const bool stashed = stashOtherDiscTitles(n);
@@ -140,8 +152,7 @@ bool EditTabSources::fromDiscData(int n, TocTable& toc)
     } else if (QFileInfo::exists(setAside)) {
         if (!Convert_DISC_File(m_dataDir, setAside, m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno, &error))
             showFileError(error);
-    } else if (Restore_DISC_File(m_dataDir, m_model.EditDiscId, &error) != 0) {
-        showFileError(error);
+    } else {
         if (Check_Past_List(m_dataDir, m_model.EditDiscId) != 255) {
             m_ui.Show_Info_Dialog(messageLines(399, 400), messageText(393), 64);
             if (audioLookup && (m_settings.AlwaysWebSearch != 0 || askForLookup()))

@@ -1,8 +1,14 @@
 #include "titles/SlotCheck.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/LineFile.h"
 #include "store/DataFiles.h"
+#include "store/DiscDataFile.h"
 #include "titles/DiscData.h"
 
+#include <QDir>
+
+#include <algorithm>
 #include <QFileInfo>
 
 namespace tarvex {
@@ -14,26 +20,66 @@ bool hasId(const DiscIdRecord& disc)
     return disc.value(2) || disc.value(3) || disc.value(4) || disc.value(5);
 }
 
+bool sameId(const DiscIdRecord& a, const DiscIdRecord& b)
+{
+    for (int i = 2; i <= 5; ++i) {
+        if (a.value(i) != b.value(i))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+DiscIdRecord slotRecord(const QString& dataDir, int n)
+{
+    DiscIdRecord found;
+    const QString path = discDataPath(dataDir);
+    if (!QFileInfo::exists(path))
+        return found;
+    found.value(1) = int16_t(n);
+    TocTable toc;
+    int16_t minTno = 1, maxTno = 1, kind = 0;
+    Get_DISCDATA_Record(path, found, toc, minTno, maxTno, kind);
+    if (found.value(1) == 0)
+        found = DiscIdRecord{};
+    return found;
+}
+
+bool recordSlotDisc(const QString& dataDir, const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno,
+                    int mediaKind, QString* error)
+{
+    const DiscIdRecord now = slotRecord(dataDir, id.value(1));
+    if (now.value(1) != 0 && sameId(now, id))
+        return true;
+    return Write_DISCDATA(dataDir, id, toc, minTno, maxTno, 0, 0, mediaKind, error);
+}
+
+bool recordSlotsEmpty(const QString& dataDir, const std::vector<int>& discs, QString* error)
+{
+    const QString path = discDataPath(dataDir);
+    if (discs.empty() || !QFileInfo::exists(path))
+        return true;
+    auto content = readLineContent(path, error);
+    if (!content)
+        return false;
+    const DiscDataParse parse(*content);
+    const std::vector<int> known = parse.discs();
+    bool changed = false;
+    for (int n : discs) {
+        if (std::find(known.begin(), known.end(), n) == known.end())
+            continue;
+        *content = discDataWithBlock(*content, n, {});
+        changed = true;
+    }
+    return !changed || writeFileAtomic(path, *content, error);
+}
 
 SlotCheck checkSlot(const QString& dataDir, const DiscIdRecord& disc)
 {
     SlotCheck check;
-    const int n = disc.value(1);
-    const QString path = discDataPath(dataDir);
-    // Every road that puts another disc in a slot writes its block: without the file
-    // nothing says the slot changed.
-    check.holds = true;
-    if (!QFileInfo::exists(path))
-        return check;
-    check.found.value(1) = int16_t(n);
-    TocTable toc;
-    int16_t minTno = 1, maxTno = 1, kind = 0;
-    Get_DISCDATA_Record(path, check.found, toc, minTno, maxTno, kind);
-    if (check.found.value(1) == 0)
-        check.found = DiscIdRecord{};
-    for (int i = 2; i <= 5; ++i)
-        check.holds = check.holds && check.found.value(i) == disc.value(i);
+    check.found = slotRecord(dataDir, disc.value(1));
+    check.holds = sameId(check.found, disc);
     return check;
 }
 
@@ -53,7 +99,8 @@ QString slotChangedMessage(const SlotCheck& check, const DiscIdRecord& disc, con
         text += QStringLiteral("\rThe %1 titles are kept under disc %2 and come back when that disc is loaded again.")
                     .arg(whose, QString::fromLatin1(discIdTextLower(disc)));
     else
-        text += QStringLiteral("\rThe %1 titles are kept in %2.").arg(whose, QFileInfo(keptPath).fileName());
+        text += QStringLiteral("\rThe %1 titles are kept in the file %2.")
+                    .arg(whose, QDir::toNativeSeparators(QFileInfo(keptPath).absoluteFilePath()));
     return text;
 }
 

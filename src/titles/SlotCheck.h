@@ -4,13 +4,31 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace tarvex {
 
-// Whether slot disc.value(1) still holds `disc`: the disc data file gives the slot the
-// disc's id (values 2 to 5), or, for a disc without an id, no complete block; without a
-// disc data file nothing says it changed. `found` is what the slot holds: the block's id with value 1 the slot, all 0 for
-// none. Every road that writes a disc's files or title memory asks this first: a Read ALL
-// DISCS run or a disc presented on the Control tab may have put another disc in the slot.
+// Which disc each slot holds, as the PC last learned it: the slot's block of the disc data
+// file (its id), or none (no complete block). Every road that learns what a slot holds
+// keeps it: the loads, Read ALL DISCS, the presentation of the disc in the player, and the
+// changer's reports of an empty slot. Every road that writes a disc's files or title memory
+// asks checkSlot first.
+
+// The disc slot n holds: values 2 to 5 its id with value 1 = n, all 0 for none.
+DiscIdRecord slotRecord(const QString& dataDir, int n);
+// The slot of id.value(1) holds that disc: its block is written when the record names
+// another disc or none (a block of the same disc keeps its saved values). False, with
+// *error, when the file could not be written.
+[[nodiscard]] bool recordSlotDisc(const QString& dataDir, const DiscIdRecord& id, const TocTable& toc, int minTno,
+                                  int maxTno, int mediaKind, QString* error = nullptr);
+// The slots hold no disc: their blocks are removed (one rewrite, none when no block names
+// them). False, with *error, when the file could not be written.
+[[nodiscard]] bool recordSlotsEmpty(const QString& dataDir, const std::vector<int>& discs, QString* error = nullptr);
+
+// Whether slot disc.value(1) still holds `disc`: the record gives the slot the disc's id
+// (values 2 to 5), or, for a disc without an id, none. A slot whose disc is not known is
+// not known to hold it. `found` is what the slot holds: its id with value 1 the slot, all 0
+// for none.
 struct SlotCheck {
     bool holds = false;
     DiscIdRecord found;

@@ -325,6 +325,12 @@ int TextEditTab::EditDiscNo() const
     return m_model->EditDiscNo;
 }
 
+void TextEditTab::dataFolderChanged()
+{
+    if (m_load)
+        m_load->dataFolderChanged();
+}
+
 void TextEditTab::Set_Text_Changed()
 {
     m_changes->Set_Text_Changed();

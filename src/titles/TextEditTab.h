@@ -79,6 +79,7 @@ public:
     const EditTabModel& model() const { return *m_model; }
     bool TextChanged() const override;
     int EditDiscNo() const override;
+    void dataFolderChanged() override;
     // The load and reload; the tab works without one (tests of the PC side alone).
     void setLoader(EditTabLoad* load) { m_load = load; }
     EditTabLoad* loader() const { return m_load; }

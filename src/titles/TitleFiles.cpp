@@ -38,6 +38,16 @@ bool removeFile(const QString& path, QString* error)
     return true;
 }
 
+// Whether the file at `newer` was written after the one at `older`; a tie goes to
+// `older`'s side being kept, as the stash holds kept edits written after the slot's file.
+bool writtenAfter(const QString& newer, const QString& older)
+{
+    std::error_code ec1, ec2;
+    const auto a = std::filesystem::last_write_time(QFile::encodeName(newer).toStdString(), ec1);
+    const auto b = std::filesystem::last_write_time(QFile::encodeName(older).toStdString(), ec2);
+    return !ec1 && !ec2 && a > b;
+}
+
 } // namespace
 
 int Check_DISC_File_ID(const QString& path, const DiscIdRecord& id)
@@ -65,7 +75,12 @@ bool Stash_DISC_File(const QString& dataDir, const QString& path, QString* error
     const auto file = readTitleFile(path, error);
     if (!file)
         return false;
-    return moveFile(path, stashTarget(dataDir, titleFileId(*file).value_or(QByteArray())), error);
+    const QString target = stashTarget(dataDir, titleFileId(*file).value_or(QByteArray()));
+    // A stash of the same disc written since (edits kept while its slot held another disc)
+    // is the newer titles of that disc: the older file gives way, never the stash.
+    if (QFileInfo::exists(target) && !writtenAfter(path, target))
+        return removeFile(path, error);
+    return moveFile(path, target, error);
 }
 
 QString stashTarget(const QString& dataDir, const QByteArray& idText)
@@ -97,6 +112,9 @@ int Restore_DISC_File(const QString& dataDir, const DiscIdRecord& id, QString* e
         setFileError(error, "Cannot restore", stash, QStringLiteral("%1 is not a slot number").arg(discNo));
         return 255;
     }
+    // A title file of the same disc written after the stash holds the newer titles.
+    if (Check_DISC_File_ID(target, id) == 5 && writtenAfter(target, stash))
+        return 255;
     const auto content = readLineContent(stash, error);
     if (!content)
         return 255;
@@ -138,7 +156,7 @@ bool keepsOwnTitles(const QString& dataDir, const DiscIdRecord& id)
     const QString path = titleFilePath(dataDir, id.value(1));
     if (path.isEmpty() || !hasValidDiscId(id))
         return false;
-    return Check_DISC_File_ID(path, id) == 5 || Restore_DISC_File(dataDir, id) == 0;
+    return Restore_DISC_File(dataDir, id) == 0 || Check_DISC_File_ID(path, id) == 5;
 }
 
 } // namespace tarvex

@@ -16,7 +16,8 @@ namespace tarvex {
 int Check_DISC_File_ID(const QString& path, const DiscIdRecord& id);
 
 // Moves the title file at path into the stash of the data folder under the id it carries,
-// replacing an older stash of that id. A file without a valid id is set aside as
+// replacing an older stash of that id; a stash of that id written after the file is kept
+// and the file removed instead (kept edits are never replaced by an older file). A file without a valid id is set aside as
 // "tnoid" + number + "._xt" in the data folder instead. No file at path: nothing to do.
 // False, with the file left where it was, when it cannot be read or moved.
 // Whether the title file at `path` carries the id of a disc other than `id`; a file without
@@ -33,7 +34,8 @@ QString stashTarget(const QString& dataDir, const QByteArray& idText);
 
 // Brings the stash of the record's id back as the title file of slot value 1, with that
 // slot number after "DISC NO =" and every other byte as stashed; the stash is then
-// removed. A title file already in the slot that carries another id is stashed first.
+// removed. A title file already in the slot that carries another id is stashed first; one
+// that carries this id and was written after the stash is newer and stays (result 255).
 // Returns 0 when restored (with *error set if the stash could not be removed), 255 when
 // not: the stash holds nothing for the id, or a file could not be read or written (then
 // *error says why and no titles are lost).

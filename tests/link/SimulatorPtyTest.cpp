@@ -2,6 +2,11 @@
 // pseudo-terminal, paced at 9600 baud.
 
 #include "link/ChangerLink.h"
+#include "link/TitleReception.h"
+#include "link/UfnFile.h"
+#include "link/Uploads.h"
+#include "platform/LineFile.h"
+#include "platform/Messages.h"
 #include "platform/Timer.h"
 #include "sim/SlotDatabase.h"
 #include "support/QtPrinters.h"
@@ -9,6 +14,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -22,13 +28,23 @@ protected:
     void SetUp() override
     {
         process.setProgram(QStringLiteral(TARVEX_CHANGER_SIM));
-        process.setArguments({QStringLiteral("--paced")});
+        process.setArguments(simArguments());
         process.start();
         ASSERT_TRUE(process.waitForStarted(5000)) << qPrintable(process.errorString());
         ASSERT_TRUE(process.waitForReadyRead(5000));
         device = QString::fromLocal8Bit(process.readLine()).trimmed();
         ASSERT_TRUE(device.startsWith("/dev/")) << qPrintable(device);
         qputenv("TARVEXPLUS_COM1", device.toLocal8Bit());
+    }
+    virtual QStringList simArguments() const { return {QStringLiteral("--paced")}; }
+    // The program's link started against the simulator, its reports answered.
+    void linkUp()
+    {
+        ASSERT_EQ(link.Rs232cINIT(1), 0);
+        link.RS232C_Changer_INIT();
+        ASSERT_EQ(shared.MaxDiscNo, 400);
+        ASSERT_TRUE(waitFor(*platform, [&] { return shared.status.ChangerMode == 1; }, 5000));
+        ASSERT_TRUE(waitFor(*platform, [&] { return shared.TarminalState == TARMINAL_FREE; }, 5000));
     }
     void TearDown() override
     {
@@ -59,25 +75,20 @@ protected:
 
     QProcess process;
     QString device;
+    // The program's side, on the real platform.
+    std::unique_ptr<Platform> platform = makeRealPlatform();
+    Shared shared;
+    test::RecordingLinkUi ui{platform.get()};
+    ChangerLink link{*platform, shared, ui};
 };
 
 } // namespace
 
 TEST_F(SimulatorOnPty, TheLinkStartAndAKeyGoByteForByte)
 {
-    std::unique_ptr<Platform> platform = makeRealPlatform();
-    Shared shared;
-    test::RecordingLinkUi ui(platform.get());
-    ChangerLink link(*platform, shared, ui);
-    ASSERT_EQ(link.Rs232cINIT(1), 0);
-
-    // The changer's identification frame arrives byte by byte and is taken as one unit.
-    link.RS232C_Changer_INIT();
-    ASSERT_EQ(shared.TarminalState, TARMINAL_FREE) << ui.boxes.size();
-    EXPECT_EQ(shared.MaxDiscNo, 400);
-    // The changer tells its status and mode once linked.
-    ASSERT_TRUE(waitFor(*platform, [&] { return shared.status.ChangerMode == 1; }, 5000));
-    ASSERT_TRUE(waitFor(*platform, [&] { return shared.TarminalState == TARMINAL_FREE; }, 5000));
+    // The changer's identification frame arrives byte by byte and is taken as one unit; the
+    // changer tells its status and mode once linked.
+    linkUp();
 
     ASSERT_TRUE(link.Tarminal_Base_check());
     LineClaim line = LineClaim::take(link, LineClaim::Use::Audio);
@@ -173,4 +184,116 @@ TEST(SimulatorTitleMemory, DamagedFileIsToldAndTheSimulatorStartsEmpty)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "not a memory file\n");
+}
+
+namespace {
+
+// Every fifth frame of the simulator comes with a wrong checksum.
+class SimulatorWithBadSums : public SimulatorOnPty {
+protected:
+    QStringList simArguments() const override
+    {
+        return {QStringLiteral("--paced"), QStringLiteral("--bad-sum-every"), QStringLiteral("5")};
+    }
+};
+
+} // namespace
+
+// On a real line, the frame the PC asks for again with NAK comes at once and is answered
+// every time: the disc list of 400 slots is read whole, with no box. Run it on a loaded
+// host with TARVEX_PTY_SOAK_READS=N reads.
+TEST_F(SimulatorWithBadSums, EveryFrameAskedAgainIsAnswered)
+{
+    TitleReception titles(link);
+    linkUp();
+    QTemporaryDir dir;
+    const QString target = dir.path() + QStringLiteral("/alldisc.txt");
+    const int reads = std::max(1, qEnvironmentVariableIntValue("TARVEX_PTY_SOAK_READS"));
+    for (int i = 0; i < reads; ++i) {
+        SCOPED_TRACE(i);
+        TitleRequest request;
+        request.unit = 1;
+        request.dataKind = READ_ALL_DISC_TITLES;
+        request.itemTotal = 400;
+        {
+            LineClaim line = LineClaim::take(link, LineClaim::Use::Read);
+            ASSERT_TRUE(titles.Read_Changer_Text_to_File(line, request, target));
+        }
+        ASSERT_TRUE(ui.of(test::RecordingLinkUi::Kind::Error).empty());
+        const auto lines = readLines(target);
+        ASSERT_TRUE(lines);
+        int slot = 0;
+        for (const QByteArray& line : *lines)
+            if (line.startsWith("##"))
+                ASSERT_EQ(line, "##" + QByteArray::number(++slot));
+        EXPECT_EQ(slot, 400);
+    }
+    waitFor(*platform, [] { return false; }, 100); // the last units reach the log
+    const QStringList fromPc = unitsFromPc();
+    const qsizetype naks = fromPc.count(QStringLiteral("15"));
+    EXPECT_GE(naks, 80 * reads);
+    std::printf("%d reads of 400 slots, %lld frames asked again, each answered\n", reads,
+                static_cast<long long>(naks));
+}
+
+
+namespace {
+
+// The simulator answers every frame of the PC with two ACKs, each its own write, not paced:
+// the spare one reaches the PC right behind the first.
+class SimulatorWithDoubledAcks : public SimulatorOnPty {
+protected:
+    QStringList simArguments() const override { return extra; }
+    QStringList extra{QStringLiteral("--doubled-acks")};
+};
+
+class SimulatorWithDoubledAcksAndANak : public SimulatorWithDoubledAcks {
+protected:
+    SimulatorWithDoubledAcksAndANak()
+    {
+        extra << QStringLiteral("--nak-data-frame") << QStringLiteral("8");
+    }
+};
+
+// Sends eight user-file names under a title claim; the file of the names in a folder of its own.
+bool sendNames(ChangerLink& link, Shared& shared, const QString& dataDir)
+{
+    shared.DataDir = dataDir + QStringLiteral("/");
+    UfnFile ufn(shared.DataDir);
+    if (!ufn.resetNames())
+        return false;
+    TitleReception titles(link);
+    Uploads uploads(link, titles);
+    RequestTarget target;
+    target.unit = 1;
+    const UfnFile::Names names = {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"};
+    return uploads.Execute_send_UFN_to_changer(LineClaim::take(link, LineClaim::Use::Title), target, names);
+}
+
+} // namespace
+
+// Doubled ACKs alone take nothing from an upload: every name goes out once.
+TEST_F(SimulatorWithDoubledAcks, TheUploadGoesThroughWithEachNameSentOnce)
+{
+    linkUp();
+    QTemporaryDir dir;
+    EXPECT_TRUE(sendNames(link, shared, dir.path()));
+    EXPECT_TRUE(ui.of(test::RecordingLinkUi::Kind::Error).empty());
+    waitFor(*platform, [] { return false; }, 100);
+    EXPECT_EQ(unitsFromPc().filter(QRegularExpression(QStringLiteral("^02 FE .* 45 69 67 68 74 [0-9A-F]{2}$"))).size(), 1);
+}
+
+// The spare ACK of the seventh name comes before the eighth has left: it answers nothing, the
+// changer's NAKs to the eighth name do, and the upload fails with its box.
+TEST_F(SimulatorWithDoubledAcksAndANak, ASpareAckNeverAnswersTheNextName)
+{
+    linkUp();
+    QTemporaryDir dir;
+    EXPECT_FALSE(sendNames(link, shared, dir.path()));
+    waitFor(*platform, [] { return false; }, 100);
+    EXPECT_EQ(unitsFromPc().filter(QRegularExpression(QStringLiteral("^02 FE .* 45 69 67 68 74 [0-9A-F]{2}$"))).size(), 4);
+    const auto boxes = ui.of(test::RecordingLinkUi::Kind::Error);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message, messageText(418));
+    EXPECT_EQ(boxes[0].caption, messageText(417));
 }

@@ -443,7 +443,7 @@ void faultAtFrame(ReadRig& rig, int k, std::function<void(sim::Faults&)> set)
 QByteArray oneDiscRead(ReadRig& rig, const QString& target, bool* ok = nullptr)
 {
     LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
-    const bool read = rig.titles.Read_Changer_Text_to_File(line, request(READ_ONE_DISC, 15, 12), target, nullptr, 1);
+    const bool read = rig.titles.Read_Changer_Text_to_File(line, request(READ_ONE_DISC, 15, 12), target);
     if (ok)
         *ok = read;
     return ReadRig::fileContent(target);
@@ -516,30 +516,11 @@ TEST(TitleReception, AnEotInsideAShortenedFrameIsNoEnd)
     faultAtFrame(rig, 6, [](sim::Faults& f) { f.lenFlips = 1; f.lenFlipBit = 4; }); // 11h to 01h
     const QString target = rig.programDir + "audiotmp.txt";
     LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
-    EXPECT_TRUE(rig.titles.Read_Changer_Text_to_File(line, request(READ_ONE_DISC, 10, 12), target, nullptr, 1));
+    EXPECT_TRUE(rig.titles.Read_Changer_Text_to_File(line, request(READ_ONE_DISC, 10, 12), target));
     const QList<QByteArray> lines = linesOf(target);
     for (int t = 1; t <= 10; ++t)
         EXPECT_TRUE(lines.contains("#" + QByteArray::number(t))) << t;
     EXPECT_TRUE(rig.ui.of(Kind::Error).empty());
-}
-
-// A one-disc stream the changer closes before its last track, without the end mark, is
-// a failed read: a short list never stands for the disc's titles.
-TEST(TitleReception, AOneDiscReadWithFewerTracksThanItsRangeFails)
-{
-    ReadRig rig;
-    rig.peer().setCommandHandler(0x00, 0x01, [&rig](const sim::Request& r) {
-        std::vector<QByteArray> frames = rig.db().titleStream(r);
-        frames.resize(frames.size() - 5); // tracks 11 to 15 missing
-        return frames;
-    });
-    const QString target = rig.programDir + "texttmp.txt";
-    ReadRig::writeFile(target, "kept");
-    bool ok = true;
-    EXPECT_EQ(oneDiscRead(rig, target, &ok), "kept");
-    EXPECT_FALSE(ok);
-    rig.expectErrorBox(313, 319);
-    rig.expectIdle();
 }
 
 // Frame k of the 400-slot disc list on a misbehaving line: cut by a pause, with the changer
@@ -592,58 +573,5 @@ TEST(TitleReception, EveryDiscTitleStoredOnceWhateverTheLine)
             EXPECT_TRUE(rig.ui.of(Kind::Error).empty());
             rig.expectIdle();
         }
-    }
-}
-
-// A frame that repeats the item stored last (the changer missed the ACK) is stored once;
-// an item skipped, or a track out of its order, fails the read with its box.
-TEST(TitleReception, ARepeatedFrameIsDroppedASkippedItemFails)
-{
-    const auto disc = [](int n) { return titleFrame(TITLE_DISC, n, "Disc " + QByteArray::number(n)); };
-    struct Case {
-        const char* name;
-        uint8_t dataKind;
-        std::vector<QByteArray> frames;
-        bool done;
-    };
-    const std::vector<Case> cases = {
-        {"the disc list: slot 2 twice", READ_ALL_DISC_TITLES, {disc(1), disc(2), disc(2), disc(3)}, true},
-        {"the disc list: slot 2 skipped", READ_ALL_DISC_TITLES, {disc(1), disc(3), disc(4)}, false},
-        {"the disc list: slot 1 again after slot 2", READ_ALL_DISC_TITLES, {disc(1), disc(2), disc(1), disc(3)}, false},
-        {"one disc: track 2 twice", READ_ONE_DISC,
-         {titleFrame(TITLE_TRACK, 0, "All"), titleFrame(TITLE_TRACK, 1, "One"), titleFrame(TITLE_TRACK, 2, "Two"),
-          titleFrame(TITLE_TRACK, 2, "Two"), titleFrame(TITLE_TRACK, 3, "Three")},
-         true},
-        {"one disc: a text block 2 twice", READ_ONE_DISC,
-         {textFrame(1, TITLE_TRACK, 1, "On"), textFrame(2, TITLE_TRACK, 1, "e"), textFrame(2, TITLE_TRACK, 1, "e"),
-          textFrame(1, TITLE_TRACK, 2, "Two"), textFrame(1, TITLE_TRACK, 3, "Three")},
-         true},
-        {"one disc: track 2 skipped", READ_ONE_DISC,
-         {titleFrame(TITLE_TRACK, 1, "One"), titleFrame(TITLE_TRACK, 3, "Three")}, false},
-        {"one disc: a continuation of a track never begun", READ_ONE_DISC,
-         {textFrame(1, TITLE_TRACK, 1, "One"), textFrame(2, TITLE_TRACK, 2, "wo")}, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ReadRig rig;
-        answerWith(rig, c.frames);
-        const QString target = rig.programDir + "alldisc.txt";
-        ReadRig::writeFile(target, "kept");
-        EXPECT_EQ(read(rig, c.dataKind, 3, target, 12), c.done);
-        if (c.done) {
-            const QList<QByteArray> lines = linesOf(target);
-            for (const char* header : {"##1", "##2", "##3", "#1", "#2", "#3"})
-                EXPECT_LE(lines.count(header), 1) << header;
-            EXPECT_EQ(lines.count(c.dataKind == READ_ALL_DISC_TITLES ? "##3" : "#3"), 1);
-            EXPECT_TRUE(rig.ui.of(Kind::Error).empty());
-            if (c.frames.front().at(1) == char(Text_Frame)) {
-                EXPECT_TRUE(lines.contains("One")); // a block 2 sent twice is joined once
-            }
-        } else {
-            rig.expectErrorBox(313, 319);
-            EXPECT_EQ(ReadRig::fileContent(target), "kept");
-            EXPECT_EQ(rig.pcUnits().last(), "04");
-        }
-        rig.expectIdle();
     }
 }

@@ -6,6 +6,7 @@
 #include "ReadRig.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 using namespace tarvex;
 using test::answerWith;
@@ -672,6 +673,35 @@ TEST(Uploads, AFailedUserFileNameUploadKeepsTheFile)
     EXPECT_EQ(ReadRig::fileContent(ufn.path()), before);
     EXPECT_EQ(listed, 0);
     EXPECT_FALSE(rig.ui.progressOpen);
+    rig.expectIdle();
+}
+
+// A changer that answers every frame with two ACKs on a 9600-baud line, and NAKs the eighth
+// name each time: the spare ACK comes while the next name is still going out and answers
+// nothing of it, so the upload fails with its box and "ufn.txt" is not written.
+TEST(Uploads, ASpareAckNeverAnswersTheNextName)
+{
+    UploadRig rig;
+    rig.sim.line().setByteTimeUs(1146);
+    UfnFile ufn(rig.shared.DataDir);
+    ASSERT_TRUE(ufn.resetNames());
+    const QByteArray before = ReadRig::fileContent(ufn.path());
+    const QByteArray eighthBefore = rig.db().userFileNames[7];
+    rig.peer().faults.doubledAcks = 100;
+    rig.peer().onPcDataFrame = [&rig, taken = 0](const QByteArray&) mutable {
+        if (++taken == 7)
+            rig.peer().faults.nakFrames = 4;
+    };
+    const UfnFile::Names names = {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"};
+    EXPECT_FALSE(
+        rig.uploads.Execute_send_UFN_to_changer(rig.claim(LineClaim::Use::Title), UploadRig::target(), names));
+    rig.expectErrorBox(418, 417);
+    EXPECT_EQ(ReadRig::fileContent(ufn.path()), before);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(rig.db().userFileNames[size_t(i)], names[size_t(i)]);
+    EXPECT_EQ(rig.db().userFileNames[7], eighthBefore);
+    // The eighth name went out four times, each answered by the changer's NAK.
+    EXPECT_EQ(rig.pcUnits().filter(QRegularExpression("^02 FE .* 45 69 67 68 74 [0-9A-F]{2}$")).size(), 4);
     rig.expectIdle();
 }
 

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -189,7 +190,11 @@ TEST(DiscTitleSources, ClosingWhileTheLookupWaitsEndsTheProgramAndTheLateAnswerT
     std::mutex mutex;
     std::condition_variable answered;
     bool late = false;
+    // The worker's thread may enter the client well after the wait box shows on a busy
+    // host: the close comes once the call is inside the client.
+    std::atomic<bool> inside{false};
     rig.cddb.whileWaiting = [&] {
+        inside = true;
         std::unique_lock lock(mutex);
         answered.wait(lock, [&] { return late; });
     };
@@ -197,7 +202,7 @@ TEST(DiscTitleSources, ClosingWhileTheLookupWaitsEndsTheProgramAndTheLateAnswerT
     QElapsedTimer clock;
     std::function<void()> closeOnceWaiting = [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->objectName() == "dlgCddbWait" && w->isVisible()) {
+            if (w->objectName() == "dlgCddbWait" && w->isVisible() && inside) {
                 closedAt = rig.sim.nowMs();
                 clock.start();
                 rig.window->close();

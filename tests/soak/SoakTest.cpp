@@ -11,12 +11,17 @@
 // Each kind runs four families of scripts: every fault, pauses of the changer inside its
 // frames (a busy sender), one bit of a frame's LEN flipped, and a misbehaving line (pauses
 // of up to 2 s with the changer reading the PC's answer up to 90 ms late, stray bytes
-// beside its units, its answer late or doubled, or an EOT in place of its ACK).
+// beside its units, its answer late or doubled, or an EOT in place of its ACK). The title
+// stream's shapes (blocks numbered 1, 2, 2 or 1, 2, 3, end marks naming any item, items
+// left out or out of order, titles of kinds 0, 3, 4 and 6 anywhere, a frame sent again)
+// are drawn at random under the misbehaving line.
 #include "link/DiscReads.h"
 #include "link/TitleReception.h"
 #include "link/UfnFile.h"
 #include "link/Uploads.h"
+#include "link/ReadRig.h"
 #include "platform/LineFile.h"
+#include "platform/RecordFile.h"
 #include "support/LinkRig.h"
 #include "support/RequestRegisters.h"
 
@@ -245,6 +250,7 @@ struct Tally {
     int failedReported = 0;
     qint64 longestMs = 0;
     std::map<QString, std::pair<int, int>> faults; // armed, reached
+    std::map<QString, int> failedWith;             // failed runs by the faults they reached
 
     void print(const char* kind) const
     {
@@ -255,10 +261,13 @@ struct Tally {
             reached += c.second;
             kinds += QStringLiteral(" %1 %2/%3;").arg(name).arg(c.second).arg(c.first);
         }
+        QString failed;
+        for (const auto& [names, count] : failedWith)
+            failed += QStringLiteral(" %1 %2;").arg(names).arg(count);
         std::printf("soak %s: %d runs, %d faults reached of %d armed, %d succeeded, %d failed with a report, "
-                    "longest %lld ms\n  reached/armed:%s\n",
+                    "longest %lld ms\n  reached/armed:%s\n  failed with:%s\n",
                     kind, runs, reached, armed, succeeded, failedReported, static_cast<long long>(longestMs),
-                    qPrintable(kinds));
+                    qPrintable(kinds), qPrintable(failed));
     }
 };
 
@@ -340,9 +349,10 @@ struct SoakRig : test::LinkRig {
 // have reported its failure. A failing seed is named for replay.
 void soak(const char* kind, int unitsInRun, qint64 boundMs, bool needsLink,
           const std::function<bool(SoakRig&, std::mt19937&, bool faulty, QString& why)>& exchange,
-          bool failuresAreSilent = false, const QStringList& faultsLeftOut = {})
+          bool failuresAreSilent = false, const QStringList& faultsLeftOut = {},
+          const std::vector<Family>& families = {Family::Every, Family::Pauses, Family::LenFlips, Family::Line})
 {
-  for (const Family family : {Family::Every, Family::Pauses, Family::LenFlips, Family::Line}) {
+  for (const Family family : families) {
     const std::string familyKind = std::string(kind) + familyName(family);
     Tally tally;
     for (const int seed : seeds(kind)) {
@@ -390,6 +400,11 @@ void soak(const char* kind, int unitsInRun, qint64 boundMs, bool needsLink,
                 ASSERT_GE(rig.boxesShown(), 1) << "a failure without a report" << wire();
             }
             ++tally.failedReported;
+            QStringList reached;
+            for (const Fault& f : rig.script)
+                if (f.reached)
+                    reached << f.name;
+            ++tally.failedWith[reached.join(QStringLiteral(" + "))];
         }
         ASSERT_LE(took, boundMs) << "the exchange outlasted its bound" << wire();
         ASSERT_TRUE(rig.lineIdle()) << "the line is left owned or busy" << wire();
@@ -623,3 +638,191 @@ TEST(Soak, Reports)
         },
         true);
 }
+
+namespace {
+
+// A title stream of a shape the frame rules allow, drawn at random, with what the read
+// must store: every title whole and once.
+struct StreamShape {
+    uint8_t dataKind = READ_ALL_DISC_TITLES;
+    std::vector<QByteArray> frames;
+    QByteArray stored;
+};
+
+StreamShape drawShape(std::mt19937& rng)
+{
+    const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const auto chance = [&](int percent) { return pick(1, 100) <= percent; };
+    StreamShape shape;
+    const int read = pick(0, 4);
+    shape.dataKind = read <= 1 ? READ_ALL_DISC_TITLES : read <= 3 ? READ_ONE_DISC : READ_USER_FILE_NAMES;
+
+    if (shape.dataKind == READ_USER_FILE_NAMES) {
+        std::vector<int> order = {1, 2, 3, 4, 5, 6, 7, 8};
+        std::shuffle(order.begin(), order.end(), rng);
+        order.resize(size_t(pick(1, 8)));
+        std::vector<QByteArray> names;
+        for (const int n : order) {
+            const QByteArray name = "Name " + QByteArray::number(n) + char('a' + pick(0, 25));
+            if (chance(15))
+                shape.frames.push_back(test::titleFrame(TITLE_DISC, n, "Disc")); // not a name
+            shape.frames.push_back(test::titleFrame(TITLE_USER_FILE, 1 << (n - 1), name));
+            if (chance(10))
+                shape.frames.push_back(shape.frames.back()); // sent again: the ACK was lost
+            if (names.size() < size_t(n))
+                names.resize(size_t(n));
+            names[size_t(n - 1)] = name;
+        }
+        if (chance(30))
+            shape.frames.push_back(test::textFrame(uint8_t(pick(2, 255)), TITLE_USER_FILE, pick(0, 255), test::code(1)));
+        shape.stored = RecordFile::encodeAll(names);
+        return shape;
+    }
+
+    // Records in the order their first blocks come: header (none for a title of no kind),
+    // text.
+    std::vector<std::pair<QByteArray, QByteArray>> records;
+    const auto marks = [](int kind) { return QByteArray(kind == TITLE_DISC ? "##" : kind == TITLE_TRACK ? "#" : "###"); };
+    // One title, whole or in blocks; the continuations numbered 2, 2, ... or 2, 3, ... or
+    // at random.
+    const auto title = [&](uint8_t kind, int item, const QByteArray& text) {
+        if (chance(50)) {
+            shape.frames.push_back(test::titleFrame(kind, item, text));
+        } else {
+            const int pieces = std::min<int>(pick(1, 4), int(text.size()));
+            const int numbering = pick(0, 2);
+            qsizetype at = 0;
+            for (int i = 0; i < pieces; ++i) {
+                const qsizetype len = i == pieces - 1 ? text.size() - at : 1 + pick(0, int(text.size() - at) - (pieces - i));
+                const uint8_t block = i == 0 ? 1 : numbering == 0 ? 2 : numbering == 1 ? uint8_t(i + 1) : uint8_t(pick(2, 255));
+                QByteArray frame = test::textFrame(block, kind, item, text.mid(at, len));
+                // The same bytes again would be the frame sent again, not a new block.
+                if (!shape.frames.empty() && frame == shape.frames.back())
+                    frame = test::textFrame(uint8_t(block == 255 ? 2 : block + 1), kind, item, text.mid(at, len));
+                shape.frames.push_back(frame);
+                at += len;
+            }
+        }
+        records.emplace_back(marks(kind) + QByteArray::number(item), text);
+        if (chance(8))
+            shape.frames.push_back(shape.frames.back()); // sent again: the ACK was lost
+    };
+    // Frames of other kinds, anywhere.
+    int loose = 0;
+    const auto noise = [&] {
+        switch (pick(0, 5)) {
+        case 0: {
+            const QByteArray text = "Loose " + QByteArray::number(++loose);
+            shape.frames.push_back(test::titleFrame(0, pick(0, 400), text));
+            records.emplace_back(QByteArray(), text);
+            break;
+        }
+        case 1:
+            shape.frames.push_back(test::titleFrame(uint8_t(pick(4, 7)), pick(0, 400), "Other"));
+            break;
+        case 2:
+            shape.frames.push_back(test::titleFrame(TITLE_USER_FILE, 1 << pick(0, 7), "Name"));
+            break;
+        case 3: {
+            const QByteArray text = "Kind text " + QByteArray::number(++loose);
+            shape.frames.push_back(test::textFrame(1, uint8_t(pick(0, 1) * 4), pick(0, 400), text));
+            records.emplace_back(QByteArray(), text);
+            break;
+        }
+        case 4: // a continuation whose first block never came
+            shape.frames.push_back(test::textFrame(uint8_t(pick(2, 9)), uint8_t(pick(0, 1) * 4), pick(0, 400), "x"));
+            break;
+        default:
+            shape.frames.push_back(test::textFrame(2, TITLE_TRACK, 900 + pick(0, 99), "y")); // no such record
+            break;
+        }
+    };
+    const auto suffix = [&] { return QByteArray(1, char('a' + pick(0, 25))) + QByteArray(size_t(pick(0, 20)), char('A' + pick(0, 25))); };
+
+    const bool discList = shape.dataKind == READ_ALL_DISC_TITLES;
+    const uint8_t itemKind = discList ? TITLE_DISC : TITLE_TRACK;
+    const int count = discList ? pick(1, 60) : pick(1, 20);
+    std::vector<int> items;
+    for (int i = discList ? 1 : pick(0, 1); i <= count; ++i)
+        if (!chance(10)) // left out
+            items.push_back(i);
+    if (items.empty())
+        items.push_back(count); // a stream that stores nothing fails by rule; tested apart
+    if (chance(15) && items.size() >= 2)
+        std::swap(items[0], items[size_t(pick(1, int(items.size()) - 1))]); // out of order
+    const int artistAt = chance(40) ? pick(0, int(items.size())) : -1;
+    const int discAt = !discList && chance(70) ? pick(0, int(items.size())) : -1;
+    for (size_t k = 0; k <= items.size(); ++k) {
+        if (chance(5))
+            noise();
+        if (int(k) == discAt)
+            title(TITLE_DISC, 5, "Disc " + suffix());
+        if (int(k) == artistAt)
+            title(TITLE_ARTIST, discList ? pick(1, 400) : 5, "Band " + suffix());
+        if (k < items.size())
+            title(itemKind, items[k], (discList ? "Disc " : "Song ") + QByteArray::number(items[k]) + ' ' + suffix());
+    }
+    if (chance(30)) {
+        // The end mark, naming the last item, the next one, or any.
+        const int which = pick(0, 2);
+        const int item = which == 2 ? pick(0, 500) : which == 0 ? items.back() : items.back() + 1;
+        shape.frames.push_back(test::textFrame(uint8_t(pick(2, 255)), itemKind, item, test::code(1)));
+        const QByteArray header = marks(itemKind) + QByteArray::number(item);
+        for (auto it = records.rbegin(); it != records.rend(); ++it)
+            if (it->first == header) {
+                it->second = itemKind == TITLE_ARTIST ? "* NO NAME *" : "* NO TITLE *";
+                break;
+            }
+    }
+    for (const auto& [header, text] : records) {
+        if (!header.isEmpty())
+            shape.stored += header + "\r\n";
+        shape.stored += text + "\r\n32\r\n0\r\n0\r\n";
+    }
+    return shape;
+}
+
+} // namespace
+
+// Title streams of every shape the frame rules allow, under a misbehaving line: a read that
+// ends well holds every title whole and once; only a fault that ends the exchange (the
+// changer's EOT for the PC's request) may fail it, with its box.
+TEST(Soak, TitleStreamShapes)
+{
+    soak(
+        "TitleStreamShapes", 60, 60'000, true,
+        [](SoakRig& rig, std::mt19937& rng, bool faulty, QString& why) {
+            const StreamShape shape = drawShape(rng);
+            rig.peer().setCommandHandler(0x00, 0x01, [frames = shape.frames](const sim::Request&) { return frames; });
+            const QString target = shape.dataKind == READ_USER_FILE_NAMES ? rig.shared.DataDir + "ufn.txt"
+                                                                          : rig.dir.path() + "/texttmp.txt";
+            const QByteArray old = "old\r\n";
+            writeFile(target, old);
+            TitleRequest request;
+            request.unit = 1;
+            request.dataKind = shape.dataKind;
+            request.itemTotal = shape.dataKind == READ_USER_FILE_NAMES ? 8 : 400;
+            request.discNo = shape.dataKind == READ_ONE_DISC ? 5 : 0;
+            LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
+            const bool read = rig.titles.Read_Changer_Text_to_File(line, request, target);
+            if (rig.shared.TarminalState == TARMINAL_READ)
+                line.release();
+            const QByteArray now = fileContent(target);
+            if (!read) {
+                if (now != old)
+                    why = "a failed read changed the file";
+                const bool ended = std::any_of(rig.script.begin(), rig.script.end(), [](const Fault& f) {
+                    return f.reached && f.name == "EOT for frame";
+                });
+                if (!faulty || !ended)
+                    why = "a read of a stream the changer may send failed";
+                return false;
+            }
+            if (now != shape.stored)
+                why = QStringLiteral("stored:\n%1\nexpected:\n%2")
+                          .arg(QString::fromLatin1(now), QString::fromLatin1(shape.stored));
+            return true;
+        },
+        false, {}, {Family::Line});
+}
+

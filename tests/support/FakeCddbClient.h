@@ -62,6 +62,8 @@ public:
     bool submitDisc(const CddbDiscRecord& record, QString* error) override
     {
         calls << QStringLiteral("submitDisc %1").arg(QString::fromLatin1(record.discId));
+        if (whileSubmitting)
+            whileSubmitting();
         if (!submitWorks) {
             if (error)
                 *error = QStringLiteral("The CDDB server did not take the disc.");
@@ -74,6 +76,8 @@ public:
     CddbQueryAnswer answer;
     // Runs inside each lookup, as if it happened while the lookup waited for the server.
     std::function<void()> whileWaiting;
+    // The same inside each submission.
+    std::function<void()> whileSubmitting;
     std::vector<CddbDiscRecord> fullRecords;
     std::vector<CddbDiscRecord> submitted;
     CddbIdentity identity;

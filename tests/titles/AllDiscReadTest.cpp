@@ -866,8 +866,9 @@ TEST(AllDiscRead, ARunOverAllFourHundredSlots)
     }
     EXPECT_TRUE(rig.titleFile(11).contains("Disc Title =\r\nOwn text\r\nTrack Title =\r\nFirst\r\n"));
     EXPECT_TRUE(rig.titleFile(13).contains("Disc Title =\r\nFilm text\r\nTitle Title =\r\nA\r\nB\r\nC\r\n"));
-    // The empty slots failed their disc id read, each with its own box.
-    EXPECT_EQ(rig.boxes.messages.size(), 40);
+    // The changer reports the empty slots without a media kind: no id is asked of them
+    // and no failure shown; they have no block.
+    EXPECT_TRUE(rig.boxes.messages.empty());
     EXPECT_FALSE(rig.workFilesLeft());
     EXPECT_TRUE(rig.shared.ModeChangePending);
 }

@@ -150,8 +150,9 @@ TEST_F(CddbLookupTest, ClosingTheCandidateListFindsNothing)
     EXPECT_EQ(errors()[0].message, "Title Data is not found");
     EXPECT_EQ(errors()[0].caption, "READ DISC Number : 12");
     EXPECT_EQ(errors()[0].arg, 0);
-    EXPECT_FALSE(exists("DISC12.txt")); // stashed all the same
-    EXPECT_TRUE(exists("t0b025603._xt"));
+    // Nothing found replaces nothing: the slot's file stays for the form to show.
+    EXPECT_TRUE(exists("DISC12.txt"));
+    EXPECT_FALSE(exists("t0b025603._xt"));
     EXPECT_TRUE(uploaded.isEmpty());
     EXPECT_EQ(Check_Past_List(dataDir, kId), 255);
     EXPECT_EQ(shared.CddbDiscLoaded, 2);

@@ -6,6 +6,7 @@
 #include "support/FakeCddbClient.h"
 #include "support/RecordingLinkUi.h"
 #include "titles/CddbLookup.h"
+#include "titles/DiscData.h"
 #include "TitleStoreFixture.h"
 
 #include <QAction>
@@ -106,6 +107,8 @@ struct SubmitRig : CddbMenuTest {
         client.answer.match.category = "rock";
         client.answer.match.title = "Old";
         client.answer.match.trackTitles = {"One", "Two"};
+        // The road that looked the disc up learned that its slot holds it.
+        ASSERT_TRUE(Write_DISCDATA(dataDir, idOf(12, {11, 2, 86, 3}), kTwoTracks, 1, 2, 0, 0, 0x20));
         ASSERT_EQ(lookup.Web_search_CDDB(idOf(12, {11, 2, 86, 3}), kTwoTracks, 1, 2), 0);
         written = get("DISC12.txt");
         dialogs.onOpened = [](QDialog* d) {

@@ -239,7 +239,9 @@ TEST_F(CddbWorkerTest, ATricklingServerEndsTheLookupWithinItsTimeOut)
     EXPECT_EQ(get("DISC12.txt"), "keep");
     EXPECT_FALSE(exists("pastlist.lst"));
     EXPECT_TRUE(serverSawEveryCallEnd());
-    EXPECT_FALSE(worker.busy());
+    // The call cut at the time-out comes out of the client on its own thread: promptly,
+    // though not always before the wait returns on a busy host.
+    EXPECT_TRUE(within(1000, [&] { return !worker.busy(); }));
 }
 
 // Read ALL DISCS's Cancel gives a call up; a single-disc lookup right after keeps a Cancel
@@ -282,7 +284,15 @@ TEST(CddbWorker, ACallThatCannotBeCutHoldsUpNeitherTheNextCancelNorTheEnd)
     auto worker = std::make_unique<CddbWorkerClient>(sim, stuck);
     bool firstCancelled = false;
     worker->setCancelCheck([&] { return firstCancelled; });
-    sim.scheduleMs(200, [&] { firstCancelled = true; });
+    // Cancel once the call is inside the client: on a busy host the worker's thread may
+    // enter it well after the wait began.
+    std::function<void()> cancelOnceInside = [&] {
+        if (stuck.started == 1)
+            firstCancelled = true;
+        else
+            sim.scheduleMs(10, cancelOnceInside);
+    };
+    sim.scheduleMs(200, cancelOnceInside);
     EXPECT_TRUE(worker->lookupByToc("150 20260 45000").cancelled);
     EXPECT_TRUE(worker->busy());
 

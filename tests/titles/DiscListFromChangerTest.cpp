@@ -4,9 +4,13 @@
 #include "link/ReadRig.h"
 #include "platform/SharedProcs.h"
 #include "store/DataFiles.h"
+#include "titles/DiscData.h"
 #include "titles/DiscListFile.h"
+#include "titles/SlotCheck.h"
 
 #include <gtest/gtest.h>
+
+#include <numeric>
 
 using namespace tarvex;
 using namespace tarvex::test;
@@ -35,8 +39,8 @@ DiscListRefresh refresh(ReadRig& rig)
 
 } // namespace
 
-// A title read that ends before its last slot is a failed read: the old list stays and
-// the error box tells the user. On a line paced at 9600 baud, slot 4's frame with its LEN
+// A title read that breaks off is a failed read: the old list stays and the error box
+// tells the user. On a line paced at 9600 baud, slot 4's frame with its LEN
 // high byte damaged (LEN 273) is dropped as soon as its length shows; its item byte 04h,
 // which comes next, is skipped with the rest of it and never taken for the changer's EOT.
 TEST(DiscListFromChanger, AReadCutShortKeepsTheOldListAndTellsTheUser)
@@ -51,7 +55,7 @@ TEST(DiscListFromChanger, AReadCutShortKeepsTheOldListAndTellsTheUser)
              ASSERT_EQ(sim::byteAt(f[3], 7), 0x04);
              f[3][3] = '\x01';
          }},
-        {"the changer's EOT after slot 3", [](std::vector<QByteArray>& f) { f.resize(3); }},
+        {"the changer silent after slot 3", [](std::vector<QByteArray>& f) { f.resize(3); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,6 +67,7 @@ TEST(DiscListFromChanger, AReadCutShortKeepsTheOldListAndTellsTheUser)
         std::vector<QByteArray> frames = discTitleFrames();
         c.cut(frames);
         answerWith(rig, frames);
+        rig.peer().faults.missingFinalEot = 1;
 
         const DiscListRefresh result = refresh(rig);
         EXPECT_TRUE(result);
@@ -73,24 +78,24 @@ TEST(DiscListFromChanger, AReadCutShortKeepsTheOldListAndTellsTheUser)
     }
 }
 
-// A title frame of kind 0 carries no marks: its record stands for the slot at its place in
-// the read, so a title that reads "##3" is the title of its own slot and never slot 3's.
-TEST(DiscListFromChanger, ATitleWithoutMarksIsTheSlotAtItsPlace)
+// A title frame of kind 0 carries no marks and is no slot: the list holds the slots the
+// changer reported, each with its own title, and a title that reads "##3" is nobody's.
+TEST(DiscListFromChanger, ATitleWithoutMarksIsNoSlot)
 {
     struct Case {
         const char* name;
         std::function<void(std::vector<QByteArray>&)> make;
-        QByteArray slot7;
+        std::vector<int> listed;
     };
+    std::vector<int> all(400);
+    std::iota(all.begin(), all.end(), 1);
+    std::vector<int> but7 = all;
+    but7.erase(but7.begin() + 6);
     const std::vector<Case> cases = {
-        {"slot 7 as a kind-0 frame among kind 1",
-         [](std::vector<QByteArray>& f) { f[6] = titleFrame(0, 0, "##3"); }, "##3"},
-        {"every slot as a kind-0 frame",
-         [](std::vector<QByteArray>& f) {
-             for (size_t i = 0; i < f.size(); ++i)
-                 f[i] = titleFrame(0, 0, i == 6 ? QByteArray("##3") : slotTitle(int(i) + 1));
-         },
-         "##3"},
+        {"slot 7 as a kind-0 frame among kind 1", [](std::vector<QByteArray>& f) { f[6] = titleFrame(0, 0, "##3"); },
+         but7},
+        {"a kind-0 frame between slots 99 and 100",
+         [](std::vector<QByteArray>& f) { f.insert(f.begin() + 99, titleFrame(0, 0, "##3")); }, all},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,11 +109,34 @@ TEST(DiscListFromChanger, ATitleWithoutMarksIsTheSlotAtItsPlace)
         EXPECT_TRUE(result.listRead);
         const auto records = readDiscList(discListPath(rig.shared.DataDir));
         ASSERT_TRUE(records);
-        ASSERT_EQ(records->size(), 400u);
-        for (int n = 1; n <= 400; ++n) {
-            const QByteArray title = n == 7 ? c.slot7 : slotTitle(n);
-            EXPECT_EQ((*records)[size_t(n - 1)].line1, Bracket_Number(int16_t(n)) + title) << "slot " << n;
+        ASSERT_EQ(records->size(), c.listed.size());
+        for (size_t i = 0; i < c.listed.size(); ++i) {
+            const int n = c.listed[i];
+            EXPECT_EQ((*records)[i].line1, Bracket_Number(int16_t(n)) + slotTitle(n)) << "slot " << n;
         }
         EXPECT_TRUE(rig.errorBoxes().empty());
     }
+}
+
+// The changer's title read reports a slot without a disc: the PC knows no disc there any
+// more, and its block goes. A disc that only carries that title keeps its block.
+TEST(DiscListFromChanger, ASlotReportedEmptyLosesItsBlock)
+{
+    ReadRig rig;
+    std::vector<QByteArray> frames = discTitleFrames();
+    frames[4] = titleFrame(TITLE_DISC, 5, QByteArray(1, '\0'), 0);
+    frames[5] = titleFrame(TITLE_DISC, 6, "* NO DISC *", 0x20);
+    answerWith(rig, frames);
+    for (int n : {5, 6, 7}) {
+        DiscIdRecord id;
+        id.value(1) = int16_t(n);
+        id.value(2) = int16_t(n);
+        TocTable toc;
+        ASSERT_TRUE(Write_DISCDATA(rig.shared.DataDir, id, toc, 1, 1, 0, 0, 0x10));
+    }
+
+    ASSERT_TRUE(refresh(rig).listRead);
+    EXPECT_EQ(slotRecord(rig.shared.DataDir, 5), DiscIdRecord{});
+    EXPECT_EQ(slotRecord(rig.shared.DataDir, 6).value(2), 6);
+    EXPECT_EQ(slotRecord(rig.shared.DataDir, 7).value(2), 7);
 }

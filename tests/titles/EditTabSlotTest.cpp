@@ -83,6 +83,27 @@ struct SlotRig {
             [&] { return !rig.shared.AllReadContinue && !rig.shared.FormBusy && rig.shared.TarminalState == TARMINAL_FREE; },
             10 * 60 * 1000));
     }
+    // Another disc (or none) put into slot n by hand; the program has the changer's report.
+    void swap(int n, const sim::Slot& disc)
+    {
+        rig.changer.model.swapDisc(n, disc);
+        rig.changer.peer.sendStatusReport();
+        const int media = rig.changer.model.media;
+        ASSERT_TRUE(rig.runUntil([&] { return rig.shared.status.DiscKind == media; }, 60 * 1000));
+    }
+    // The changer reports slot 12 in the player without media, ready or not, and the
+    // Control tab presents what it reports.
+    void reportWithoutMedia(bool ready)
+    {
+        rig.changer.model.setCurrentDisc(kSlot);
+        rig.changer.model.media = 0;
+        rig.changer.model.access = ready ? 1 : 0;
+        rig.changer.peer.sendStatusReport();
+        const ChangerStatus& s = rig.shared.status;
+        ASSERT_TRUE(rig.runUntil(
+            [&] { return s.CurDiscNo == kSlot && s.DiscKind == 0 && s.DiscReady == (ready ? 1 : 0); }, 60 * 1000));
+        rig.panels->presentation().Show_Loaded_Disc();
+    }
     // The disc in slot n is reported in the player and presented on the Control tab.
     void present(int n)
     {
@@ -122,13 +143,45 @@ struct SlotRig {
     DiscIdRecord id;
 };
 
+// Another disc in slot 12, without text of its own.
+sim::Slot plainDisc()
+{
+    return sim::Slot::audioCd(4, "Memory Plain", "Artist Plain");
+}
+
+sim::Slot dvdDisc()
+{
+    return sim::Slot::dvd("12345678", {3, 4}, "Memory DVD");
+}
+
 TEST(EditTabSlot, NoSaveRoadWritesASlotThatHoldsAnotherDiscAndTheEditsComeBackWithTheirDisc)
 {
-    enum class Change { ReadAllDiscs, Presented };
-    enum class Road { SaveButton, LoadingAnother, Closing };
-    for (Change change : {Change::ReadAllDiscs, Change::Presented}) {
-        for (Road road : {Road::SaveButton, Road::LoadingAnother, Road::Closing}) {
-            SCOPED_TRACE(::testing::Message() << "change " << int(change) << " road " << int(road));
+    // How the PC learns what slot 12 holds now.
+    enum class By { ReadAllDiscs, PresentedLookupNo, PresentedLookupYes, StatusReport };
+    struct Change {
+        const char* name;
+        By by;
+        sim::Slot (*disc)();
+    };
+    const Change changes[] = {
+        {"read: a disc with text", By::ReadAllDiscs, newDisc},
+        {"read: a disc without text", By::ReadAllDiscs, plainDisc},
+        {"read: a DVD", By::ReadAllDiscs, dvdDisc},
+        {"read: an empty slot", By::ReadAllDiscs, [] { return sim::Slot{}; }},
+        {"presented: a disc with text", By::PresentedLookupNo, newDisc},
+        {"presented, lookup NO: a disc without text", By::PresentedLookupNo, plainDisc},
+        {"presented: a DVD", By::PresentedLookupNo, dvdDisc},
+        {"presented, lookup YES: a disc without text", By::PresentedLookupYes, plainDisc},
+        {"reported: an empty slot", By::StatusReport, [] { return sim::Slot{}; }},
+    };
+    enum class Road { SaveButton, LoadingAnother, Closing, SubmitChanges, NewDiscSubmit };
+    int round = 0;
+    for (const Change& change : changes) {
+        for (Road road : {Road::SaveButton, Road::LoadingAnother, Road::Closing, Road::SubmitChanges,
+                          Road::NewDiscSubmit}) {
+            // The old disc comes back in its own slot or in another one, in turn.
+            const int back = ++round % 2 ? kSlot : 14;
+            SCOPED_TRACE(::testing::Message() << change.name << ", road " << int(road) << ", back in " << back);
             SlotRig fresh;
             fresh.SetUp();
             ASSERT_TRUE(fresh.model().loaded());
@@ -136,48 +189,86 @@ TEST(EditTabSlot, NoSaveRoadWritesASlotThatHoldsAnotherDiscAndTheEditsComeBackWi
             r.type(r.tab().TxtDTitle1(), "Edited on the tab");
             ASSERT_TRUE(fresh.model().TextChanged);
 
-            // The new disc's text takes the slot's title file; the old disc's goes to the stash.
-            r.changer.model.database.slot(kSlot) = newDisc();
+            fresh.swap(kSlot, change.disc());
+            const bool empty = !r.changer.model.database.slot(kSlot).loaded;
             r.changer.model.database.discTextReads = 1;
-            if (change == Change::ReadAllDiscs)
+            switch (change.by) {
+            case By::ReadAllDiscs:
                 fresh.readAllDiscs(kSlot);
-            else
+                break;
+            case By::PresentedLookupNo:
+            case By::PresentedLookupYes:
+                r.answers = {change.by == By::PresentedLookupYes ? "YES" : "NO"};
                 fresh.present(kSlot);
-            const DiscIdRecord now = r.idOfSlot(kSlot);
-            ASSERT_NE(now, fresh.id);
+                break;
+            case By::StatusReport:
+                // The changer has looked into the slot: ready, without media.
+                fresh.reportWithoutMedia(true);
+                break;
+            }
+            const SlotCheck learned = checkSlot(r.shared.DataDir, fresh.id);
+            ASSERT_FALSE(learned.holds);
+            if (empty)
+                ASSERT_EQ(learned.found, DiscIdRecord{});
+            else
+                ASSERT_EQ(learned.found, r.idOfSlot(kSlot));
             const SlotRig::Slot12 before = fresh.slot12();
-            ASSERT_FALSE(checkSlot(r.shared.DataDir, fresh.id).holds);
             r.boxes.clear();
 
-            r.answers = {"YES", "OK"};
             switch (road) {
             case Road::SaveButton:
+                r.answers = {"YES", "OK"};
                 r.tab().saveButton()->click();
                 break;
             case Road::LoadingAnother:
+                r.answers = {"YES", "OK"};
                 ASSERT_TRUE(r.chooseDisc(13));
                 EXPECT_EQ(fresh.model().EditDiscNo, 13);
                 break;
             case Road::Closing: {
+                r.answers = {"YES", "OK"};
                 bool cancel = false;
                 r.window->Form_Unload(cancel);
                 EXPECT_FALSE(cancel);
                 break;
             }
+            case Road::SubmitChanges:
+                // The titles sent wait under the old disc's id; the tab keeps its edits.
+                r.answers = {"OK", "OK"};
+                r.submitChanges(fresh.id, "Sent", {"S1", "S2", "S3"});
+                EXPECT_TRUE(fresh.model().TextChanged);
+                break;
+            case Road::NewDiscSubmit:
+                // The disc editor closed unchanged; the reload of the slot asks the save question.
+                r.panels->cddbLookup().dialogs().onOpened = [](QDialog* d) { d->reject(); };
+                r.answers = {"YES", "OK", "NO"};
+                r.panels->cddbMenu().mnuCDDB2_NSM_Click();
+                r.panels->cddbLookup().dialogs().onOpened = nullptr;
+                break;
             }
-            EXPECT_TRUE(fresh.slot12() == before);
-            EXPECT_EQ(r.boxes.filter("Slot 12 now holds disc " + discIdTextLower(now)).size(), 1)
-                << r.boxes.join('|').toStdString();
-            EXPECT_FALSE(r.tab().model().TextChanged);
+            const SlotRig::Slot12 after = fresh.slot12();
+            if (road == Road::NewDiscSubmit) {
+                // The reload reads the new disc anew: only the edits are kept out of the slot.
+                EXPECT_FALSE(after.titleFile.contains("Edited on the tab"));
+                EXPECT_FALSE(after.discList.contains("Edited on the tab"));
+                EXPECT_NE(after.memory.title, "Edited on the tab");
+                EXPECT_FALSE(checkSlot(r.shared.DataDir, fresh.id).holds);
+            } else {
+                EXPECT_TRUE(after == before);
+            }
+            const QString now = empty ? QStringLiteral("Slot 12 now holds no disc the PC knows")
+                                      : QStringLiteral("Slot 12 now holds disc ") + discIdTextLower(r.idOfSlot(kSlot));
+            EXPECT_EQ(r.boxes.filter(now).size(), 1) << r.boxes.join('|').toStdString();
 
-            // The old disc back in its slot and read again: the edits are its titles again.
-            r.changer.model.database.slot(kSlot) = discOfSlot12();
-            fresh.readAllDiscs(kSlot);
-            r.answers = {};
-            ASSERT_TRUE(r.chooseDisc(kSlot));
-            EXPECT_EQ(fresh.model().EditDiscId, fresh.id);
-            EXPECT_EQ(r.tab().TxtDTitle1()->text(), "Edited on the tab");
+            // The old disc back and read again: the edits are its titles again.
+            fresh.swap(back, discOfSlot12());
+            fresh.readAllDiscs(back);
+            r.answers = {"YES", "OK"};
+            ASSERT_TRUE(r.chooseDisc(back));
+            EXPECT_EQ(fresh.model().EditDiscId.value(1), back);
+            EXPECT_EQ(r.tab().TxtDTitle1()->text(), "Edited on the tab") << r.boxes.join('|').toStdString();
             EXPECT_EQ(r.tab().TxtDTitle2()->text(), "Memory 12");
+            EXPECT_FALSE(fresh.model().TextChanged);
         }
     }
 }
@@ -263,6 +354,22 @@ TEST(EditTabSlot, AUserFileByteOrMusicTypeNotReadIsNeitherSentNorWritten)
             EXPECT_EQ(fresh.blockValue("MTYPE_12"), "3");
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A report of the slot without media while the disc is not ready (a disc still loading)
+// says nothing of what the slot holds: its block stays.
+TEST(EditTabSlot, AReportWithoutMediaWhileNotReadyKeepsTheSlotsDisc)
+{
+    SlotRig t;
+    t.SetUp();
+    EditTabRig& r = t.rig;
+    ASSERT_TRUE(r.inPlayer(kSlot));
+    t.reportWithoutMedia(false);
+    EXPECT_TRUE(checkSlot(r.shared.DataDir, t.id).holds);
 }
 
 } // namespace
