@@ -403,7 +403,12 @@ void EditTabLoad::finish()
     m_tab.Show_Disc_Kind_Icon(m_model.EditDiscKind);
     DiscIdRecord loaded = m_model.EditDiscId;
     loaded.value(1) = m_model.EditDiscNo;
-    m_model.slotAtLoad = checkSlot(m_loadDir, loaded).found;
+    // The slot as the load's read of the disc data file found it, while the file stays as
+    // read; else read now, the file taken as read (nothing runs in between).
+    if (!m_model.slotSeen.unchanged(discDataPath(m_loadDir))) {
+        m_model.slotSeen.take(discDataPath(m_loadDir));
+        m_model.slotAtLoad = checkSlot(m_loadDir, loaded).found;
+    }
     m_model.finishLoad();
 }
 

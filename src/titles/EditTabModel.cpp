@@ -19,6 +19,7 @@ void EditTabModel::startLoad(int n)
     userFileKnown = false;
     musicTypeKnown = false;
     slotAtLoad = DiscIdRecord{};
+    slotSeen.clear();
 }
 
 int16_t EditTabModel::firstRowTrackNo() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/DiscTypes.h"
+#include "store/DiscDataFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -50,6 +51,10 @@ public:
     // failed read leaves 0 in the model, and writing it would erase the changer's value.
     bool userFileKnown = false;
     bool musicTypeKnown = false;
+
+    // The disc data file as it stood when slotAtLoad was taken from it: while it stands so,
+    // the slot still holds that disc, and a save needs no read of the file to know it.
+    DiscDataSeen slotSeen;
 
     // The id the disc data file gave the slot when the load ended (all 0 for none): for a
     // disc whose id was not read, what the slot must still hold for a save to write it.
