@@ -4,8 +4,9 @@
 // ways, which logs when each of its units has left the line and when the PC's bytes arrive;
 // the reference PC is bench-ideal-pc, which answers every unit at once. Windows are drawn on
 // the platform QT_QPA_PLATFORM names (offscreen by default), start-up also under Xvfb when it
-// is installed. A run that failed is named, left out of the figures and counted; the exit
-// status is 1 when a figure could not be measured.
+// is installed. A run that failed is named, left out of the figures and counted. Each figure
+// is compared with its target; the exit status is 1 when a figure misses its target or could
+// not be measured.
 #include "bench/LineLog.h"
 
 #include <QCoreApplication>
@@ -406,11 +407,53 @@ Figures runHelper(const QString& program, const QStringList& args, const QProces
 
 // ---- The table --------------------------------------------------------------------------
 
+// What a figure must reach: its value, or its ratio to the reference, at most or at least a
+// bound. The environment variable TARVEX_BENCH_TARGET_<key> sets another bound, so that a
+// run can be held to a tighter one (or made to miss on purpose).
+struct Target {
+    enum class Of { None, Value, Ratio };
+    Of of = Of::None;
+    bool atMost = true;
+    double bound = 0;
+    const char* key = "";
+    const char* unit = "";
+
+    static Target none() { return {}; }
+    static Target ratioAtMost(const char* key, double bound) { return {Of::Ratio, true, bound, key}; }
+    static Target valueAtLeast(const char* key, double bound, const char* unit)
+    {
+        return {Of::Value, false, bound, key, unit};
+    }
+    static Target valueAtMost(const char* key, double bound, const char* unit)
+    {
+        return {Of::Value, true, bound, key, unit};
+    }
+
+    double effectiveBound() const
+    {
+        bool ok = false;
+        const double set = qEnvironmentVariable(qPrintable(QStringLiteral("TARVEX_BENCH_TARGET_") + QLatin1String(key)))
+                               .toDouble(&ok);
+        return ok ? set : bound;
+    }
+    QString text() const
+    {
+        if (of == Of::None)
+            return QString();
+        const QString b = QString::number(effectiveBound());
+        return QStringLiteral("%1%2 %3%4")
+            .arg(of == Of::Ratio ? QStringLiteral("ratio ") : QString(), atMost ? QStringLiteral("<=") : QStringLiteral(">="), b,
+                 *unit ? QLatin1Char(' ') + QLatin1String(unit) : QString());
+    }
+    bool met(double x) const { return atMost ? x <= effectiveBound() : x >= effectiveBound(); }
+};
+
 struct Row {
-    QString figure, value, reference, ratio, target;
+    QString figure, value, reference, ratio, target, verdict;
 };
 std::vector<Row> rows;
 QStringList unmeasured;
+QStringList missed;
 
 QString num(double v, int decimals)
 {
@@ -441,46 +484,96 @@ Series one(double v)
     return s;
 }
 
-// A figure and its reference, medians with their spreads (min..max over the runs); a
-// missing one is told at the end and makes the exit status 1.
-void row(const QString& figure, const Series& value, const Series& reference, int decimals, const QString& target,
+// A figure and its reference, medians with their spreads (min..max over the runs), compared
+// with the target. A missing one is told at the end; a missing one or a miss makes the exit
+// status 1.
+void row(const QString& figure, const Series& value, const Series& reference, int decimals, const Target& target,
          bool hasReference = true)
 {
-    if (value.empty() || (hasReference && reference.empty()))
+    const bool measured = !value.empty() && (!hasReference || !reference.empty());
+    if (!measured)
         unmeasured << figure;
-    const bool ratio = hasReference && !value.empty() && !reference.empty() && reference.median() > 0;
+    const bool ratio = hasReference && measured && reference.median() > 0;
+    QString verdict = QStringLiteral("-");
+    if (target.of != Target::Of::None) {
+        const bool comparable = target.of == Target::Of::Value ? measured : ratio;
+        const double x = target.of == Target::Of::Value ? value.median() : ratio ? value.median() / reference.median() : 0;
+        verdict = !comparable ? QStringLiteral("UNMEASURED") : target.met(x) ? QStringLiteral("ok") : QStringLiteral("MISSES");
+        if (comparable && !target.met(x))
+            missed << figure;
+        else if (!comparable && measured)
+            unmeasured << figure;
+    }
     rows.push_back({figure, cell(value, decimals), hasReference ? cell(reference, decimals) : QStringLiteral("-"),
-                    ratio ? num(value.median() / reference.median(), 3) : QStringLiteral("-"), target});
+                    ratio ? num(value.median() / reference.median(), 3) : QStringLiteral("-"), target.text(), verdict});
 }
 
-void textRow(const QString& figure, const QString& value, const QString& reference, const QString& target)
+// A row told in words; within says whether it meets its target (none when it has none).
+void textRow(const QString& figure, const QString& value, const QString& reference, const QString& target,
+             std::optional<bool> within = std::nullopt)
 {
-    rows.push_back({figure, value, reference, QStringLiteral("-"), target});
+    if (within && !*within)
+        missed << figure;
+    rows.push_back({figure, value, reference, QStringLiteral("-"), target,
+                    !within ? QStringLiteral("-") : *within ? QStringLiteral("ok") : QStringLiteral("MISSES")});
 }
 
 void printTable()
 {
     const std::vector<Row> all = [] {
-        std::vector<Row> r{{"figure", "tarvexplus", "reference", "ratio", "target"}};
+        std::vector<Row> r{{"figure", "tarvexplus", "reference", "ratio", "target", "verdict"}};
         r.insert(r.end(), rows.begin(), rows.end());
         return r;
     }();
-    int w[5] = {};
+    constexpr int Columns = 6;
+    int w[Columns] = {};
     for (const Row& r : all)
-        for (int c = 0; c < 5; ++c)
+        for (int c = 0; c < Columns; ++c)
             w[c] = std::max<int>(w[c], int((&r.figure)[c].size()));
     for (size_t i = 0; i < all.size(); ++i) {
         QString line = QStringLiteral("|");
-        for (int c = 0; c < 5; ++c)
+        for (int c = 0; c < Columns; ++c)
             line += QLatin1Char(' ') + (&all[i].figure)[c].leftJustified(w[c]) + QStringLiteral(" |");
         std::printf("%s\n", qPrintable(line));
         if (i == 0) {
             QString rule = QStringLiteral("|");
-            for (int c = 0; c < 5; ++c)
+            for (int c = 0; c < Columns; ++c)
                 rule += QString(w[c] + 2, QLatin1Char('-')) + QLatin1Char('|');
             std::printf("%s\n", qPrintable(rule));
         }
     }
+}
+
+// The instructions callgrind counts for `bench-inprocess count <what> <n>`: the measured work
+// only (the helper tells callgrind where it starts and ends). nullopt when valgrind is not
+// installed or the run failed.
+std::optional<double> countedInstructions(const QString& inprocess, const QString& what, int n,
+                                          const QProcessEnvironment& env, const QString& dir)
+{
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    if (valgrind.isEmpty())
+        return std::nullopt;
+    const QString out = dir + QStringLiteral("/callgrind-%1-%2.out").arg(what).arg(n);
+    QProcess p;
+    p.setProgram(valgrind);
+    p.setArguments({QStringLiteral("--tool=callgrind"), QStringLiteral("--instr-atstart=no"),
+                    QStringLiteral("--collect-atstart=no"), QStringLiteral("--callgrind-out-file=") + out, inprocess,
+                    QStringLiteral("count"), what, QString::number(n)});
+    p.setProcessEnvironment(env);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start();
+    if (!waitFor([&] { return p.state() == QProcess::NotRunning; }, 900000)) {
+        stop(p);
+        return std::nullopt;
+    }
+    QFile f(out);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("totals:"))
+            return line.mid(7).trimmed().split(' ').value(0).toDouble();
+    return std::nullopt;
 }
 
 // ---- The runs ---------------------------------------------------------------------------
@@ -707,6 +800,16 @@ int main(int argc, char** argv)
     note(QStringLiteral("the Edit tab's load and save against a plain read and atomic rewrite"));
     const Figures edit = runHelper(b.paths.inprocess, {QStringLiteral("edit"), QStringLiteral("7")},
                                    windowEnv(base, ""), 300000);
+    note(QStringLiteral("instructions of Read ALL DISCS and of the Edit tab's load and save (callgrind)"));
+    std::map<QString, Series> instructions;
+    for (const char* what : {"allread", "load", "save"}) {
+        for (int n : {100, 400}) {
+            if (const auto count = countedInstructions(b.paths.inprocess, QLatin1String(what), n, windowEnv(base, ""), b.dir))
+                instructions[QStringLiteral("%1-%2").arg(QLatin1String(what)).arg(n)].add(*count);
+            else
+                note(QStringLiteral("no instruction count of %1 at %2 (is valgrind installed?)").arg(QLatin1String(what)).arg(n));
+        }
+    }
 
     // ---- The table ---------------------------------------------------------------------
     const std::optional<TitleRead> programRead = program.medianRead();
@@ -716,39 +819,40 @@ int main(int argc, char** argv)
     };
     textRow(QStringLiteral("400-title reads failed (left out of every line figure)"),
             QStringLiteral("%1 of %2").arg(program.failed()).arg(program.attempted),
-            QStringLiteral("%1 of %2").arg(ideal.failed()).arg(ideal.attempted), QStringLiteral("0"));
+            QStringLiteral("%1 of %2").arg(ideal.failed()).arg(ideal.attempted), QStringLiteral("0"),
+            program.failed() == 0 && ideal.failed() == 0);
     row(QStringLiteral("400-title read: wire-limited time / elapsed"), program.wireRatio, ideal.wireRatio, 4,
-        "ratio >= 0.99");
+        Target::valueAtLeast("WIRE_RATIO", 0.99, ""));
     row("400-title read: elapsed (s), the median run", readFigure(programRead, [](const TitleRead& r) { return r.seconds; }),
-        readFigure(idealRead, [](const TitleRead& r) { return r.seconds; }), 3, "");
+        readFigure(idealRead, [](const TitleRead& r) { return r.seconds; }), 3, Target::none());
     row("400-title read: bytes both ways, the median run",
         readFigure(programRead, [](const TitleRead& r) { return double(r.bytes); }),
-        readFigure(idealRead, [](const TitleRead& r) { return double(r.bytes); }), 0, "");
-    row("400-title read: CPU of the PC (ms)", program.cpuMs, ideal.cpuMs, 1, "");
+        readFigure(idealRead, [](const TitleRead& r) { return double(r.bytes); }), 0, Target::none());
+    row("400-title read: CPU of the PC (ms)", program.cpuMs, ideal.cpuMs, 1, Target::none());
     const auto turns = [](const LineRuns& l, double p) {
         return l.turns.empty() ? Series{} : one(percentile(l.turns, p));
     };
-    row("turnaround median (ms)", turns(program, 0.5), turns(ideal, 0.5), 3, "<= 0.3 ms");
-    row("turnaround p99 (ms)", turns(program, 0.99), turns(ideal, 0.99), 3, "ratio <= 1.2");
-    row("turnaround max (ms)", turns(program, 1.0), turns(ideal, 1.0), 3, "<= 3 ms");
+    row("turnaround median (ms)", turns(program, 0.5), turns(ideal, 0.5), 3, Target::valueAtMost("TURN_MEDIAN", 0.3, "ms"));
+    row("turnaround p99 (ms)", turns(program, 0.99), turns(ideal, 0.99), 3, Target::ratioAtMost("TURN_P99", 1.2));
+    row("turnaround max (ms)", turns(program, 1.0), turns(ideal, 1.0), 3, Target::valueAtMost("TURN_MAX", 3, "ms"));
     row(QStringLiteral("turnarounds measured (complete runs pooled)"), one(double(program.turns.size())),
-        one(double(ideal.turns.size())), 0, "");
+        one(double(ideal.turns.size())), 0, Target::none());
     row(QStringLiteral("idle CPU over %1 s (% of a core), bare window with two 2 ms timers").arg(IdleSeconds),
-        idleProgram, idleBareTimers, 3, "ratio <= 1.2");
+        idleProgram, idleBareTimers, 3, Target::ratioAtMost("IDLE_CPU", 1.2));
     row(QStringLiteral("idle CPU over %1 s (% of a core), bare window without timers").arg(IdleSeconds), idleProgram,
-        idleBareWindow, 3, "");
+        idleBareWindow, 3, Target::none());
     row(QStringLiteral("idle wake-ups a second over %1 s, bare window without timers").arg(IdleSeconds), wakesProgram,
-        wakesBareWindow, 1, "");
+        wakesBareWindow, 1, Target::none());
     row(QStringLiteral("start-up to main window painted, less the %1 ms splash (ms), %2").arg(SplashMs).arg(
             windowEnv(base, "").value(QStringLiteral("QT_QPA_PLATFORM"))),
-        startups, bareStartups, 1, "ratio <= 1.5");
+        startups, bareStartups, 1, Target::ratioAtMost("STARTUP", 1.5));
     if (display)
         row(QStringLiteral("start-up to main window painted, less the %1 ms splash (ms), Xvfb").arg(SplashMs), xStartups,
-            xBareStartups, 1, "ratio <= 1.5");
+            xBareStartups, 1, Target::ratioAtMost("STARTUP_X", 1.5));
     else {
         // A figure the table cannot give is a bench that did not measure.
         textRow(QStringLiteral("start-up under Xvfb"), QStringLiteral("not installed"), QStringLiteral("-"),
-                QStringLiteral("ratio <= 1.5"));
+                Target::ratioAtMost("STARTUP_X", 1.5).text());
         unmeasured << QStringLiteral("start-up under Xvfb (Xvfb not installed or not started)");
     }
     for (const char* step : {"fill", "by-name", "by-number", "no-dvd", "no-cd", "all-kinds"}) {
@@ -756,7 +860,7 @@ int main(int argc, char** argv)
             const QString name = QStringLiteral("%1-%2").arg(QLatin1String(step)).arg(n);
             row(QStringLiteral("Control tab lists, %1 discs: %2 (ms)").arg(n).arg(QLatin1String(step)),
                 scaled(lists[name], 1e-3), scaled(lists[QStringLiteral("bare-") + name], 1e-3),
-                3, "ratio <= 2");
+                3, Target::ratioAtMost("LISTS", 2));
         }
     }
     {
@@ -764,46 +868,59 @@ int main(int argc, char** argv)
         const Series& at400 = allRead[QStringLiteral("allread-cpu-per-disc-ms-400")];
         textRow(QStringLiteral("Read ALL DISCS runs failed"),
                 QStringLiteral("%1 of %2").arg(allRead.failures.size()).arg(2 * Runs), QStringLiteral("-"),
-                QStringLiteral("0"));
+                QStringLiteral("0"), allRead.failures.isEmpty());
         row(QStringLiteral("Read ALL DISCS, program CPU per disc (ms): 400 discs against 100"), at400, at100, 3,
-            "ratio <= 1.2");
+            Target::ratioAtMost("ALLREAD_CPU", 1.2));
         row(QStringLiteral("Read ALL DISCS, in-process changer's CPU per disc (ms, taken out): 400 / 100"),
             allRead[QStringLiteral("allread-changer-cpu-per-disc-ms-400")],
-            allRead[QStringLiteral("allread-changer-cpu-per-disc-ms-100")], 3, "");
+            allRead[QStringLiteral("allread-changer-cpu-per-disc-ms-100")], 3, Target::none());
+        const auto perDisc = [&instructions](int n) {
+            return scaled(instructions[QStringLiteral("allread-%1").arg(n)], 1e-6 / n);
+        };
+        row(QStringLiteral("Read ALL DISCS, program instructions per disc (M): 400 discs against 100"), perDisc(400),
+            perDisc(100), 3, Target::ratioAtMost("ALLREAD_INSTRUCTIONS", 1.05));
     }
     textRow(QStringLiteral("Edit tab figures of failed runs (left out)"), QString::number(edit.failures.size()), QStringLiteral("-"),
-            QStringLiteral("0"));
+            QStringLiteral("0"), edit.failures.isEmpty());
     for (const char* op : {"load", "save"}) {
+        const bool load = std::string_view(op) == "load";
         for (int n : {100, 400}) {
             for (const char* what : {"wall", "cpu"}) {
                 const QString name = QStringLiteral("edit-%1-%2-ms-%3").arg(QLatin1String(op), QLatin1String(what)).arg(n);
                 const QString ref = QStringLiteral("%1-%2-ms-%3")
-                                        .arg(QLatin1String(std::string_view(op) == "load" ? "plain-read" : "atomic-rewrite"),
-                                             QLatin1String(what))
+                                        .arg(QLatin1String(load ? "plain-read" : "atomic-rewrite"), QLatin1String(what))
                                         .arg(n);
                 row(QStringLiteral("Edit tab %1, %2 blocks: %3 time (ms)")
                         .arg(QLatin1String(op))
                         .arg(n)
                         .arg(QLatin1String(std::string_view(what) == "wall" ? "wall" : "CPU")),
-                    edit[name], edit[ref], 3, std::string_view(op) == "save" ? "ratio <= 2" : "");
+                    edit[name], edit[ref], 3, load ? Target::ratioAtMost("EDIT_LOAD", 5) : Target::ratioAtMost("EDIT_SAVE", 1.5));
             }
         }
+        // Both read the whole disc data file, and the save writes it: no target of their own.
+        row(QStringLiteral("Edit tab %1, instructions (k): 400 blocks against 100").arg(QLatin1String(op)),
+            scaled(instructions[QStringLiteral("%1-400").arg(QLatin1String(op))], 1e-3),
+            scaled(instructions[QStringLiteral("%1-100").arg(QLatin1String(op))], 1e-3), 0, Target::none());
     }
     row("RSS after start-up (MB)", rssStarted >= 0 ? one(double(rssStarted) / 1024) : Series{},
-        rssBare >= 0 ? one(double(rssBare) / 1024) : Series{}, 1, "");
+        rssBare >= 0 ? one(double(rssBare) / 1024) : Series{}, 1, Target::none());
     row("RSS after the 400-title read (MB)", rssRead >= 0 ? one(double(rssRead) / 1024) : Series{},
-        rssBare >= 0 ? one(double(rssBare) / 1024) : Series{}, 1, "");
+        rssBare >= 0 ? one(double(rssBare) / 1024) : Series{}, 1, Target::none());
     printTable();
     std::printf("\nValues are medians, with (min..max) over the runs; the ratio is of the medians.\n"
                 "References: the ideal PC (bench-ideal-pc) on the same simulator for the line figures; a bare Qt\n"
                 "Widgets window, with two 2 ms timers and without, for idle CPU; a bare Qt main window for start-up\n"
                 "and RSS; a bare QComboBox filled with the same items for the lists; Read ALL DISCS at 100 discs for\n"
                 "400; a plain read, and a read and atomic rewrite (QSaveFile), of the files an Edit tab save wrote.\n"
-                "Wire-limited time: 11 bits a byte at 9600 baud, both ways. Windows on QT_QPA_PLATFORM=%s.\n",
+                "Instructions: counted by callgrind, the measured work only. Wire-limited time: 11 bits a byte at\n"
+                "9600 baud, both ways. Windows on QT_QPA_PLATFORM=%s. A target's bound can be set through\n"
+                "TARVEX_BENCH_TARGET_<key> (keys: WIRE_RATIO, TURN_MEDIAN, TURN_P99, TURN_MAX, IDLE_CPU, STARTUP,\n"
+                "STARTUP_X, LISTS, ALLREAD_CPU, ALLREAD_INSTRUCTIONS, EDIT_LOAD, EDIT_SAVE).\n",
                 qPrintable(windowEnv(base, "").value(QStringLiteral("QT_QPA_PLATFORM"))));
-    if (!unmeasured.isEmpty()) {
+    unmeasured.removeDuplicates();
+    if (!unmeasured.isEmpty())
         std::printf("\nNot measured: %s\n", qPrintable(unmeasured.join(QStringLiteral("; "))));
-        return 1;
-    }
-    return 0;
+    if (!missed.isEmpty())
+        std::printf("\nMissing their targets: %s\n", qPrintable(missed.join(QStringLiteral("; "))));
+    return unmeasured.isEmpty() && missed.isEmpty() ? 0 : 1;
 }

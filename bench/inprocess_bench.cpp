@@ -4,6 +4,10 @@
 //   edit         the Edit tab's load and save of a disc (offline, no changer exchange)
 //                with 100 and 400 blocks in the disc data file, against a plain read and
 //                an atomic rewrite of the same files, runs interleaved.
+//   count allread|load|save N
+//                the same work once, over N discs or blocks, for an instruction count:
+//                run under callgrind with --instr-atstart=no --collect-atstart=no, only
+//                the measured work is counted (the in-process changer's part left out).
 // Prints a line per run: "<figure> <value>", or "failed <figure> <why>" for a run whose
 // figure is left out.
 #include "platform/Messages.h"
@@ -35,12 +39,37 @@
 #include <map>
 #include <optional>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
 using namespace tarvex;
 using namespace tarvex::test;
 
 namespace {
 
 constexpr int Sizes[] = {100, 400};
+
+// Under callgrind, counts the instructions of what runs between start() and stop(), less
+// what runs inside pause()/resume(); nothing otherwise.
+struct Counted {
+    static void start()
+    {
+        CALLGRIND_START_INSTRUMENTATION;
+        CALLGRIND_TOGGLE_COLLECT;
+    }
+    static void pause() { CALLGRIND_TOGGLE_COLLECT; }
+    static void resume() { CALLGRIND_TOGGLE_COLLECT; }
+    static void stop()
+    {
+        CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_STOP_INSTRUMENTATION;
+    }
+};
 
 qint64 cpuNs(clockid_t clock)
 {
@@ -76,7 +105,7 @@ void failed(const char* name, int size, const QString& why)
 // One run over discs 1 to n, every slot a CD of 12 tracks; the CDDB stage is off (it waits
 // on the network, not on the program). The changer's own handling of the PC's bytes runs in
 // this thread too and is taken out of the figure.
-void allRead(int n)
+void allRead(int n, bool counted = false)
 {
     ProgramRig rig;
     sim::SlotDatabase& db = rig.changer.model.database;
@@ -96,9 +125,13 @@ void allRead(int n)
     qint64 changerNs = 0;
     auto received = rig.changer.channel.onReceive;
     rig.changer.channel.onReceive = [&](const QByteArray& bytes) {
+        if (counted)
+            Counted::pause();
         const qint64 t0 = cpuNs(CLOCK_THREAD_CPUTIME_ID);
         received(bytes);
         changerNs += cpuNs(CLOCK_THREAD_CPUTIME_ID) - t0;
+        if (counted)
+            Counted::resume();
     };
 
     AllDiscRead& run = rig.panels->allDiscRead();
@@ -112,9 +145,13 @@ void allRead(int n)
         return;
     }
 
+    if (counted)
+        Counted::start();
     const qint64 t0 = processCpuNs();
     run.cmdAllGo_Click();
     const qint64 cpu = processCpuNs() - t0 - changerNs;
+    if (counted)
+        Counted::stop();
     rig.changer.channel.onReceive = received;
 
     // Every disc's block must be there, or the run did not do the work it is measured by.
@@ -243,6 +280,7 @@ struct EditProgram {
     };
     std::optional<Stamp> yesAt; // when the save's question was answered and its box closed
     int saves = 0;
+    bool counted = false; // under callgrind: the load, or the save from its answered box on
     QString failure;
 
     bool start(const QString& seed)
@@ -273,6 +311,8 @@ struct EditProgram {
                     // still the box's cost, not the save's.
                     yes->click();
                     yesAt = Stamp{monotonicNs(), processCpuNs()};
+                    if (counted)
+                        Counted::start();
                     return;
                 }
                 failure = QStringLiteral("a box: ") + box->windowTitle();
@@ -285,7 +325,11 @@ struct EditProgram {
     Timed load()
     {
         failure.clear();
+        if (counted)
+            Counted::start();
         const Timed t = timed([&] { rig->loadDisc(QString::number(EditDisc)); });
+        if (counted)
+            Counted::stop();
         if (failure.isEmpty() && rig->tab().TxtDTitle1()->text() != QLatin1String("Edited disc")
             && !rig->tab().TxtDTitle1()->text().startsWith(QLatin1String("Saved ")))
             failure = QStringLiteral("the disc title was not loaded");
@@ -302,6 +346,8 @@ struct EditProgram {
         // From the closed box on: the box itself, its closing too, is not the save's cost.
         yesAt.reset();
         const int answer = rig->tab().changes().Save_Text_Ask();
+        if (counted && yesAt)
+            Counted::stop();
         Timed t;
         if (yesAt)
             t = {double(monotonicNs() - yesAt->wallNs) / 1e6, double(processCpuNs() - yesAt->cpuNs) / 1e6};
@@ -370,6 +416,32 @@ void editRuns(int runs)
     }
 }
 
+// One load, or one save after an uncounted load, of the disc with n blocks in the disc data
+// file, after a first load and save.
+int editCount(bool save, int n)
+{
+    QTemporaryDir seedDir;
+    const QString seed = seedDir.path() + QLatin1Char('/');
+    EditProgram p;
+    if (!makeDataFiles(seed, n) || !p.start(seed)) {
+        std::fprintf(stderr, "bench-inprocess: %s\n", qPrintable(p.failure));
+        return 1;
+    }
+    // A first load and save, uncounted, take what a program pays once (fonts, pictures).
+    p.load();
+    p.save();
+    p.counted = !save;
+    p.load();
+    p.counted = save;
+    if (save)
+        p.save();
+    if (!p.failure.isEmpty()) {
+        std::fprintf(stderr, "bench-inprocess: %s\n", qPrintable(p.failure));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -391,6 +463,16 @@ int main(int argc, char** argv)
         editRuns(runs);
         return 0;
     }
-    std::fprintf(stderr, "usage: %s allread|edit [runs]\n", argv[0]);
+    if (args.value(1) == QLatin1String("count") && args.size() == 4) {
+        const int n = args.at(3).toInt();
+        const QString what = args.at(2);
+        if (what == QLatin1String("allread")) {
+            allRead(n, true);
+            return 0;
+        }
+        if (what == QLatin1String("load") || what == QLatin1String("save"))
+            return editCount(what == QLatin1String("save"), n);
+    }
+    std::fprintf(stderr, "usage: %s allread|edit [runs] | count allread|load|save N\n", argv[0]);
     return 2;
 }

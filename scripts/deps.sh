@@ -2,8 +2,10 @@
 PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libcddb2-dev \
 libgtest-dev qtkeychain-qt6-dev fonts-dejavu-core libgl-dev xvfb"
 
-# What scripts/bench needs besides: an X server without a screen, for start-up under X.
-BENCH_PACKAGES="xvfb"
+# What scripts/bench needs besides: an X server without a screen, for start-up under X, and
+# valgrind, whose callgrind counts the instructions of the in-process figures exactly on a
+# machine without hardware counters and however busy it is.
+BENCH_PACKAGES="xvfb valgrind"
 
 # install_missing_packages [PKG...]: the packages named, else PACKAGES.
 install_missing_packages() {

@@ -56,7 +56,11 @@ void Startup::frmSplash_Load()
     m_splash->setCursor(Qt::WaitCursor);
     // The desktop's proportional sans-serif face.
     m_config.FontName = QStringLiteral("Sans Serif");
+    // Shown now and drawn from the event loop (or a box's wait), within its 3 seconds, as a
+    // window system draws a new window; an offscreen one would draw it inside show().
+    m_splash->setUpdatesEnabled(false);
     m_splash->show();
+    m_splash->setUpdatesEnabled(true);
 
     QString error;
     if (!m_config.LOAD_CONFIG(&error))

@@ -1,10 +1,17 @@
 #include "store/DiscDataFile.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/LineFile.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <set>
+
+#include <sys/stat.h>
 
 namespace tarvex {
 
@@ -19,20 +26,105 @@ bool isBlockStart(QByteArrayView line)
     return line.size() >= n && std::memcmp(line.data(), kDiscDataBlockStart, size_t(n)) == 0;
 }
 
-// Where needle first stands in content from position from on, or -1 (the C library's search
-// is several times faster than a byte array's on these files).
-qsizetype findText(QByteArrayView content, QByteArrayView needle, qsizetype from)
-{
-    if (from < 0 || needle.isEmpty() || content.size() - from < needle.size())
-        return -1;
-    const void* at = ::memmem(content.data() + from, size_t(content.size() - from), needle.data(), size_t(needle.size()));
-    return at ? static_cast<const char*>(at) - content.data() : -1;
-}
-
 // Where a line stands in the content: its first byte, and the first byte after its line end.
 struct LineSpan {
     qsizetype begin, next;
 };
+
+// A number in the plain form only: digits, without a leading zero (but "0" itself), as the
+// writers put it.
+std::optional<int> plainNumberIn(QByteArrayView text)
+{
+    if (text.isEmpty() || text.size() > 9 || (text.size() > 1 && text.front() == '0'))
+        return std::nullopt;
+    int n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// Calls f(start, digits) for each line that starts a block, in file order, until f returns
+// false: start is the line's first byte, digits what follows "_!_" up to the line's end
+// when that is all digits (empty otherwise, and then the line names no disc). The lines are
+// found by the "!" of "_!_", which no other line the writers write holds: the search passes
+// over the other bytes as fast as the C library finds a byte.
+template <typename F>
+void forEachBlockStart(QByteArrayView content, F&& f)
+{
+    const char* const base = content.data();
+    const qsizetype size = content.size();
+    for (qsizetype from = 1; from < size;) {
+        const void* hit = std::memchr(base + from, '!', size_t(size - from));
+        if (!hit)
+            return;
+        const qsizetype bang = static_cast<const char*>(hit) - base;
+        from = bang + 1;
+        const qsizetype start = bang - 1;
+        if (base[start] != '_' || bang + 1 == size || base[bang + 1] != '_' || (start > 0 && base[start - 1] != '\n'))
+            continue;
+        // The line ends at LF, at CR LF, or with the content (a CR there too).
+        qsizetype end = bang + 2;
+        while (end < size && base[end] >= '0' && base[end] <= '9')
+            ++end;
+        const bool atLineEnd = end == size || base[end] == '\n'
+                               || (base[end] == '\r' && (end + 1 == size || base[end + 1] == '\n'));
+        if (!f(start, atLineEnd ? QByteArrayView(base + bang + 2, end - bang - 2) : QByteArrayView()))
+            return;
+    }
+}
+
+// Where the first block of disc k stands: its start line's first byte and the first byte
+// of the next block start line (or the content's end); nullopt when there is none.
+std::optional<LineSpan> firstBlockOf(QByteArrayView content, int k)
+{
+    // Only the plain form names the disc: the digits compare as text.
+    const QByteArray wanted = plainNumber(k);
+    std::optional<LineSpan> block;
+    forEachBlockStart(content, [&](qsizetype start, QByteArrayView digits) {
+        if (block) {
+            block->next = start;
+            return false;
+        }
+        if (digits == wanted)
+            block = LineSpan{start, content.size()};
+        return true;
+    });
+    return block;
+}
+
+// The disc a key line (one of kKeyNames and a plain number) names; nullopt for any other line.
+std::optional<int> keyLineDisc(QByteArrayView line)
+{
+    for (const char* name : kKeyNames) {
+        const qsizetype n = qsizetype(std::strlen(name));
+        if (line.size() > n && std::memcmp(line.data(), name, size_t(n)) == 0)
+            return plainNumberIn(line.sliced(n));
+    }
+    return std::nullopt;
+}
+
+// Whether every key line stands in the one block of its own disc, and no disc has two
+// blocks: then a block's replacement is the block out and the new one in.
+bool isRegular(QByteArrayView content)
+{
+    std::set<int> seen;
+    std::optional<int> current;
+    bool regular = true;
+    forEachLine(content, [&](QByteArrayView line) {
+        if (!regular)
+            return;
+        if (isBlockStart(line)) {
+            current = discDataBlockDisc(line);
+            regular = !current || seen.insert(*current).second;
+        } else if (const std::optional<int> disc = keyLineDisc(line)) {
+            regular = disc == current;
+        }
+    });
+    return regular;
+}
 
 } // namespace
 
@@ -40,18 +132,7 @@ std::optional<int> discDataBlockDisc(QByteArrayView line)
 {
     if (!isBlockStart(line))
         return std::nullopt;
-    // The plain form only: digits, without a leading zero (but "0" itself), as the
-    // writers put it.
-    const QByteArrayView rest = line.sliced(sizeof kDiscDataBlockStart - 1);
-    if (rest.isEmpty() || rest.size() > 9 || (rest.size() > 1 && rest.front() == '0'))
-        return std::nullopt;
-    int n = 0;
-    for (const char c : rest) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        n = n * 10 + (c - '0');
-    }
-    return n;
+    return plainNumberIn(line.sliced(sizeof kDiscDataBlockStart - 1));
 }
 
 QByteArray discDataKey(const char* name, int discNo)
@@ -75,26 +156,12 @@ std::vector<int> DiscDataParse::discs() const
 std::vector<QByteArray> DiscDataParse::block(int k) const
 {
     // Disc k's block starts at the first line that names it (only the plain form does) and
-    // ends before the next line that starts a block. Both are found by a search for the
-    // text, not line by line.
+    // ends before the next line that starts a block.
     const QByteArrayView content(m_content);
-    const QByteArray start = discDataKey(kDiscDataBlockStart, k);
-    const auto endsLine = [&content](qsizetype i) {
-        return i == content.size() || content[i] == '\n'
-            || (content[i] == '\r' && (i + 1 == content.size() || content[i + 1] == '\n'));
-    };
-    qsizetype at = -1;
-    for (qsizetype from = 0; (at = findText(content, start, from)) >= 0; from = at + 1) {
-        if ((at == 0 || content[at - 1] == '\n') && endsLine(at + start.size()))
-            break;
-    }
     std::vector<QByteArray> lines;
-    if (at < 0)
-        return lines;
-    const QByteArray nextStart = QByteArray("\n") + kDiscDataBlockStart;
-    const qsizetype next = findText(content, nextStart, at + start.size());
-    forEachLine(content.sliced(at, (next < 0 ? content.size() : next + 1) - at),
-                [&lines](QByteArrayView line) { lines.push_back(line.toByteArray()); });
+    if (const std::optional<LineSpan> block = firstBlockOf(content, k))
+        forEachLine(content.sliced(block->begin, block->next - block->begin),
+                    [&lines](QByteArrayView line) { lines.push_back(line.toByteArray()); });
     return lines;
 }
 
@@ -194,6 +261,88 @@ QByteArray discDataWithBlock(QByteArrayView content, int k, const std::vector<QB
     for (const QByteArray& line : newBlock)
         out.line(line);
     return out.content();
+}
+
+std::optional<DiscDataSeen::Stamp> DiscDataSeen::stampOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; };
+    return Stamp{qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+bool DiscDataSeen::take(const QString& path)
+{
+    clear();
+    auto open = std::make_shared<QFile>(path);
+    if (!open->open(QIODevice::ReadOnly))
+        return false;
+    // The file opened is the one stamped: a file put in its place between the two is not
+    // taken for it.
+    struct stat held {};
+    const std::optional<Stamp> stamp = stampOf(path);
+    if (!stamp || ::fstat(open->handle(), &held) != 0 || qint64(held.st_ino) != stamp->inode
+        || qint64(held.st_dev) != stamp->device)
+        return false;
+    m_path = path;
+    m_stamp = *stamp;
+    m_open = std::move(open);
+    return true;
+}
+
+bool DiscDataSeen::unchanged(const QString& path) const
+{
+    if (!m_open || path != m_path)
+        return false;
+    const std::optional<Stamp> now = stampOf(path);
+    return now && *now == m_stamp;
+}
+
+void DiscDataSeen::clear()
+{
+    m_path.clear();
+    m_open.reset();
+}
+
+bool DiscDataRewriter::replaceBlock(const QString& path, int k, const std::vector<QByteArray>& newBlock,
+                                    QString* error)
+{
+    const bool kept = m_written.unchanged(path);
+    if (kept && !m_regular)
+        m_regular = isRegular(m_content);
+    QByteArray content;
+    if (kept && *m_regular) {
+        // The content as written last time, lines in CR LF: the old block out, the new one
+        // in, in place.
+        content = std::move(m_content);
+        if (const std::optional<LineSpan> old = firstBlockOf(content, k))
+            content.remove(old->begin, old->next - old->begin);
+        LineWriter block;
+        for (const QByteArray& line : newBlock)
+            block.line(line);
+        content.append(block.content());
+    } else {
+        m_regular.reset();
+        QByteArray old;
+        if (QFileInfo::exists(path)) {
+            auto read = readDiscDataContent(path, error);
+            if (!read) {
+                m_written.clear();
+                m_content.clear();
+                return false;
+            }
+            old = std::move(*read);
+        }
+        content = discDataWithBlock(old, k, newBlock);
+    }
+    m_written.clear();
+    m_content.clear();
+    if (!writeFileAtomic(path, content, error))
+        return false;
+    if (m_written.take(path))
+        m_content = std::move(content);
+    return true;
 }
 
 std::optional<QByteArray> discDataWithValues(QByteArrayView content, int k, std::optional<int> userFile,

@@ -4,8 +4,11 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
+
+class QFile;
 
 namespace tarvex {
 
@@ -55,6 +58,51 @@ std::optional<DiscDataParse> readDiscData(const QString& path, QString* error = 
 // damaged or hand-edited file), left out and newBlock's lines added at the end. One pass;
 // lines end in CR LF.
 QByteArray discDataWithBlock(QByteArrayView content, int k, const std::vector<QByteArray>& newBlock);
+
+// The disc data file as a read or write of the program left it: while the file is that one
+// and unchanged (the same file, size and times; it is held open, so no other file can take
+// its place under the same number), what was found in it still holds and need not be read
+// again.
+class DiscDataSeen
+{
+public:
+    // Takes the file at path as it stands now; false (and nothing taken) when it is missing.
+    bool take(const QString& path);
+    // Whether the file at path is the one taken, unchanged.
+    bool unchanged(const QString& path) const;
+    void clear();
+
+private:
+    struct Stamp {
+        qint64 device = -1, inode = -1, size = -1, modifiedNs = -1, changedNs = -1;
+        bool operator==(const Stamp&) const = default;
+    };
+    static std::optional<Stamp> stampOf(const QString& path);
+
+    QString m_path;
+    Stamp m_stamp;
+    std::shared_ptr<QFile> m_open;
+};
+
+// Replaces blocks of the disc data file one after another, as a run over many discs does: it
+// keeps the content it last wrote, and while the file is still the one it wrote the next
+// block replaces the old one in that content, found by the block start lines alone, with no
+// read and no pass over every line. A file changed by anyone else is read again. Each write
+// is an atomic replace.
+class DiscDataRewriter
+{
+public:
+    // Disc k's block (and its stray key lines) out, newBlock's lines in at the end; false
+    // (with *error) when the file could not be read or written, and then it is as it was.
+    bool replaceBlock(const QString& path, int k, const std::vector<QByteArray>& newBlock, QString* error = nullptr);
+
+private:
+    DiscDataSeen m_written;
+    QByteArray m_content; // the file's content as this rewriter wrote it
+    // Whether every key line stands in its own disc's one block: only then does a block's
+    // replacement need no search for stray key lines. Unknown until a reuse asks.
+    std::optional<bool> m_regular;
+};
 
 // The content with the value lines after "UFILE_" & k and "MTYPE_" & k of the disc's block
 // set to userFile and musicType (printed form; a value not given keeps its line), every

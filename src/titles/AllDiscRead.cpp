@@ -278,6 +278,7 @@ void AllDiscRead::Execute_ALL_DISC_READ()
 
     removeWorkFiles();
     m_dataDir.clear();
+    m_discData = DiscDataRewriter();
     s.AllReadContinue = false;
     busy.reset();
     m_window.stMain()->show();
@@ -354,7 +355,7 @@ bool AllDiscRead::readDisc(int n)
         return false;
 
     QString error;
-    if (!Write_DISCDATA(m_dataDir, id, toc, minTno, maxTno, userFile, musicType, kind, &error)) {
+    if (!Write_DISCDATA(m_dataDir, id, toc, minTno, maxTno, userFile, musicType, kind, &error, &m_discData)) {
         // What keeps one disc's block from the file keeps every other's: the run stops here,
         // with this one box.
         m_window.ui().Show_Error_Dialog(error + QStringLiteral("\rREAD ALL DISCS stopped before its next disc."),

@@ -4,6 +4,7 @@
 #include "titles/AllReadPanel.h"
 #include "link/DiscTypes.h"
 #include "link/LineClaim.h"
+#include "store/DiscDataFile.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -111,6 +112,8 @@ private:
     int16_t m_unit = 0;
     // The run stopped on a disc data file it could not write; that box said all.
     bool m_writeFailed = false;
+    // The run's block writes, one after another into the disc data file it keeps.
+    DiscDataRewriter m_discData;
 };
 
 } // namespace tarvex

@@ -91,18 +91,9 @@ void readRecord(Lines block, DiscIdRecord& id, TocTable& toc, int16_t& minTno, i
 } // namespace
 
 bool Write_DISCDATA(const QString& dataDir, const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno,
-                    int userFileByte, int musicType, int mediaKind, QString* error)
+                    int userFileByte, int musicType, int mediaKind, QString* error, DiscDataRewriter* rewriter)
 {
-    const QString path = discDataPath(dataDir);
     const int k = id.value(1);
-    QByteArray old;
-    if (QFileInfo::exists(path)) {
-        auto content = readDiscDataContent(path, error);
-        if (!content)
-            return false;
-        old = std::move(*content);
-    }
-
     std::vector<QByteArray> block{key(kDiscDataBlockStart, k), key("TOC_", k)};
     if (isAudioCd(mediaKind)) {
         for (int r = 1; r <= toc.rowCount(); ++r) {
@@ -119,7 +110,8 @@ bool Write_DISCDATA(const QString& dataDir, const DiscIdRecord& id, const TocTab
     block.insert(block.end(), {key("MINMAXTNO_", k), printedNumber(minTno), printedNumber(maxTno), key("INFO_", k),
                                plainNumber(mediaKind), key("UFILE_", k), plainNumber(userFileByte), key("MTYPE_", k),
                                plainNumber(musicType)});
-    return writeFileAtomic(path, discDataWithBlock(old, k, block), error);
+    DiscDataRewriter once;
+    return (rewriter ? *rewriter : once).replaceBlock(discDataPath(dataDir), k, block, error);
 }
 
 void Get_DISCDATA_Record(const QString& path, DiscIdRecord& id, TocTable& toc, int16_t& minTno, int16_t& maxTno,

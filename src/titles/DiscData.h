@@ -16,10 +16,11 @@ class LinkUi;
 // Replaces the block of disc K (value 1 of the record) in the data folder's
 // "discdata.txt" by a new one built from the arguments, written at the end of the file;
 // creates the file when it is missing. The rewrite is atomic: on false (*error says why)
-// the old file is as it was.
+// the old file is as it was. A run that writes many blocks passes one rewriter to every
+// write, so that no write reads the file again or passes over all of it.
 [[nodiscard]] bool Write_DISCDATA(const QString& dataDir, const DiscIdRecord& id, const TocTable& toc, int minTno,
                                   int maxTno, int userFileByte, int musicType, int mediaKind,
-                                  QString* error = nullptr);
+                                  QString* error = nullptr, DiscDataRewriter* rewriter = nullptr);
 
 // Reads the block of the disc whose number is value 1 of the record from the disc data
 // file at path: values 2 to 5, the track range, the media kind and, for an audio CD, a

@@ -279,8 +279,10 @@ void EditTabLoad::startLoad(int n, int statusId)
     m_model.loadDir = m_loadDir;
     m_window.Show_Status_Message(kEditLine, statusId);
     m_tab.lmgIcon()->clear();
-    Clear_Text_Edit();
+    // The grid down to its one row first: the fields are then emptied with no row that is
+    // about to go.
     m_tab.grid().Init_Title_Grid(1, 1);
+    Clear_Text_Edit();
     m_window.lbBackTextInfo()->clear();
 }
 
@@ -401,7 +403,12 @@ void EditTabLoad::finish()
     m_tab.Show_Disc_Kind_Icon(m_model.EditDiscKind);
     DiscIdRecord loaded = m_model.EditDiscId;
     loaded.value(1) = m_model.EditDiscNo;
-    m_model.slotAtLoad = checkSlot(m_loadDir, loaded).found;
+    // The slot as the load's read of the disc data file found it, while the file stays as
+    // read; else read now, the file taken as read (nothing runs in between).
+    if (!m_model.slotSeen.unchanged(discDataPath(m_loadDir))) {
+        m_model.slotSeen.take(discDataPath(m_loadDir));
+        m_model.slotAtLoad = checkSlot(m_loadDir, loaded).found;
+    }
     m_model.finishLoad();
 }
 

@@ -19,6 +19,7 @@ void EditTabModel::startLoad(int n)
     userFileKnown = false;
     musicTypeKnown = false;
     slotAtLoad = DiscIdRecord{};
+    slotSeen.clear();
 }
 
 int16_t EditTabModel::firstRowTrackNo() const
@@ -51,6 +52,15 @@ void EditTabModel::setTrackTitle(Side s, int row, const QByteArray& text)
         onShow(Field::TrackTitle, s, row);
 }
 
+void EditTabModel::setTrackTitles(Side s, const std::vector<QByteArray>& titles)
+{
+    const size_t rows = std::min(titles.size(), trackRows.size());
+    for (size_t r = 0; r < rows; ++r)
+        trackRows[r].title(s) = titles[r];
+    if (onShow && rows > 0)
+        onShow(Field::TrackTitle, s, 0);
+}
+
 void EditTabModel::setUserFile(uint8_t byte)
 {
     userFile = byte;
@@ -72,8 +82,7 @@ void EditTabModel::clearTexts()
     for (Side s : {Side::Pc, Side::Changer}) {
         setDiscTitle(s, {});
         setArtist(s, {});
-        for (int r = 1; r <= trackRowCount(); ++r)
-            setTrackTitle(s, r, {});
+        setTrackTitles(s, std::vector<QByteArray>(trackRows.size()));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/DiscTypes.h"
+#include "store/DiscDataFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -51,6 +52,10 @@ public:
     bool userFileKnown = false;
     bool musicTypeKnown = false;
 
+    // The disc data file as it stood when slotAtLoad was taken from it: while it stands so,
+    // the slot still holds that disc, and a save needs no read of the file to know it.
+    DiscDataSeen slotSeen;
+
     // The id the disc data file gave the slot when the load ended (all 0 for none): for a
     // disc whose id was not read, what the slot must still hold for a save to write it.
     DiscIdRecord slotAtLoad;
@@ -95,6 +100,8 @@ public:
     void setDiscTitle(Side s, const QString& text);
     void setArtist(Side s, const QString& text);
     void setTrackTitle(Side s, int row, const QByteArray& text);
+    // Rows 1, 2, ... of side s from titles, shown as one change (onShow with row 0).
+    void setTrackTitles(Side s, const std::vector<QByteArray>& titles);
     void setUserFile(uint8_t byte);
     // A code as read from the changer; the model keeps the code its entry saves.
     void setMusicType(int code);

@@ -113,7 +113,12 @@ void EditTabLoad::guarded(Road road, const std::function<void()>& action)
         return;
     Shared& s = shared();
     const FormBusyScope busy(s.FormBusy);
-    QWidget* picture = road == Road::Enter ? nullptr : m_window.picOrn();
+    // The window is held while the load waits for the changer. Without one a load waits only
+    // inside its boxes, which hold the window themselves, and inside a lookup, which frees it
+    // again: disabling every widget of the window and enabling it again is then all it would
+    // cost.
+    const bool holdsWindow = road != Road::Enter && !(road == Road::LoadButton && s.TarminalState == TARMINAL_OFFLINE);
+    QWidget* picture = holdsWindow ? m_window.picOrn() : nullptr;
     m_tab.loadButton()->setEnabled(false);
     m_tab.saveButton()->setEnabled(false);
     m_tab.reloadButton()->setEnabled(false);

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Codec.h"
+#include "store/DataFiles.h"
 #include "titles/DiscData.h"
 #include "titles/DiscId.h"
 #include "titles/EditTabModel.h"
@@ -10,6 +11,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 
 namespace tarvex {
@@ -82,7 +84,16 @@ EditTabSave::Result EditTabSave::save(QString* error)
     loaded.value(1) = int16_t(n);
     DiscIdRecord expected = m_model.hasDiscId() ? loaded : m_model.slotAtLoad;
     expected.value(1) = int16_t(n);
-    if (const SlotCheck slot = checkSlot(m_dataDir, expected); !slot.holds) {
+    // While the disc data file stands as the load's end left it, the slot holds what it held
+    // then: the check reads nothing.
+    SlotCheck slot;
+    if (m_model.slotSeen.unchanged(discDataPath(m_dataDir))) {
+        slot.found = m_model.slotAtLoad;
+        slot.holds = std::equal(slot.found.values.begin() + 1, slot.found.values.end(), expected.values.begin() + 1);
+    } else {
+        slot = checkSlot(m_dataDir, expected);
+    }
+    if (!slot.holds) {
         QString kept;
         const QByteArray idText = m_model.hasDiscId() ? discIdTextLower(loaded) : QByteArray();
         if (!keepInStash(m_dataDir, idText, titleFileBytes(m_model), &kept, error))

@@ -117,8 +117,13 @@ bool EditTabSources::fromDiscData(int n, TocTable& toc)
     m_model.EditMinTno = 1;
     m_model.EditMaxTno = 1;
     m_model.EditDiscId.value(1) = int16_t(n);
-    Get_DISCDATA_Record(discDataPath(m_dataDir), m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno,
+    // What the slot holds, as this one read of the file finds it: the load's end takes it from
+    // here while the file stays as read.
+    const QString discData = discDataPath(m_dataDir);
+    m_model.slotSeen.take(discData);
+    Get_DISCDATA_Record(discData, m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno,
                         m_model.EditDiscKind);
+    m_model.slotAtLoad = m_model.EditDiscId.value(1) != 0 ? m_model.EditDiscId : DiscIdRecord{};
     if (m_model.EditDiscId.value(1) == 0) {
         m_ui.Show_Info_Dialog(messageLines(397, 398), messageText(396), 0);
         return false;

@@ -405,6 +405,14 @@ void TextEditTab::bindModel()
             artist(s)->setText(QString(m.texts(s).artist));
             break;
         case Field::TrackTitle: {
+            if (row == 0) {
+                // Every row at once.
+                std::vector<QByteArray> texts;
+                for (const EditTabModel::TrackRow& r : m.trackRows)
+                    texts.push_back(r.title(s));
+                m_grdWin->setColumnTexts(column(s), 1, texts);
+                break;
+            }
             // A copy: the cell's own change hands the row back while it is written.
             const QByteArray text = m.trackRows[size_t(row - 1)].title(s);
             m_grdWin->setCellText(row, column(s), text);
@@ -430,7 +438,11 @@ void TextEditTab::bindModel()
 
 void TextEditTab::Show_Disc_Kind_Icon(int kind)
 {
-    const QPixmap pixmap = discKindPicture(kind, m_lmgIcon->width());
+    const std::pair<int, int> key(kind, m_lmgIcon->width());
+    auto drawn = m_kindPictures.find(key);
+    if (drawn == m_kindPictures.end())
+        drawn = m_kindPictures.emplace(key, discKindPicture(kind, key.second)).first;
+    const QPixmap& pixmap = drawn->second;
     if (pixmap.isNull())
         m_lmgIcon->clear();
     else
@@ -457,8 +469,9 @@ bool TextEditTab::Parse_DISC_File(const QString& path)
     if (file.discTitle)
         m_model->setDiscTitle(Side::Pc, fromCp1252(*file.discTitle));
     // Track line r goes to row r; lines beyond the grid's rows have no place and are left out.
-    for (int r = 1; r <= file.maxTno && size_t(r) <= file.titles.size(); ++r)
-        m_model->setTrackTitle(Side::Pc, r, file.titles[size_t(r - 1)]);
+    std::vector<QByteArray> titles(file.titles.begin(),
+                                   file.titles.begin() + std::clamp<qsizetype>(file.maxTno, 0, qsizetype(file.titles.size())));
+    m_model->setTrackTitles(Side::Pc, titles);
     if (file.artist)
         m_model->setArtist(Side::Pc, fromCp1252(*file.artist));
     return true;

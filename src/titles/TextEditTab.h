@@ -6,6 +6,7 @@
 #include "titles/TitleGrid.h"
 
 #include <QObject>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 class QComboBox;
 class QLabel;
@@ -166,6 +168,8 @@ private:
     QListWidget* m_lstTextUFile = nullptr;
     QComboBox* m_cmbTextMType = nullptr;
     QLabel* m_lmgIcon = nullptr;
+    // The media kind pictures drawn so far, by kind and size: a load shows one again.
+    std::map<std::pair<int, int>, QPixmap> m_kindPictures;
     QLabel* m_lbNewLoad = nullptr;
     QLabel* m_lbTextDNO = nullptr;
     QLabel* m_IngTrackTitle = nullptr;

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -104,8 +105,27 @@ void TitleGrid::setCellText(int row, int col, const QByteArray& text)
         }
         setItem(row - FixedRows, col, c);
     }
-    c->setData(kTextRole, text);
-    c->setText(fromCp1252(text));
+    // Both roles in one change.
+    const QModelIndex at = c->row() >= 0 ? model()->index(c->row(), col) : QModelIndex();
+    if (at.isValid()) {
+        model()->setItemData(at, {{kTextRole, text}, {Qt::DisplayRole, fromCp1252(text)}});
+    } else {
+        c->setData(kTextRole, text);
+        c->setText(fromCp1252(text));
+    }
+}
+
+void TitleGrid::setColumnTexts(int col, int firstRow, const std::vector<QByteArray>& texts)
+{
+    const int last = std::min(firstRow + int(texts.size()), rows()) - 1;
+    if (col < 0 || col >= kColumns || firstRow < FixedRows || last < firstRow)
+        return;
+    {
+        const QSignalBlocker quiet(model());
+        for (int r = firstRow; r <= last; ++r)
+            setCellText(r, col, texts[size_t(r - firstRow)]);
+    }
+    emit model()->dataChanged(model()->index(firstRow - FixedRows, col), model()->index(last - FixedRows, col));
 }
 
 void TitleGrid::setColAlignment(int col, Qt::Alignment alignment)
@@ -236,8 +256,10 @@ void TitleGridEditor::Init_Title_Grid(int16_t minTno, int16_t maxTno)
     m_grid.setCellText(0, 0, "TRACK");
     m_grid.setCellText(0, 1, "FULL Length Title");
     m_grid.setCellText(0, 2, "CD Memory's Title");
+    std::vector<QByteArray> numbers;
     for (int i = 1; i <= tracks; ++i)
-        m_grid.setCellText(i, 0, plainNumber(minTno + i - 1));
+        numbers.push_back(plainNumber(minTno + i - 1));
+    m_grid.setColumnTexts(0, 1, numbers);
     Set_Grid_ColWidth();
     if (m_grid.Row() < TitleGrid::FixedRows)
         m_grid.setCell(1, 1);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace tarvex {
 
@@ -42,6 +43,9 @@ public:
 
     QByteArray cellText(int row, int col) const;
     void setCellText(int row, int col, const QByteArray& text);
+    // Rows firstRow, firstRow + 1, ... of column col from texts, told to the view and to
+    // whoever follows the cells as one change.
+    void setColumnTexts(int col, int firstRow, const std::vector<QByteArray>& texts);
     void setColAlignment(int col, Qt::Alignment alignment);
 
     // The current cell; 0 when there is none.

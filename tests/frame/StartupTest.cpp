@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
@@ -111,6 +113,35 @@ TEST_F(StartupTest, FirstRunNoticeThenProxyQuestionAfterThreeSecondsAnsweredNo)
     EXPECT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.mainWindowShown, 1);
     EXPECT_EQ(ui.terminated, 0);
+}
+
+TEST_F(StartupTest, TheSplashIsDrawnWithinItsThreeSecondsNotBeforeThem)
+{
+    ASSERT_TRUE(QDir(folder).mkpath("data"));
+    putConfig(1, 1);
+    Startup startup(folder, platform, ui);
+    // Whether initTM ran when the splash was first drawn.
+    struct PaintWatch : QObject {
+        Startup* startup = nullptr;
+        std::optional<bool> timerRan;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && o->objectName() == QLatin1String("frmSplash") && !timerRan)
+                timerRan = startup->initTM.enabled();
+            return false;
+        }
+    } watch;
+    watch.startup = &startup;
+    qApp->installEventFilter(&watch);
+    ASSERT_TRUE(startup.Main());
+    EXPECT_FALSE(watch.timerRan.has_value()); // not drawn inside the load, before the wait
+    QElapsedTimer waited;
+    waited.start();
+    while (!watch.timerRan && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    qApp->removeEventFilter(&watch);
+    ASSERT_TRUE(watch.timerRan.has_value());
+    EXPECT_TRUE(*watch.timerRan);
 }
 
 TEST_F(StartupTest, ProxyQuestionAnsweredYesOpensTheDialogWhoseOkOpensTheMainWindow)

@@ -7,6 +7,8 @@
 
 #include "TitleStoreFixture.h"
 
+#include <QThread>
+
 using namespace tarvex;
 
 namespace {
@@ -226,6 +228,82 @@ TEST_F(DiscDataTest, FailedRewriteLeavesTheOldFile)
     error.clear();
     EXPECT_FALSE(Write_DISCDATA(dataDir, idOf(2, {11, 2, 86, 3}), kTwoTracks, 1, 2, 5, 0, 32, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(DiscDataTest, WritesThroughOneRewriterWriteWhatSingleWritesWrite)
+{
+    // Starting files: none, the writer's own, and a hand-edited one (LF lines, a control
+    // byte, stray key lines of discs 3 and 7, two blocks of disc 5, a last line without its
+    // end). Each is rewritten disc after disc through one rewriter and, in a second folder,
+    // by single writes; the files must match after every write.
+    const QByteArray own = twoTrackBlock(1) + twoTrackBlock(3) + twoTrackBlock(5);
+    const QByteArray handEdited = QByteArray("INFO_7\n17\n") + twoTrackBlock(5) + "_!_3\nnote\twith a tab\nINFO_7\n"
+                                  + twoTrackBlock(5) + "MTYPE_3\n4\n_!_12\nlast";
+    const std::pair<const char*, std::optional<QByteArray>> starts[] = {
+        {"no file", std::nullopt}, {"the writer's own", own}, {"hand-edited", handEdited}};
+    const QString single = root.path() + "/single/";
+    ASSERT_TRUE(QDir().mkpath(single));
+    for (const auto& [what, start] : starts) {
+        SCOPED_TRACE(what);
+        for (const QString& dir : {dataDir, single}) {
+            QFile::remove(dir + "discdata.txt");
+            if (start) {
+                QFile f(dir + "discdata.txt");
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(*start);
+            }
+        }
+        DiscDataRewriter run;
+        int value = 0;
+        for (int k : {3, 7, 3, 1, 5, 7, 12, 3}) {
+            ++value;
+            const DiscIdRecord id = idOf(k, {value, 2, 86, 3});
+            ASSERT_TRUE(Write_DISCDATA(dataDir, id, kTwoTracks, 1, 2, value, 0, 32, nullptr, &run));
+            ASSERT_TRUE(Write_DISCDATA(single, id, kTwoTracks, 1, 2, value, 0, 32));
+            QFile f(single + "discdata.txt");
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            ASSERT_EQ(get("discdata.txt"), f.readAll()) << "after disc " << k;
+        }
+        EXPECT_EQ(read(3).id.values, (std::array<int16_t, 5>{3, 8, 2, 86, 3}));
+    }
+}
+
+TEST_F(DiscDataTest, ARewriterReadsAFileChangedSinceItsLastWrite)
+{
+    DiscDataRewriter run;
+    for (int k : {1, 2})
+        ASSERT_TRUE(Write_DISCDATA(dataDir, idOf(k, {11, 2, 86, 3}), kTwoTracks, 1, 2, 5, 0, 32, nullptr, &run));
+    // Another writer: the save's patch of disc 1.
+    ASSERT_TRUE(Update_DISCDATA_TMPFile_DISC(dataDir, 1, 9, 3, "T", ui));
+    ASSERT_TRUE(Write_DISCDATA(dataDir, idOf(3, {11, 2, 86, 3}), kTwoTracks, 1, 2, 5, 0, 32, nullptr, &run));
+    EXPECT_TRUE(get("discdata.txt").contains("UFILE_1\r\n 9 \r\nMTYPE_1\r\n 3 \r\n"));
+
+    // A hand edit in place that keeps the file's size and its inode.
+    QThread::msleep(20);
+    {
+        QFile f(path("discdata.txt"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray content = f.readAll();
+        content.replace("UFILE_2\r\n5\r\n", "UFILE_2\r\n7\r\n");
+        ASSERT_TRUE(f.seek(0));
+        ASSERT_EQ(f.write(content), content.size());
+    }
+    ASSERT_TRUE(Write_DISCDATA(dataDir, idOf(4, {11, 2, 86, 3}), kTwoTracks, 1, 2, 5, 0, 32, nullptr, &run));
+    EXPECT_TRUE(get("discdata.txt").contains("UFILE_2\r\n7\r\n"));
+
+    // A write that fails leaves the file as it was, and the next one still keeps every block.
+    const QByteArray before = get("discdata.txt");
+    QString error;
+    {
+        FileSizeLimit limit(before.size() + 10);
+        EXPECT_FALSE(Write_DISCDATA(dataDir, idOf(5, {11, 2, 86, 3}), kTwoTracks, 1, 2, 5, 0, 32, &error, &run));
+    }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(get("discdata.txt"), before);
+    ASSERT_TRUE(Write_DISCDATA(dataDir, idOf(2, {11, 2, 86, 3}), kTwoTracks, 1, 2, 5, 0, 32, nullptr, &run));
+    for (int k : {1, 3, 4, 2})
+        EXPECT_EQ(read(k).id.value(1), k);
+    EXPECT_EQ(read(5).id.value(1), 0);
 }
 
 TEST_F(DiscDataTest, SavePatchesUserFileMusicTypeAndTheDiscListLine)

@@ -709,6 +709,50 @@ TEST(EditTabFocus, TheDiscInThePlayerAndTheMediaPictureShowOnTheTab)
 
 } // namespace
 
+// The Load button holds the window while the load waits for the changer; without a changer
+// the load waits only inside its boxes (which hold it themselves), and the window is left be.
+TEST_F(EditTabLoadTest, TheLoadButtonHoldsTheWindowOnlyWhileTheLoadCanWaitForTheChanger)
+{
+    discData();
+    std::vector<bool> enabledAtRequests;
+    const auto received = rig.changer.channel.onReceive;
+    rig.changer.channel.onReceive = [&](const QByteArray& bytes) {
+        enabledAtRequests.push_back(rig.window->picOrn()->isEnabled());
+        received(bytes);
+    };
+    rig.loadDisc("12");
+    rig.changer.channel.onReceive = received;
+    ASSERT_FALSE(enabledAtRequests.empty());
+    EXPECT_EQ(std::count(enabledAtRequests.begin(), enabledAtRequests.end(), true), 0);
+    EXPECT_TRUE(rig.window->picOrn()->isEnabled());
+
+    EditTabRig offline(false);
+    ASSERT_TRUE(offline.started);
+    const QString dir = offline.shared.DataDir;
+    DiscIdRecord block = id;
+    block.value(1) = kDisc;
+    ASSERT_TRUE(Write_DISCDATA(dir, block, rig.tocOfSlot(kDisc), 1, 3, 0, 0, 0x20));
+    QFile file(titleFilePath(dir, kDisc));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(titleFile(idText, kDisc, "Offline", {"a", "b", "c"}, "Artist"));
+    file.close();
+    struct EnabledChanges : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            count += e->type() == QEvent::EnabledChange;
+            return false;
+        }
+    } changes;
+    offline.window->picOrn()->installEventFilter(&changes);
+    offline.loadDisc("12");
+    offline.window->picOrn()->removeEventFilter(&changes);
+    EXPECT_EQ(offline.tab().TxtDTitle1()->text(), "Offline");
+    EXPECT_TRUE(offline.boxes.empty());
+    EXPECT_EQ(changes.count, 0);
+    EXPECT_TRUE(offline.window->picOrn()->isEnabled());
+}
+
 // While the load's lookup waits for the server the window is usable and only the Edit tab,
 // which the load fills afterwards, is held; afterwards both are as the load left them.
 TEST_F(EditTabLoadTest, TheWindowStaysUsableWhileTheLoadsLookupWaits)

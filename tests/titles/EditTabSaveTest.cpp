@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -187,6 +188,32 @@ TEST_F(EditTabSaveTest, ASaveRefusedTheLineLeavesItsOwnerTheLine)
         EXPECT_TRUE(rig.tab().model().TextChanged);
     }
     EXPECT_TRUE(owner);
+}
+
+// The save takes the slot from its load while the disc data file stands as the load left
+// it; any change of the file since, also one in place that keeps its size, is read again.
+TEST_F(EditTabSaveTest, ASlotChangedInPlaceSinceTheLoadIsStillSeenByTheSave)
+{
+    rig.type(rig.tab().TxtDTitle1(), "New Title");
+    QThread::msleep(20);
+    {
+        // Another disc's id in the block, the file the same size and the same file.
+        QFile f(rig.dataFile("discdata.txt"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray content = f.readAll();
+        const QByteArray ids = "DISCID12\r\n" + QByteArray::number(id.value(2)) + "\r\n";
+        const qsizetype at = content.indexOf(ids);
+        ASSERT_GE(at, 0);
+        const qsizetype digit = at + ids.size() - 3;
+        content[digit] = content[digit] == '1' ? '2' : '1';
+        ASSERT_TRUE(f.seek(0));
+        ASSERT_EQ(f.write(content), content.size());
+    }
+    save("YES");
+    EXPECT_EQ(rig.read("DISC12.txt"), ownFile);
+    ASSERT_EQ(rig.boxes.size(), 2);
+    EXPECT_TRUE(rig.boxes[1].startsWith("Slot 12 now holds")) << qPrintable(rig.boxes[1]);
+    EXPECT_EQ(permissionRequests(), 0);
 }
 
 TEST_F(EditTabSaveTest, YesWithNoDiscLoadedWritesNothing)
