@@ -108,31 +108,48 @@ std::optional<QByteArray> readLineContent(const QString& path, QString* error, q
         return std::nullopt;
     const int fd = file.fd;
 
-    // A file of short lines is kept whole: room for it at once, up to a bound.
+    // The file is read straight into the buffer that keeps it: a file of short lines is
+    // read in one piece (its size and one byte more, so the read that ends it needs no new
+    // room), up to a bound; what a cut line leaves out is closed up behind the reading point.
     constexpr qsizetype kPiece = 64 * 1024;
-    constexpr qsizetype kReserveAtMost = 4 * 1024 * 1024;
-    QByteArray content;
+    constexpr qsizetype kWholeAtMost = 4 * 1024 * 1024;
+    qsizetype piece = kPiece;
     if (S_ISREG(st.st_mode) && st.st_size > 0)
-        content.reserve(std::min<qsizetype>(qsizetype(st.st_size), kReserveAtMost));
-    // One byte more: a CR that ends a piece is held back for the next, which tells whether
-    // an LF follows it.
-    const auto piece = std::make_unique_for_overwrite<char[]>(size_t(kPiece) + 1);
+        piece = std::min<qsizetype>(qsizetype(st.st_size) + 1, kWholeAtMost);
+    QByteArray content;
+    qsizetype kept = 0; // bytes of content that stay
+    const auto keep = [&content, &kept](const char* from, qsizetype size) {
+        if (from != content.constData() + kept)
+            std::memmove(content.data() + kept, from, size_t(size));
+        kept += size;
+    };
     qsizetype lineLength = 0; // bytes of the current line kept so far
     bool heldCr = false;
     bool first = true;
     for (;;) {
+        // One byte more: a CR that ends a piece is held back for the next, which tells
+        // whether an LF follows it.
+        const qsizetype needed = kept + 1 + piece;
+        if (needed > content.capacity())
+            content.reserve(std::max(needed, content.capacity() * 2));
+        content.resize(needed);
+        char* const room = content.data() + kept;
         if (heldCr)
-            piece[0] = '\r';
-        const ssize_t got = readSome(fd, piece.get() + (heldCr ? 1 : 0), size_t(kPiece));
+            room[0] = '\r';
+        const ssize_t got = readSome(fd, room + (heldCr ? 1 : 0), size_t(piece));
         if (got < 0)
             return readFailure(path, int(-got), error);
+        // The next read fills what room is left (the read that ends a file read whole needs
+        // none more), else a piece.
+        const qsizetype spare = content.capacity() - (kept + 1 + qsizetype(got));
+        piece = spare > 0 ? spare : kPiece;
         qsizetype n = qsizetype(got) + (heldCr ? 1 : 0);
         if (n == 0)
             break;
-        heldCr = got > 0 && piece[size_t(n - 1)] == '\r';
+        heldCr = got > 0 && room[size_t(n - 1)] == '\r';
         if (heldCr)
             --n;
-        char* begin = piece.get();
+        char* begin = room;
         // A byte-order mark is no part of the first line (nor is a second one an editor
         // put before it, so what is read always writes back the same).
         while (first && n >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0) {
@@ -152,28 +169,28 @@ std::optional<QByteArray> readLineContent(const QString& path, QString* error, q
                 break;
             continue;
         }
-        // Bytes are copied in runs: a whole piece of short lines in one append.
+        // Bytes are kept in runs: a whole piece of short lines in one step.
         const char* at = begin;
         const char* const end = at + n;
         const char* run = at;
         while (at < end) {
             // Every line that ends within the room the current one has left is short
             // enough: one search from the back passes over all of them at once.
-            const qsizetype room = maxLine - lineLength;
-            const qsizetype window = std::min<qsizetype>(end - at, room + 1);
+            const qsizetype left = maxLine - lineLength;
+            const qsizetype window = std::min<qsizetype>(end - at, left + 1);
             if (const void* last = ::memrchr(at, '\n', size_t(window))) {
                 lineLength = 0;
                 at = static_cast<const char*>(last) + 1;
                 continue;
             }
-            if (end - at <= room) {
+            if (end - at <= left) {
                 // The line goes on in the next piece.
                 lineLength += end - at;
                 break;
             }
             // The line is cut: what fits stays, the rest up to its line end is passed over.
-            const char* cut = at + room;
-            content.append(run, cut - run);
+            const char* cut = at + left;
+            keep(run, cut - run);
             const char* lf = static_cast<const char*>(std::memchr(cut, '\n', size_t(end - cut)));
             run = lf ? lf : end;
             lineLength = maxLine;
@@ -182,10 +199,14 @@ std::optional<QByteArray> readLineContent(const QString& path, QString* error, q
             lineLength = 0;
             at = lf + 1;
         }
-        content.append(run, end - run);
+        keep(run, end - run);
         if (got == 0)
             break;
     }
+    content.resize(kept);
+    // A file read in pieces leaves no more than a piece of room unused.
+    if (content.capacity() - kept > kPiece)
+        content.squeeze();
     return content;
 }
 

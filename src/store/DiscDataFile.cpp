@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <set>
 
@@ -183,36 +184,66 @@ QByteArray plainKey(QByteArrayView line)
     return {};
 }
 
-// Only a line with a blank at either end or a lower-case letter can be a key out of form.
-bool mayBeKeyOutOfForm(QByteArrayView line)
+// Whether any byte is a lower-case ASCII letter, eight bytes at a time: a file the writers
+// wrote has none, and its lines then need no letter-by-letter look.
+bool hasLowerCase(QByteArrayView text)
+{
+    constexpr uint64_t kOnes = ~uint64_t(0) / 255;
+    constexpr uint64_t kLow7 = kOnes * 127;
+    // The high bit of each byte above 'a' - 1 and below 'z' + 1.
+    const auto between = [](uint64_t x) {
+        const uint64_t low = x & kLow7;
+        return (kOnes * (127 + ('z' + 1)) - low) & ~x & (low + kOnes * (127 - ('a' - 1))) & (kOnes * 128);
+    };
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    for (; end - at >= 16; at += 16) {
+        uint64_t words[2];
+        std::memcpy(words, at, sizeof words);
+        if (between(words[0]) | between(words[1]))
+            return true;
+    }
+    return std::any_of(at, end, [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// Only a line with a blank at either end or a lower-case letter can be a key out of form;
+// lowerCase says whether the file has any lower-case letter at all.
+bool mayBeKeyOutOfForm(QByteArrayView line, bool lowerCase)
 {
     constexpr qsizetype kLongestKey = 10 + 10;
     if (line.isEmpty() || line.size() > kLongestKey + 8)
         return false;
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    const bool blankEnd = blank(line.front()) || blank(line.back());
+    if (!blankEnd && !lowerCase)
+        return false;
     // Every key begins with "_" or a letter: a value line (" 5 ") is passed over at once.
     const QByteArrayView text = line.trimmed();
     const char first = text.isEmpty() ? ' ' : char(text.front() | 0x20);
     if (text.isEmpty() || (text.front() != '_' && (first < 'a' || first > 'z')))
         return false;
-    return blank(line.front()) || blank(line.back())
-           || std::any_of(line.begin(), line.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    return blankEnd || std::any_of(line.begin(), line.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 } // namespace
 
 QByteArray discDataWithPlainKeys(QByteArray content)
 {
+    const bool lowerCase = hasLowerCase(content);
     bool outOfForm = false;
-    forEachLine(content, [&outOfForm](QByteArrayView line) {
-        outOfForm = outOfForm || (mayBeKeyOutOfForm(line) && !plainKey(line).isEmpty());
+    forEachLine(content, [&outOfForm, lowerCase](QByteArrayView line) {
+        // Most lines fail the cheapest test here, with no call.
+        const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+        if (outOfForm || line.isEmpty() || !(lowerCase || blank(line.front()) || blank(line.back())))
+            return;
+        outOfForm = mayBeKeyOutOfForm(line, lowerCase) && !plainKey(line).isEmpty();
     });
     if (!outOfForm)
         return content;
     QByteArray out;
     out.reserve(content.size());
-    forEachLine(content, [&out](QByteArrayView line) {
-        const QByteArray key = mayBeKeyOutOfForm(line) ? plainKey(line) : QByteArray();
+    forEachLine(content, [&out, lowerCase](QByteArrayView line) {
+        const QByteArray key = mayBeKeyOutOfForm(line, lowerCase) ? plainKey(line) : QByteArray();
         out.append(key.isEmpty() ? line : QByteArrayView(key)).append("\r\n");
     });
     return out;

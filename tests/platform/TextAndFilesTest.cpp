@@ -18,6 +18,9 @@
 #include <cerrno>
 #include <climits>
 #include <random>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,6 +175,28 @@ TEST_F(FilesTest, LongLinesAreCutWhereverThePiecesEnd)
         ASSERT_TRUE(read);
         EXPECT_EQ(read->size(), expected.size()) << "round " << round;
         EXPECT_TRUE(*read == expected) << "round " << round;
+
+        // A regular file is read in one piece; a pipe hands it over in pieces that end
+        // anywhere, a CR LF split between two of them too.
+        const QByteArray fifo = QFile::encodeName(path("cut.fifo"));
+        ::unlink(fifo.constData());
+        ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+        std::thread writer([&fifo, &content, round] {
+            const int fd = ::open(fifo.constData(), O_WRONLY);
+            const qsizetype chunk = 997 + round * 3001;
+            for (qsizetype at = 0; fd >= 0 && at < content.size(); at += chunk) {
+                const qsizetype n = std::min(chunk, content.size() - at);
+                if (::write(fd, content.constData() + at, size_t(n)) != ssize_t(n))
+                    break;
+                std::this_thread::yield();
+            }
+            if (fd >= 0)
+                ::close(fd);
+        });
+        const auto piped = readLineContent(path("cut.fifo"));
+        writer.join();
+        ASSERT_TRUE(piped);
+        EXPECT_TRUE(*piped == expected) << "round " << round << " through a pipe";
     }
 }
 

@@ -191,6 +191,22 @@ TEST_F(TitleRoadsTest, ALoadKeepsEveryBlockOfAFileWithOtherLineEndsAndKeys)
     EXPECT_EQ(file->discs(), (std::vector<int>{3, 7, kDisc}));
 }
 
+// A key in lower case alone is found wherever it stands in the file, and a file in the
+// writers' form comes back as it was.
+TEST(DiscDataKeys, ALowerCaseKeyIsFoundAnywhere)
+{
+    const QByteArray block = "_!_4\r\nTOC_4\r\nTRACK1 = |0|2|0\r\nDISCID4\r\n2\r\nMINMAXTNO_4\r\n 1 \r\n 1 \r\n";
+    EXPECT_EQ(discDataWithPlainKeys(block), block);
+    for (int pad = 0; pad < 40; ++pad) {
+        SCOPED_TRACE(pad);
+        const QByteArray before = QByteArray(pad, 'X') + "\r\n" + block;
+        for (const QByteArray& form : {QByteArray("info_4"), QByteArray("Info_4"), QByteArray("INFo_4")}) {
+            const QByteArray read = discDataWithPlainKeys(before + form + "\r\n32\r\n");
+            EXPECT_EQ(read, before + "INFO_4\r\n32\r\n") << form.constData();
+        }
+    }
+}
+
 // A disc list with a line lost in an edit: the records after it stay with their slots.
 TEST(DiscListRead, ALineLostShiftsNoRecordAfterIt)
 {
