@@ -60,7 +60,9 @@ bool recordSlotsEmpty(const QString& dataDir, const std::vector<int>& discs, QSt
     const QString path = discDataPath(dataDir);
     if (discs.empty() || !QFileInfo::exists(path))
         return true;
-    auto content = readLineContent(path, error);
+    // Read as every reader of the file reads it, so a block whose keys an editor cased
+    // otherwise is found and removed too.
+    auto content = readDiscDataContent(path, error);
     if (!content)
         return false;
     const DiscDataParse parse(*content);

@@ -3,6 +3,7 @@
 // line ends and keys.
 #include "store/DiscDataFile.h"
 #include "store/DiscList.h"
+#include "titles/SlotCheck.h"
 #include "titles/EditTabRig.h"
 #include "titles/TitleGrid.h"
 #include "titles/TitleStoreFixture.h"
@@ -189,6 +190,14 @@ TEST_F(TitleRoadsTest, ALoadKeepsEveryBlockOfAFileWithOtherLineEndsAndKeys)
     const auto file = readDiscData(rig.dataFile("discdata.txt"));
     ASSERT_TRUE(file);
     EXPECT_EQ(file->discs(), (std::vector<int>{3, 7, kDisc}));
+
+    // The same file found empty at slot 3 (Read ALL DISCS, a report): only that block goes.
+    rig.write("discdata.txt", edited);
+    ASSERT_TRUE(recordSlotsEmpty(rig.shared.DataDir, {3}));
+    const auto emptied = readDiscData(rig.dataFile("discdata.txt"));
+    ASSERT_TRUE(emptied);
+    EXPECT_EQ(emptied->discs(), (std::vector<int>{kDisc, 7}));
+    EXPECT_EQ(slotRecord(rig.shared.DataDir, 7), idOf(7, {11, 2, 86, 3}));
 }
 
 // A key in lower case alone is found wherever it stands in the file, and a file in the

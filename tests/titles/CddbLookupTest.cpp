@@ -281,6 +281,18 @@ TEST_F(CddbLookupTest, TitlesThatReadLikeKeysOrRunLongComeBackAsSent)
     EXPECT_EQ(edit.artist, QByteArray("Artist ="));
     EXPECT_EQ(titleFileForUpload(*file).tracks, edit.titles);
     EXPECT_TRUE(errors().empty());
+
+    // A track whose title line is there but empty is a title like any other.
+    e = entry("rock", "Songs");
+    e.tracks = {"One", ""};
+    server.answer(kQuery, "200 " + CddbTestServer::queryLine(e) + "\r\n");
+    server.answer("cddb read rock 0b025602", CddbTestServer::record(e));
+    QFile::remove(path("pastlist.lst"));
+    EXPECT_EQ(search(), 0);
+    const auto second = readTitleFile(path("DISC12.txt"));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(titleFileForEdit(*second).titles, (std::vector<QByteArray>{"One", ""}));
+    EXPECT_TRUE(errors().empty());
 }
 
 // An answer the client could not read whole (a line longer than it reads, which cut the
