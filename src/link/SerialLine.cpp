@@ -98,7 +98,9 @@ void ChangerLink::transmit(const QByteArray& buffer)
         port_->drain(OutputDrainLimitMs);
         Put_RS232C_Output(buffer);
     }
-    if (port_->bytesNotSent() > 0)
+    // The PC's own ACK or NAK asks for no answer: only a unit that does is watched going out.
+    const bool asksAnswer = !buffer.isEmpty() && uint8_t(buffer.at(0)) != ACK && uint8_t(buffer.at(0)) != NAK;
+    if (asksAnswer && port_->bytesNotSent() > 0)
         tmOutgoing.start();
 }
 
@@ -206,7 +208,8 @@ void ChangerLink::assemble(const QByteArray& bytes)
     // The changer answers a unit of ours only once it has all of it: an ACK or NAK that
     // comes while ours is still going out (also from the kernel's queue) answers
     // something before it.
-    if (port_->bytesNotSent() > 0)
+    const bool mayAnswer = bytes.contains(char(ACK)) || bytes.contains(char(NAK));
+    if (mayAnswer && port_->bytesNotSent() > 0)
         rx.dropStaleAnswers();
     lastByteAtMs_ = platform_.nowMs();
     expectRest();
