@@ -17,20 +17,6 @@ QString blankControls(QString text)
     return text;
 }
 
-void keepOneLine(QLineEdit* box, int maxLength)
-{
-    if (maxLength > 0)
-        box->setMaxLength(maxLength);
-    QObject::connect(box, &QLineEdit::textEdited, box, [box](const QString& text) {
-        const QString clean = blankControls(text);
-        if (clean == text)
-            return;
-        const int cursor = box->cursorPosition();
-        box->setText(clean);
-        box->setCursorPosition(cursor);
-    });
-}
-
 StoredField storedFieldText(const QString& text, FieldStore store)
 {
     StoredField out;

@@ -10,11 +10,6 @@ namespace tarvex {
 // become blanks, as the line files would write them anyway.
 QString blankControls(QString text);
 
-// Keeps what the user types, pastes or drops into the box on one line: after each such
-// edit its control characters are blanks. With maxLength above 0 the box also holds at
-// most that many characters, whatever arrives.
-void keepOneLine(QLineEdit* box, int maxLength = 0);
-
 // Where a field's text is kept: a title file (the 8-bit code page) or the changer's title
 // memory (which stores a blank for a byte of 127 to 159).
 enum class FieldStore { TitleFile, Changer };
