@@ -246,7 +246,8 @@ Timed timed(Step step)
     return {double(wall.nsecsElapsed()) / 1e6, double(processCpuNs() - cpu0) / 1e6};
 }
 
-// The reference: the same files read, and read and rewritten atomically (one sync each).
+// The references: the files a load reads, read; the files a save wrote, read and rewritten
+// atomically (one sync each).
 bool plainRead(const QStringList& paths)
 {
     for (const QString& p : paths) {
@@ -405,7 +406,10 @@ void editRuns(int runs)
             if (p.written.isEmpty())
                 continue;
             bool ok = true;
-            t = timed([&] { ok = plainRead(p.written); });
+            // What a load reads: the disc data file, the title file and the disc list.
+            const QString dir = p.rig->shared.DataDir;
+            const QStringList loadReads{discDataPath(dir), titleFilePath(dir, EditDisc), discListPath(dir)};
+            t = timed([&] { ok = plainRead(loadReads); });
             report("plain-read", n, t, ok ? QString() : QStringLiteral("a file could not be read"));
             t = timed([&] { ok = atomicRewrite(p.written); });
             report("atomic-rewrite", n, t, ok ? QString() : QStringLiteral("a file could not be rewritten"));

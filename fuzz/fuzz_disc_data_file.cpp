@@ -1,6 +1,8 @@
-// The disc data file "discdata.txt": a disc's block read from any file; what was read,
-// written into a new file and read again is the same.
+// The disc data file "discdata.txt": a disc's block read from any file, found in its bytes as
+// the whole file's read finds it; what was read, written into a new file and read again is
+// the same.
 #include "FuzzSupport.h"
+#include "store/DiscDataFile.h"
 #include "titles/DiscData.h"
 
 #include <QDir>
@@ -19,6 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     id.value(1) = int16_t(disc);
     TocTable toc;
     int16_t minTno = 0, maxTno = 0, kind = 0;
+    // The block found straight in the bytes is the whole file's read of it.
+    const auto whole = readDiscData(path);
+    const auto block = readDiscDataBlock(path, disc);
+    fuzz::check(whole && block && *block == whole->block(disc), "the block found in the bytes is not the file's");
     Get_DISCDATA_Record(path, id, toc, minTno, maxTno, kind);
     if (id.value(1) == 0)
         return 0; // no complete block for the disc

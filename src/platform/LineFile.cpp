@@ -72,7 +72,7 @@ std::vector<QByteArray> splitLines(const QByteArray& content)
     return lines;
 }
 
-std::optional<QByteArray> readContent(const QString& path, QString* error)
+std::optional<QByteArray> readContent(const QString& path, QString* error, qsizetype atMost)
 {
     // Straight from the descriptor: open, size, read, close. A QFile asks for the file's
     // state three times, and every fill of the disc lists reads a file.
@@ -84,17 +84,18 @@ std::optional<QByteArray> readContent(const QString& path, QString* error)
     // One byte more than the size, so the read that gives nothing needs no new buffer. A
     // file that tells no size (the system's own files) starts with a page.
     const bool sized = S_ISREG(st.st_mode) && st.st_size > 0;
-    QByteArray content(sized ? qsizetype(st.st_size) + 1 : qsizetype(4096), Qt::Uninitialized);
+    const qsizetype limit = atMost + 1;
+    QByteArray content(std::min(sized ? qsizetype(st.st_size) + 1 : qsizetype(4096), limit), Qt::Uninitialized);
     qsizetype got = 0;
-    for (;;) {
+    while (got < limit) {
         const ssize_t n = readSome(fd, content.data() + got, size_t(content.size() - got));
         if (n < 0)
             return readFailure(path, int(-n), error);
         if (n == 0)
             break;
         got += n;
-        if (got == content.size())
-            content.resize(content.size() * 2);
+        if (got == content.size() && got < limit)
+            content.resize(std::min(content.size() * 2, limit));
     }
     content.truncate(got);
     return content;
@@ -159,9 +160,10 @@ std::optional<QByteArray> readLineContent(const QString& path, QString* error, q
         first = false;
         // A line may end in CR alone, as an old editor writes it: it ends the line as an LF
         // does, so every reader (and every rewrite) sees the same lines.
+        // A CR last in what is looked at now is followed by the CR held back, or ends the file.
         for (char* cr = static_cast<char*>(std::memchr(begin, '\r', size_t(n))); cr;
              cr = static_cast<char*>(std::memchr(cr + 1, '\r', size_t(begin + n - cr - 1)))) {
-            if (cr + 1 == begin + n ? got == 0 : cr[1] != '\n')
+            if (cr + 1 == begin + n || cr[1] != '\n')
                 *cr = '\n';
         }
         if (n == 0) {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstring>
+#include <limits>
 
 #include <optional>
 #include <vector>
@@ -33,8 +34,10 @@ void forEachLine(QByteArrayView content, F&& f)
 }
 
 // The whole file's content; nullopt (with the reason in *error) when it is missing or
-// cannot be read.
-std::optional<QByteArray> readContent(const QString& path, QString* error = nullptr);
+// cannot be read. No more than atMost + 1 bytes are read: a longer content says the file
+// is longer than atMost, and a huge file costs no more memory than that.
+std::optional<QByteArray> readContent(const QString& path, QString* error = nullptr,
+                                      qsizetype atMost = std::numeric_limits<qsizetype>::max() - 1);
 
 // The longest line a line file holds: a value of its formats (a title, far below 1 KB, a
 // folder's path) fits. A longer line is cut to this on reading, so a huge or damaged file

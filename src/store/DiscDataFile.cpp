@@ -225,7 +225,97 @@ bool mayBeKeyOutOfForm(QByteArrayView line, bool lowerCase)
     return blankEnd || std::any_of(line.begin(), line.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
+// A line as every reader takes it: a key out of form in the writers' form, any other line
+// as it stands.
+QByteArray readForm(QByteArrayView line)
+{
+    if (mayBeKeyOutOfForm(line, true))
+        if (QByteArray key = plainKey(line); !key.isEmpty())
+            return key;
+    return line.toByteArray();
+}
+
+// Calls f(line) for each line of raw file bytes as the line files' reader cuts them: LF, CR
+// LF or a CR alone ends a line, and a line keeps its first kLineFileMaxLine bytes.
+template <typename F>
+void forEachRawLine(QByteArrayView raw, F&& f)
+{
+    const char* at = raw.data();
+    const char* const end = at + raw.size();
+    while (at < end) {
+        const char* stop = at;
+        while (stop < end && *stop != '\n' && *stop != '\r')
+            ++stop;
+        f(QByteArrayView(at, std::min<qsizetype>(stop - at, kLineFileMaxLine)));
+        at = stop < end && *stop == '\r' && stop + 1 < end && stop[1] == '\n' ? stop + 2 : stop + 1;
+    }
+}
+
+// Files above this are read through the line files' reader, which keeps no more of a line
+// than it may hold.
+constexpr qsizetype kBlockSearchAtMost = 4 * 1024 * 1024;
+
 } // namespace
+
+std::vector<QByteArray> discDataBlockIn(QByteArrayView raw, int k)
+{
+    // Byte-order marks at the start are no part of the first line.
+    while (raw.startsWith("\xEF\xBB\xBF"))
+        raw = raw.sliced(3);
+    const char* const base = raw.data();
+    const qsizetype size = raw.size();
+    const QByteArray wanted = plainNumber(k);
+    qsizetype blockBegin = -1;
+    qsizetype blockEnd = size;
+    // Every line that starts a block in its read form holds "_!_" after nothing but blanks:
+    // the "!" of each is found as fast as the C library finds a byte, and only those lines
+    // are looked at.
+    for (qsizetype from = 1; from + 1 < size;) {
+        const void* hit = std::memchr(base + from, '!', size_t(size - from - 1));
+        if (!hit)
+            break;
+        const qsizetype bang = static_cast<const char*>(hit) - base;
+        from = bang + 1;
+        if (base[bang - 1] != '_' || base[bang + 1] != '_')
+            continue;
+        qsizetype begin = bang - 1;
+        while (begin > 0 && (base[begin - 1] == ' ' || base[begin - 1] == '\t' || base[begin - 1] == '\v'
+                             || base[begin - 1] == '\f'))
+            --begin;
+        if (begin > 0 && base[begin - 1] != '\n' && base[begin - 1] != '\r')
+            continue;
+        qsizetype stop = bang;
+        while (stop < size && base[stop] != '\n' && base[stop] != '\r')
+            ++stop;
+        const QByteArray line = readForm(QByteArrayView(base + begin, std::min<qsizetype>(stop - begin, kLineFileMaxLine)));
+        if (!isBlockStart(line))
+            continue;
+        if (blockBegin >= 0) {
+            blockEnd = begin;
+            break;
+        }
+        if (QByteArrayView(line).sliced(sizeof kDiscDataBlockStart - 1) == wanted)
+            blockBegin = begin;
+    }
+    std::vector<QByteArray> lines;
+    if (blockBegin >= 0)
+        forEachRawLine(raw.sliced(blockBegin, blockEnd - blockBegin),
+                       [&lines](QByteArrayView line) { lines.push_back(readForm(line)); });
+    return lines;
+}
+
+std::optional<std::vector<QByteArray>> readDiscDataBlock(const QString& path, int k, QString* error)
+{
+    auto raw = readContent(path, error, kBlockSearchAtMost);
+    if (!raw)
+        return std::nullopt;
+    if (raw->size() <= kBlockSearchAtMost)
+        return discDataBlockIn(*raw, k);
+    auto file = readDiscData(path, error);
+    if (!file)
+        return std::nullopt;
+    return file->block(k);
+}
 
 QByteArray discDataWithPlainKeys(QByteArray content)
 {

@@ -54,6 +54,13 @@ std::optional<QByteArray> readDiscDataContent(const QString& path, QString* erro
 // The file at path parsed; nullopt (with *error) when it is missing or cannot be read.
 std::optional<DiscDataParse> readDiscData(const QString& path, QString* error = nullptr);
 
+// The lines of disc k's block (as readDiscData(path)->block(k) gives them), found without a
+// pass over every line: only the lines that may start a block are looked at, and only the
+// block's own lines are put in their read form. nullopt (with *error) when the file is
+// missing or cannot be read. discDataBlockIn does the same for the file's bytes as read.
+std::optional<std::vector<QByteArray>> readDiscDataBlock(const QString& path, int k, QString* error = nullptr);
+std::vector<QByteArray> discDataBlockIn(QByteArrayView raw, int k);
+
 // The content with every block of disc k, and every key line of the disc outside them (a
 // damaged or hand-edited file), left out and newBlock's lines added at the end. One pass;
 // lines end in CR LF.

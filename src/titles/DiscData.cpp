@@ -117,12 +117,12 @@ bool Write_DISCDATA(const QString& dataDir, const DiscIdRecord& id, const TocTab
 void Get_DISCDATA_Record(const QString& path, DiscIdRecord& id, TocTable& toc, int16_t& minTno, int16_t& maxTno,
                          int16_t& mediaKind)
 {
-    const auto file = readDiscData(path);
-    if (!file) {
+    auto block = readDiscDataBlock(path, id.value(1));
+    if (!block) {
         id.value(1) = 0;
         return;
     }
-    Get_DISCDATA_Record(*file, id, toc, minTno, maxTno, mediaKind);
+    readRecord(std::move(*block), id, toc, minTno, maxTno, mediaKind);
 }
 
 void Get_DISCDATA_Record(const DiscDataParse& file, DiscIdRecord& id, TocTable& toc, int16_t& minTno,

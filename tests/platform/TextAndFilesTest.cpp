@@ -136,6 +136,7 @@ TEST_F(FilesTest, ReaderSplitsCrLfAndLfFiles)
         {"in\rside\r\r\n", {"in", "side", ""}},
         {"a\rb\rc", {"a", "b", "c"}},
         {"a\rb\r", {"a", "b"}},
+        {"a\r\r", {"a", ""}},
         {"\xEF\xBB\xBF" "a\r\nb", {"a", "b"}},
         {"\xEF\xBB\xBF\xEF\xBB\xBF" "\r\n\xEF\xBB\xBF", {"", "\xEF\xBB\xBF"}},
         // A line longer than any value is cut, its line end kept, also across the pieces
@@ -151,6 +152,19 @@ TEST_F(FilesTest, ReaderSplitsCrLfAndLfFiles)
         ASSERT_TRUE(read) << error.toStdString();
         EXPECT_EQ(*read, lines) << content.toStdString();
     }
+}
+
+// Two lone CRs where a piece of the read ends: each ends a line, none stays in one.
+TEST_F(FilesTest, LoneCrsWhereAPieceEndsEndTheirLines)
+{
+    const qsizetype firstPiece = 4 * 1024 * 1024;
+    QByteArray content = QByteArray("abc\n").repeated(firstPiece / 4 - 1) + "yz\r\rnext";
+    ASSERT_EQ(content.indexOf("\r\r"), firstPiece - 2);
+    put("f.txt", content);
+    const auto read = readLines(path("f.txt"));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), size_t(firstPiece / 4 + 2));
+    EXPECT_EQ(std::vector<QByteArray>(read->end() - 3, read->end()), (std::vector<QByteArray>{"yz", "", "next"}));
 }
 
 // Lines of every length around the bound, with either line end, across the pieces the

@@ -8,6 +8,7 @@
 #include "titles/TitleGrid.h"
 #include "titles/TitleStoreFixture.h"
 
+#include <QTemporaryDir>
 #include <QToolTip>
 #include <gtest/gtest.h>
 
@@ -214,6 +215,54 @@ TEST(DiscDataKeys, ALowerCaseKeyIsFoundAnywhere)
             EXPECT_EQ(read, before + "INFO_4\r\n32\r\n") << form.constData();
         }
     }
+}
+
+// A disc's block found straight in the file's bytes is the block the whole file's read gives,
+// whatever an editor did around it.
+TEST(DiscDataKeys, ABlockFoundInTheBytesIsTheBlockOfTheWholeRead)
+{
+    const QByteArray b4 = "_!_4\r\nDISCID4\r\n2\r\n";
+    const QByteArray b7 = "_!_7\r\nDISCID7\r\n9\r\n";
+    const QByteArray longLine = QByteArray(5000, 'x');
+    const struct {
+        const char* what;
+        QByteArray content;
+        int disc;
+    } cases[] = {
+        {"the writers' form", b4 + b7, 4},
+        {"the last block", b4 + b7, 7},
+        {"no block of the disc", b4 + b7, 5},
+        {"only another form of the number", "_!_04\r\nDISCID4\r\n", 4},
+        {"a second block of the disc: the first counts", b7 + "_!_7\r\nDISCID7\r\n3\r\n" + b4, 7},
+        {"LF and lone CR line ends", "_!_4\nDISCID4\r2\r_!_7\rDISCID7\n", 4},
+        {"a block start after a lone CR", "x\r_!_4\r\nDISCID4\r\n", 4},
+        {"byte-order marks first", "\xEF\xBB\xBF\xEF\xBB\xBF_!_4\r\nDISCID4\r\n", 4},
+        {"blanks and lower case around keys", " _!_4 \r\ndiscid4\r\n 2 \r\n\t_!_7\t\r\n", 4},
+        {"a block start in lower-case company", "_!_4\r\nmtype_4\r\n0\r\n_!_x\r\nDISCID4\r\n", 4},
+        {"a start not at a line start", "a _!_4\r\nDISCID4\r\n_!_4\r\nDISCID4\r\n5\r\n", 4},
+        {"a start line run long", "_!_4" + longLine + "\r\n" + b4, 4},
+        {"a long line in the block", b4 + longLine + "\r\n" + b7, 4},
+        {"blanks before the start past the longest line", QByteArray(5000, ' ') + "_!_4 \r\n" + b4, 4},
+        {"bangs everywhere", "!_!!_!_!\r\n_!__!_4\r\n_!_4!\r\n" + b4 + "!", 4},
+        {"no line end at the end", "_!_4\r\nDISCID4\r", 4},
+        {"empty", "", 4},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("discdata.txt"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.content);
+        f.close();
+        const auto whole = readDiscData(path);
+        const auto block = readDiscDataBlock(path, c.disc);
+        ASSERT_TRUE(whole && block);
+        EXPECT_EQ(*block, whole->block(c.disc));
+    }
+    EXPECT_EQ(discDataBlockIn(" _!_4 \r\ndiscid4\r\n 2 \r\n\t_!_7\t\r\n", 4),
+              (std::vector<QByteArray>{"_!_4", "DISCID4", " 2 "}));
+    EXPECT_FALSE(readDiscDataBlock(dir.filePath(QStringLiteral("none.txt")), 4));
 }
 
 // A disc list with a line lost in an edit: the records after it stay with their slots.
