@@ -35,6 +35,9 @@
 #include <QThread>
 
 #include <cstdio>
+#include <functional>
+#include <utility>
+#include <unistd.h>
 #include <ctime>
 #include <map>
 #include <optional>
@@ -236,6 +239,15 @@ struct Timed {
     double cpuMs = 0;
 };
 
+// What the file system still holds of the steps before goes to the disk first, before a
+// step that syncs: else its first sync pays for the files the steps before it wrote or read
+// (times of access), and the figures of the program and of its reference depend on their
+// order. Only there: the sync leaves the caches cold for what follows.
+void settleFiles()
+{
+    ::sync();
+}
+
 template <typename Step>
 Timed timed(Step step)
 {
@@ -273,6 +285,18 @@ bool atomicRewrite(const QStringList& paths)
     return true;
 }
 
+// Calls gone as it goes with its parent: made after the parent's own children, it goes last
+// of them, when the parent's destruction is all but done.
+class GoneWatch : public QObject
+{
+public:
+    GoneWatch(QObject* parent, std::function<void()> gone) : QObject(parent), m_gone(std::move(gone)) {}
+    ~GoneWatch() override { m_gone(); }
+
+private:
+    std::function<void()> m_gone;
+};
+
 struct EditProgram {
     std::unique_ptr<EditTabRig> rig;
     QStringList written; // the files the first save wrote
@@ -308,12 +332,15 @@ struct EditProgram {
                     return;
                 QPushButton* yes = box->findChild<QPushButton*>(QStringLiteral("cmdYES"));
                 if (box->objectName() == QLatin1String("frmInfo") && yes && yes->isVisibleTo(box)) {
-                    // The click closes the box and enables the main window again: that is
-                    // still the box's cost, not the save's.
+                    // The click closes the box and enables the main window again, and the box
+                    // then goes with its buttons: that is still the box's cost, not the save's,
+                    // which begins once the box is gone.
+                    new GoneWatch(box, [this] {
+                        yesAt = Stamp{monotonicNs(), processCpuNs()};
+                        if (counted)
+                            Counted::start();
+                    });
                     yes->click();
-                    yesAt = Stamp{monotonicNs(), processCpuNs()};
-                    if (counted)
-                        Counted::start();
                     return;
                 }
                 failure = QStringLiteral("a box: ") + box->windowTitle();
@@ -344,6 +371,7 @@ struct EditProgram {
         rig->tab().TxtDTitle1()->setText(QStringLiteral("Saved %1").arg(++saves));
         const Snapshot before = snapshot(rig->shared.DataDir);
         QThread::msleep(5); // a rewrite within the same millisecond still shows as one
+        settleFiles();
         // From the closed box on: the box itself, its closing too, is not the save's cost.
         yesAt.reset();
         const int answer = rig->tab().changes().Save_Text_Ask();
@@ -411,6 +439,7 @@ void editRuns(int runs)
             const QStringList loadReads{discDataPath(dir), titleFilePath(dir, EditDisc), discListPath(dir)};
             t = timed([&] { ok = plainRead(loadReads); });
             report("plain-read", n, t, ok ? QString() : QStringLiteral("a file could not be read"));
+            settleFiles();
             t = timed([&] { ok = atomicRewrite(p.written); });
             report("atomic-rewrite", n, t, ok ? QString() : QStringLiteral("a file could not be rewritten"));
             if (r == 0)

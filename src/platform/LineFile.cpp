@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -63,6 +64,37 @@ ssize_t readSome(int fd, char* into, size_t size)
     }
 }
 
+// A line may end in CR alone, as an old editor writes it: it ends the line as an LF does, so
+// every reader (and every rewrite) sees the same lines. Each such CR of the n bytes at text
+// becomes LF; a CR last among them is followed by a CR held back, or ends the file. Sixteen
+// bytes are looked at in one step: most files have no CR but before an LF.
+void loneCrsToLf(char* text, qsizetype n)
+{
+    using Bytes = char __attribute__((vector_size(16)));
+    const Bytes cr = Bytes{} + '\r';
+    const Bytes lf = Bytes{} + '\n';
+    const auto lone = [text, n](qsizetype i) { return text[i] == '\r' && (i + 1 == n || text[i + 1] != '\n'); };
+    qsizetype i = 0;
+    // In increasing order: each CR is judged by the byte after it before that byte changes.
+    for (; i + qsizetype(sizeof(Bytes)) < n; i += qsizetype(sizeof(Bytes))) {
+        Bytes here, next;
+        std::memcpy(&here, text + i, sizeof here);
+        std::memcpy(&next, text + i + 1, sizeof next);
+        const auto found = (here == cr) & (next != lf);
+        uint64_t words[2];
+        static_assert(sizeof found == sizeof words);
+        std::memcpy(words, &found, sizeof words);
+        if ((words[0] | words[1]) == 0)
+            continue;
+        for (qsizetype j = i; j < i + qsizetype(sizeof(Bytes)); ++j)
+            if (lone(j))
+                text[j] = '\n';
+    }
+    for (; i < n; ++i)
+        if (lone(i))
+            text[i] = '\n';
+}
+
 } // namespace
 
 std::vector<QByteArray> splitLines(const QByteArray& content)
@@ -72,23 +104,28 @@ std::vector<QByteArray> splitLines(const QByteArray& content)
     return lines;
 }
 
-std::optional<QByteArray> readContent(const QString& path, QString* error, qsizetype atMost)
+namespace {
+
+// Reads the file open at fd: from where it stands, or from its start by position (a pipe
+// has none); size is what its state told (0: unknown).
+std::optional<QByteArray> readFrom(int fd, qsizetype size, bool fromStart, const QString& path, QString* error,
+                                   qsizetype atMost)
 {
-    // Straight from the descriptor: open, size, read, close. A QFile asks for the file's
-    // state three times, and every fill of the disc lists reads a file.
-    struct stat st{};
-    const FileForRead file(path, st, error);
-    if (file.fd < 0)
-        return std::nullopt;
-    const int fd = file.fd;
     // One byte more than the size, so the read that gives nothing needs no new buffer. A
     // file that tells no size (the system's own files) starts with a page.
-    const bool sized = S_ISREG(st.st_mode) && st.st_size > 0;
     const qsizetype limit = atMost + 1;
-    QByteArray content(std::min(sized ? qsizetype(st.st_size) + 1 : qsizetype(4096), limit), Qt::Uninitialized);
+    QByteArray content(std::min(size > 0 ? size + 1 : qsizetype(4096), limit), Qt::Uninitialized);
     qsizetype got = 0;
     while (got < limit) {
-        const ssize_t n = readSome(fd, content.data() + got, size_t(content.size() - got));
+        ssize_t n;
+        if (fromStart) {
+            do
+                n = ::pread(fd, content.data() + got, size_t(content.size() - got), off_t(got));
+            while (n < 0 && errno == EINTR);
+            n = n >= 0 ? n : -ssize_t(errno);
+        } else {
+            n = readSome(fd, content.data() + got, size_t(content.size() - got));
+        }
         if (n < 0)
             return readFailure(path, int(-n), error);
         if (n == 0)
@@ -99,6 +136,24 @@ std::optional<QByteArray> readContent(const QString& path, QString* error, qsize
     }
     content.truncate(got);
     return content;
+}
+
+} // namespace
+
+std::optional<QByteArray> readContent(const QString& path, QString* error, qsizetype atMost)
+{
+    // Straight from the descriptor: open, size, read, close. A QFile asks for the file's
+    // state three times, and every fill of the disc lists reads a file.
+    struct stat st{};
+    const FileForRead file(path, st, error);
+    if (file.fd < 0)
+        return std::nullopt;
+    return readFrom(file.fd, S_ISREG(st.st_mode) ? qsizetype(st.st_size) : 0, false, path, error, atMost);
+}
+
+std::optional<QByteArray> readContentAt(int fd, qsizetype size, const QString& path, QString* error, qsizetype atMost)
+{
+    return readFrom(fd, size, true, path, error, atMost);
 }
 
 std::optional<QByteArray> readLineContent(const QString& path, QString* error, qsizetype maxLine)
@@ -158,14 +213,7 @@ std::optional<QByteArray> readLineContent(const QString& path, QString* error, q
             n -= 3;
         }
         first = false;
-        // A line may end in CR alone, as an old editor writes it: it ends the line as an LF
-        // does, so every reader (and every rewrite) sees the same lines.
-        // A CR last in what is looked at now is followed by the CR held back, or ends the file.
-        for (char* cr = static_cast<char*>(std::memchr(begin, '\r', size_t(n))); cr;
-             cr = static_cast<char*>(std::memchr(cr + 1, '\r', size_t(begin + n - cr - 1)))) {
-            if (cr + 1 == begin + n || cr[1] != '\n')
-                *cr = '\n';
-        }
+        loneCrsToLf(begin, n);
         if (n == 0) {
             if (got == 0)
                 break;

@@ -38,6 +38,10 @@ void forEachLine(QByteArrayView content, F&& f)
 // is longer than atMost, and a huge file costs no more memory than that.
 std::optional<QByteArray> readContent(const QString& path, QString* error = nullptr,
                                       qsizetype atMost = std::numeric_limits<qsizetype>::max() - 1);
+// The same for the file open at fd, read from its start whatever its offset; size is the
+// size its state told (0 when unknown), path names it in *error.
+std::optional<QByteArray> readContentAt(int fd, qsizetype size, const QString& path, QString* error = nullptr,
+                                        qsizetype atMost = std::numeric_limits<qsizetype>::max() - 1);
 
 // The longest line a line file holds: a value of its formats (a title, far below 1 KB, a
 // folder's path) fits. A longer line is cut to this on reading, so a huge or damaged file

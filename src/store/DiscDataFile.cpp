@@ -12,7 +12,9 @@
 #include <cstring>
 #include <set>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarvex {
 
@@ -287,14 +289,20 @@ std::vector<QByteArray> discDataBlockIn(QByteArrayView raw, int k)
         qsizetype stop = bang;
         while (stop < size && base[stop] != '\n' && base[stop] != '\r')
             ++stop;
-        const QByteArray line = readForm(QByteArrayView(base + begin, std::min<qsizetype>(stop - begin, kLineFileMaxLine)));
+        const QByteArrayView raw(base + begin, std::min<qsizetype>(stop - begin, kLineFileMaxLine));
+        constexpr qsizetype kStart = sizeof kDiscDataBlockStart - 1;
+        // A start line as the writers write it is its own read form.
+        const bool written = begin == bang - 1 && raw.size() > kStart
+                             && std::all_of(raw.begin() + kStart, raw.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const QByteArray read = written ? QByteArray() : readForm(raw);
+        const QByteArrayView line = written ? raw : QByteArrayView(read);
         if (!isBlockStart(line))
             continue;
         if (blockBegin >= 0) {
             blockEnd = begin;
             break;
         }
-        if (QByteArrayView(line).sliced(sizeof kDiscDataBlockStart - 1) == wanted)
+        if (line.sliced(kStart) == wanted)
             blockBegin = begin;
     }
     std::vector<QByteArray> lines;
@@ -304,9 +312,13 @@ std::vector<QByteArray> discDataBlockIn(QByteArrayView raw, int k)
     return lines;
 }
 
-std::optional<std::vector<QByteArray>> readDiscDataBlock(const QString& path, int k, QString* error)
+namespace {
+
+// Disc k's block in the raw bytes read of the file at path (no more than
+// kBlockSearchAtMost + 1 of them): a larger file is read again by lines.
+std::optional<std::vector<QByteArray>> blockOfRead(const std::optional<QByteArray>& raw, const QString& path, int k,
+                                                   QString* error)
 {
-    auto raw = readContent(path, error, kBlockSearchAtMost);
     if (!raw)
         return std::nullopt;
     if (raw->size() <= kBlockSearchAtMost)
@@ -315,6 +327,13 @@ std::optional<std::vector<QByteArray>> readDiscDataBlock(const QString& path, in
     if (!file)
         return std::nullopt;
     return file->block(k);
+}
+
+} // namespace
+
+std::optional<std::vector<QByteArray>> readDiscDataBlock(const QString& path, int k, QString* error)
+{
+    return blockOfRead(readContent(path, error, kBlockSearchAtMost), path, k, error);
 }
 
 QByteArray discDataWithPlainKeys(QByteArray content)
@@ -384,31 +403,50 @@ QByteArray discDataWithBlock(QByteArrayView content, int k, const std::vector<QB
     return out.content();
 }
 
+namespace {
+
+std::int64_t nsOf(const timespec& t)
+{
+    return std::int64_t(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
+}
+
+} // namespace
+
+struct DiscDataSeen::Held {
+    explicit Held(int descriptor) : fd(descriptor) {}
+    ~Held() { ::close(fd); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    const int fd;
+};
+
+DiscDataSeen::Stamp DiscDataSeen::stampOf(const struct stat& st)
+{
+    return Stamp{qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size), nsOf(st.st_mtim), nsOf(st.st_ctim)};
+}
+
 std::optional<DiscDataSeen::Stamp> DiscDataSeen::stampOf(const QString& path)
 {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
-    const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; };
-    return Stamp{qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+    return stampOf(st);
 }
 
 bool DiscDataSeen::take(const QString& path)
 {
     clear();
-    auto open = std::make_shared<QFile>(path);
-    if (!open->open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    // The file opened is the one stamped: a file put in its place between the two is not
-    // taken for it.
-    struct stat held {};
-    const std::optional<Stamp> stamp = stampOf(path);
-    if (!stamp || ::fstat(open->handle(), &held) != 0 || qint64(held.st_ino) != stamp->inode
-        || qint64(held.st_dev) != stamp->device)
+    auto held = std::make_shared<Held>(fd);
+    // The stamp is the open file's own: no file put in its place can be taken for it.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
         return false;
     m_path = path;
-    m_stamp = *stamp;
-    m_open = std::move(open);
+    m_stamp = stampOf(st);
+    m_open = std::move(held);
     return true;
 }
 
@@ -418,6 +456,14 @@ bool DiscDataSeen::unchanged(const QString& path) const
         return false;
     const std::optional<Stamp> now = stampOf(path);
     return now && *now == m_stamp;
+}
+
+std::optional<std::vector<QByteArray>> DiscDataSeen::block(int k, QString* error) const
+{
+    if (!m_open)
+        return std::nullopt;
+    return blockOfRead(readContentAt(m_open->fd, qsizetype(m_stamp.size), m_path, error, kBlockSearchAtMost), m_path,
+                       k, error);
 }
 
 void DiscDataSeen::clear()

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QFile;
+struct stat;
 
 namespace tarvex {
 
@@ -77,6 +78,9 @@ public:
     bool take(const QString& path);
     // Whether the file at path is the one taken, unchanged.
     bool unchanged(const QString& path) const;
+    // Disc k's block in the file taken, read through what is held open (as readDiscDataBlock
+    // reads it); nullopt (with *error) when it cannot be read, or nothing is taken.
+    std::optional<std::vector<QByteArray>> block(int k, QString* error = nullptr) const;
     void clear();
 
 private:
@@ -84,11 +88,13 @@ private:
         qint64 device = -1, inode = -1, size = -1, modifiedNs = -1, changedNs = -1;
         bool operator==(const Stamp&) const = default;
     };
+    struct Held;
+    static Stamp stampOf(const struct stat& st);
     static std::optional<Stamp> stampOf(const QString& path);
 
     QString m_path;
     Stamp m_stamp;
-    std::shared_ptr<QFile> m_open;
+    std::shared_ptr<Held> m_open;
 };
 
 // Replaces blocks of the disc data file one after another, as a run over many discs does: it

@@ -4,6 +4,8 @@
 #include "store/TitleFile.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace tarvex {
 
@@ -74,27 +76,55 @@ std::optional<std::vector<DiscListRecord>> readDiscList(const QString& path, QSt
 std::optional<QByteArray> discListWithTitle(QByteArrayView content, int discNo, QByteArrayView title)
 {
     const QByteArray tag = Bracket_Number(int16_t(discNo));
+    const QByteArrayView columns = QByteArrayView(tag).first(4); // "[ 12": a first line of the slot begins so
+    // Where each line that replaces stands: its first byte and the first byte after its LF.
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    const auto lineAt = [&content](qsizetype at) {
+        const void* lf = std::memchr(content.data() + at, '\n', size_t(content.size() - at));
+        return lf ? static_cast<const char*>(lf) - content.data() + 1 : content.size();
+    };
+    // A tag line is a record's first line wherever it stands: while every line that begins
+    // as the slot's does is a tag line, a search for those four bytes finds them all. Any
+    // other such line is a first line or not by its place, and the records are walked.
+    bool walk = false;
+    const char* const base = content.data();
+    for (qsizetype from = 0; from < content.size() && !walk;) {
+        const void* hit = ::memmem(base + from, size_t(content.size() - from), columns.data(), size_t(columns.size()));
+        if (!hit)
+            break;
+        const qsizetype at = static_cast<const char*>(hit) - base;
+        from = at + 1;
+        if (at > 0 && base[at - 1] != '\n')
+            continue;
+        const qsizetype next = lineAt(at);
+        QByteArrayView line = content.sliced(at, next - at);
+        if (line.endsWith('\n'))
+            line.chop(1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        walk = !isDiscListTag(line);
+        spans.emplace_back(at, next);
+        from = next;
+    }
+    if (walk) {
+        spans.clear();
+        forEachDiscListRecord(content, [&](const auto& lines, size_t) {
+            const QByteArrayView first = lines[0];
+            if (first.startsWith(columns))
+                spans.emplace_back(first.data() - base, lineAt(first.data() - base));
+        });
+    }
+    if (spans.empty())
+        return std::nullopt;
     LineWriter line1;
     line1.line(discListLine1(discNo, title));
     QByteArray out;
+    out.reserve(content.size() + qsizetype(spans.size()) * line1.content().size());
     qsizetype copied = 0; // content before this is in out
-    forEachDiscListRecord(content, [&](const auto& lines, size_t) {
-        const QByteArrayView first = lines[0];
-        if (!first.startsWith('[') || first.sliced(1).first(std::min<qsizetype>(3, first.size() - 1))
-                                          != QByteArrayView(tag).sliced(1, 3))
-            return;
-        const qsizetype at = first.data() - content.data();
-        qsizetype next = at + first.size();
-        while (next < content.size() && content[next] != '\n')
-            ++next;
-        next = std::min(next + 1, content.size());
-        if (out.isNull())
-            out.reserve(content.size() + line1.content().size());
+    for (const auto& [at, next] : spans) {
         out.append(content.sliced(copied, at - copied)).append(line1.content());
         copied = next;
-    });
-    if (out.isNull())
-        return std::nullopt;
+    }
     out.append(content.sliced(copied));
     return out;
 }

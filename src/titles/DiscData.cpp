@@ -29,7 +29,7 @@ QByteArray key(const char* name, int discNo)
     return discDataKey(name, discNo);
 }
 
-std::optional<int> numberIn(const QByteArray& text, int low, int high)
+std::optional<int> numberIn(QByteArrayView text, int low, int high)
 {
     const auto n = parseNumber(text);
     if (!n || *n < low || *n > high)
@@ -38,20 +38,25 @@ std::optional<int> numberIn(const QByteArray& text, int low, int high)
 }
 
 // "TRACK3 = |4|30|10": the text after the first bar, split at the next two bars.
-std::optional<TocRow> parseTrackLine(const QByteArray& line)
+std::optional<TocRow> parseTrackLine(QByteArrayView line)
 {
     const qsizetype bar = line.indexOf('|');
     if (bar < 0)
         return std::nullopt;
-    const QList<QByteArray> parts = line.mid(bar + 1).split('|');
-    if (parts.size() != 3)
-        return std::nullopt;
-    const auto m = numberIn(parts[0], 0, 255);
-    const auto s = numberIn(parts[1], 0, 255);
-    const auto f = numberIn(parts[2], 0, 255);
-    if (!m || !s || !f)
-        return std::nullopt;
-    return TocRow{uint8_t(*m), uint8_t(*s), uint8_t(*f)};
+    // Three parts, the views of the line between its bars; a fourth bar is one too many.
+    QByteArrayView rest = line.sliced(bar + 1);
+    std::optional<int> values[3];
+    for (int i = 0; i < 3; ++i) {
+        const qsizetype next = rest.indexOf('|');
+        if ((next >= 0) != (i < 2))
+            return std::nullopt;
+        values[i] = numberIn(next >= 0 ? rest.first(next) : rest, 0, 255);
+        if (!values[i])
+            return std::nullopt;
+        if (next >= 0)
+            rest = rest.sliced(next + 1);
+    }
+    return TocRow{uint8_t(*values[0]), uint8_t(*values[1]), uint8_t(*values[2])};
 }
 
 // Reads the block as one pass would: each search for a key starts from the top of the block
@@ -117,7 +122,12 @@ bool Write_DISCDATA(const QString& dataDir, const DiscIdRecord& id, const TocTab
 void Get_DISCDATA_Record(const QString& path, DiscIdRecord& id, TocTable& toc, int16_t& minTno, int16_t& maxTno,
                          int16_t& mediaKind)
 {
-    auto block = readDiscDataBlock(path, id.value(1));
+    Get_DISCDATA_Record(readDiscDataBlock(path, id.value(1)), id, toc, minTno, maxTno, mediaKind);
+}
+
+void Get_DISCDATA_Record(std::optional<std::vector<QByteArray>> block, DiscIdRecord& id, TocTable& toc,
+                         int16_t& minTno, int16_t& maxTno, int16_t& mediaKind)
+{
     if (!block) {
         id.value(1) = 0;
         return;

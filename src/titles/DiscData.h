@@ -35,6 +35,9 @@ void Get_DISCDATA_Record(const QString& path, DiscIdRecord& id, TocTable& toc, i
 // The same from the file parsed once by a caller that looks up many discs.
 void Get_DISCDATA_Record(const DiscDataParse& file, DiscIdRecord& id, TocTable& toc, int16_t& minTno,
                          int16_t& maxTno, int16_t& mediaKind);
+// The same from the lines of the disc's block as read (nullopt: the file could not be read).
+void Get_DISCDATA_Record(std::optional<std::vector<QByteArray>> block, DiscIdRecord& id, TocTable& toc,
+                         int16_t& minTno, int16_t& maxTno, int16_t& mediaKind);
 
 // The Edit tab's save: writes the user-file byte and the music-type code of the disc into
 // its block of "discdata.txt", and its disc title into its line of the disc list file

@@ -248,9 +248,10 @@ int16_t EditTabLoad::lookUp(const TocTable& toc)
 void EditTabLoad::openTitleFile(int n, bool found)
 {
     const QString path = titleFilePath(m_loadDir, n);
+    std::optional<TitleFileParse> read = std::exchange(m_sources->titleFileRead, std::nullopt);
     // A source that answered without leaving a file gives an empty PC side, as one that failed.
-    if (found && QFileInfo::exists(path)) {
-        m_tab.Open_DISC_File(path);
+    if (found && (read || QFileInfo::exists(path))) {
+        m_tab.Open_DISC_File(path, std::move(read));
     } else {
         m_tab.grid().Init_Title_Grid(m_model.EditMinTno, m_model.EditMaxTno);
         m_window.lbBackTextInfo()->clear();
@@ -276,6 +277,7 @@ void EditTabLoad::startLoad(int n, int statusId)
     m_loadDir = shared().DataDir;
     m_loadUnit = shared().status.UnitNo;
     m_model.startLoad(n);
+    m_sources->titleFileRead.reset();
     m_model.loadDir = m_loadDir;
     m_window.Show_Status_Message(kEditLine, statusId);
     m_tab.lmgIcon()->clear();

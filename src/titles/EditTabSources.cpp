@@ -117,11 +117,12 @@ bool EditTabSources::fromDiscData(int n, TocTable& toc)
     m_model.EditMinTno = 1;
     m_model.EditMaxTno = 1;
     m_model.EditDiscId.value(1) = int16_t(n);
+    titleFileRead.reset();
     // What the slot holds, as this one read of the file finds it: the load's end takes it from
     // here while the file stays as read.
     const QString discData = discDataPath(m_dataDir);
     m_model.slotSeen.take(discData);
-    Get_DISCDATA_Record(discData, m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno,
+    Get_DISCDATA_Record(m_model.slotSeen.block(n), m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno,
                         m_model.EditDiscKind);
     m_model.slotAtLoad = m_model.EditDiscId.value(1) != 0 ? m_model.EditDiscId : DiscIdRecord{};
     if (m_model.EditDiscId.value(1) == 0) {
@@ -140,7 +141,10 @@ bool EditTabSources::fromDiscData(int n, TocTable& toc)
     showFileError(error);
     error.clear();
     if (QFileInfo::exists(path)) {
-        if (Check_DISC_File_ID(path, m_model.EditDiscId) != 5) {
+        std::optional<TitleFileParse> read;
+        if (Check_DISC_File_ID(path, m_model.EditDiscId, &read) == 5) {
+            titleFileRead = std::move(read);
+        } else {
             // Another disc's titles go to the stash under their own id, looked up or not;
             // a file without an id stays this slot's unless a lookup replaces it.
             const bool stashed = stashOtherDiscTitles(n);

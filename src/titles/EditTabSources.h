@@ -1,11 +1,13 @@
 #pragma once
 
 #include "link/DiscTypes.h"
+#include "store/TitleFile.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace tarvex {
 
@@ -32,6 +34,9 @@ public:
     // The block of disc n into the model and toc, then the sources. False when the disc data
     // file has no block for it (told; the model keeps the range 1 to 1).
     bool fromDiscData(int n, TocTable& toc);
+    // The slot's title file as fromDiscData read it to check its id, when it carries the
+    // disc's and nothing was written after: the open that follows at once takes it from here.
+    std::optional<TitleFileParse> titleFileRead;
     // Without a disc data file, for the disc in the player whose id was just read: a stash
     // of its titles, else its own text or a lookup; then its block is written. True when a
     // source answered (the slot's title file is then the one to open).

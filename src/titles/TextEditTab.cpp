@@ -395,14 +395,19 @@ void TextEditTab::bindModel()
     for (auto rowsSignal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         QObject::connect(m_lstTextUFile->model(), rowsSignal, m_hooks, pullTicks);
 
-    // A road's writes into the widgets.
-    m.onShow = [this, &m, title, artist, column](Field f, Side s, int row) {
+    // A road's writes into the widgets. A box that shows the text already, with no edit to
+    // undo, is left as it is: its text is laid out again for nothing else.
+    const auto show = [](QLineEdit* box, const QString& text) {
+        if (box->text() != text || box->isUndoAvailable() || box->isRedoAvailable())
+            box->setText(text);
+    };
+    m.onShow = [this, &m, title, artist, column, show](Field f, Side s, int row) {
         switch (f) {
         case Field::DiscTitle:
-            title(s)->setText(QString(m.texts(s).discTitle));
+            show(title(s), m.texts(s).discTitle);
             break;
         case Field::Artist:
-            artist(s)->setText(QString(m.texts(s).artist));
+            show(artist(s), m.texts(s).artist);
             break;
         case Field::TrackTitle: {
             if (row == 0) {
@@ -456,9 +461,10 @@ void TextEditTab::cmdUFEdit_LostFocus()
     m_cmbTextDno->setFocus();
 }
 
-bool TextEditTab::Parse_DISC_File(const QString& path)
+bool TextEditTab::Parse_DISC_File(const QString& path, std::optional<TitleFileParse> read)
 {
-    const auto read = readTitleFile(path);
+    if (!read)
+        read = readTitleFile(path);
     if (!read)
         return false;
     const TitleFileForEdit file = titleFileForEdit(*read);
@@ -477,11 +483,11 @@ bool TextEditTab::Parse_DISC_File(const QString& path)
     return true;
 }
 
-bool TextEditTab::Open_DISC_File(const QString& path)
+bool TextEditTab::Open_DISC_File(const QString& path, std::optional<TitleFileParse> read)
 {
     // Only a load changes the loaded disc: the number box may show a number not loaded.
-    const bool parsed = Parse_DISC_File(path);
-    m_window.lbBackTextInfo()->setText(QFileInfo::exists(path) ? path : QString());
+    const bool parsed = Parse_DISC_File(path, std::move(read));
+    m_window.lbBackTextInfo()->setText(parsed || QFileInfo::exists(path) ? path : QString());
     return parsed;
 }
 

@@ -3,6 +3,7 @@
 #include "frame/TabWindow.h"
 #include "titles/DiscNumberBox.h"
 #include "titles/EditTabModel.h"
+#include "store/TitleFile.h"
 #include "titles/TitleGrid.h"
 
 #include <QObject>
@@ -106,11 +107,12 @@ public:
     [[nodiscard]] bool Write_DISC_File(const QString& path, QString* error = nullptr);
     // Parse_DISC_File, then lbBackTextInfo shows path (empty when there is no file). The
     // loaded disc stays what its load made it, whatever the number box shows.
-    bool Open_DISC_File(const QString& path);
+    bool Open_DISC_File(const QString& path, std::optional<TitleFileParse> read = std::nullopt);
     // Fills the grid (rows and "FULL Length Title"), TxtDTitle1 and txtArtist1 from the title
-    // file; a missing key leaves its field. Track numbers are cut to 0 to 99 and the grid
-    // gets at least one track row. False, changing nothing, when it cannot be read.
-    bool Parse_DISC_File(const QString& path);
+    // file (read is the file as just read, else it is read now); a missing key leaves its
+    // field. Track numbers are cut to 0 to 99 and the grid gets at least one track row.
+    // False, changing nothing, when it cannot be read.
+    bool Parse_DISC_File(const QString& path, std::optional<TitleFileParse> read = std::nullopt);
 
     // Refreshes the Control tab's lists from a title file of the disc in the player
     // (the Control tab's Open_Track_Title); nothing happens while it is empty.

@@ -50,14 +50,17 @@ bool writtenAfter(const QString& newer, const QString& older)
 
 } // namespace
 
-int Check_DISC_File_ID(const QString& path, const DiscIdRecord& id)
+int Check_DISC_File_ID(const QString& path, const DiscIdRecord& id, std::optional<TitleFileParse>* read)
 {
     if (!QFileInfo::exists(path))
         return 1;
-    const auto file = readTitleFile(path);
+    auto file = readTitleFile(path);
     if (!file)
         return 0;
-    return titleFileCarriesId(*file, discIdTextLower(id)) ? 5 : 0;
+    const int answer = titleFileCarriesId(*file, discIdTextLower(id)) ? 5 : 0;
+    if (read)
+        *read = std::move(file);
+    return answer;
 }
 
 bool holdsOtherDiscTitles(const QString& path, const DiscIdRecord& id)

@@ -12,8 +12,9 @@
 namespace tarvex {
 
 // 1 when there is no file at path, 5 when the file carries the record's id (in either
-// case), 0 otherwise (also when the file cannot be read).
-int Check_DISC_File_ID(const QString& path, const DiscIdRecord& id);
+// case), 0 otherwise (also when the file cannot be read). *read, when given, gets the file
+// as read.
+int Check_DISC_File_ID(const QString& path, const DiscIdRecord& id, std::optional<TitleFileParse>* read = nullptr);
 
 // Moves the title file at path into the stash of the data folder under the id it carries,
 // replacing an older stash of that id; a stash of that id written after the file is kept

@@ -95,16 +95,23 @@ void TitleGrid::setCellText(int row, int col, const QByteArray& text)
         return;
     QTableWidgetItem* c = cell(row, col);
     if (!c) {
+        // Filled before it goes into the table: one change for the view, not one a role.
         c = new QTableWidgetItem;
         c->setTextAlignment(Qt::Alignment(horizontalHeaderItem(col)->textAlignment()));
         if (col == 0) {
             // The track number column is fixed: never current, drawn like the header.
             c->setFlags(Qt::NoItemFlags);
-            c->setForeground(palette().buttonText());
-            c->setBackground(palette().button());
+            const QPalette& colours = palette();
+            c->setForeground(colours.buttonText());
+            c->setBackground(colours.button());
         }
+        c->setData(kTextRole, text);
+        c->setText(fromCp1252(text));
         setItem(row - FixedRows, col, c);
+        return;
     }
+    if (c->data(kTextRole).toByteArray() == text && c->data(Qt::DisplayRole).isValid())
+        return;
     // Both roles in one change.
     const QModelIndex at = c->row() >= 0 ? model()->index(c->row(), col) : QModelIndex();
     if (at.isValid()) {

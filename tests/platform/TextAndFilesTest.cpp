@@ -137,6 +137,8 @@ TEST_F(FilesTest, ReaderSplitsCrLfAndLfFiles)
         {"a\rb\rc", {"a", "b", "c"}},
         {"a\rb\r", {"a", "b"}},
         {"a\r\r", {"a", ""}},
+        {"0123456789abcdefghij\rklmnopqrstuvwxyz0123\r\r\nABCDEFGHIJKLMNOP\r\nQ\r",
+         {"0123456789abcdefghij", "klmnopqrstuvwxyz0123", "", "ABCDEFGHIJKLMNOP", "Q"}},
         {"\xEF\xBB\xBF" "a\r\nb", {"a", "b"}},
         {"\xEF\xBB\xBF\xEF\xBB\xBF" "\r\n\xEF\xBB\xBF", {"", "\xEF\xBB\xBF"}},
         // A line longer than any value is cut, its line end kept, also across the pieces

@@ -265,6 +265,43 @@ TEST(DiscDataKeys, ABlockFoundInTheBytesIsTheBlockOfTheWholeRead)
     EXPECT_FALSE(readDiscDataBlock(dir.filePath(QStringLiteral("none.txt")), 4));
 }
 
+// A slot's title goes into the first line of each record of the slot, wherever the records
+// stand, and nowhere else.
+TEST(DiscListRead, ATitleGoesIntoEachFirstLineOfTheSlotOnly)
+{
+    const auto list = [](std::initializer_list<QByteArray> lines) { return crlf(lines); };
+    const QByteArray rest[] = {"32", "0", "0", "1", "1", "12"};
+    const auto record = [&rest](const QByteArray& first) {
+        QByteArray r = first + "\r\n";
+        for (const QByteArray& line : rest)
+            r += line + "\r\n";
+        return r;
+    };
+    const struct {
+        const char* what;
+        QByteArray content;
+        std::optional<QByteArray> expected;
+    } cases[] = {
+        {"one record of the slot", record("[ 11] A") + record("[ 12] B") + record("[ 13] C"),
+         record("[ 11] A") + record("[ 12] New") + record("[ 13] C")},
+        {"two records of the slot", record("[ 12] B") + record("[ 12] B2"), record("[ 12] New") + record("[ 12] New")},
+        {"the slot's columns in lines that are no first lines", list({"[ 11] A x[ 12] y", "[ 12", "0"}), std::nullopt},
+        {"a first line by its place that is no tag", record("[ 11] A") + list({"[ 12 no tag"}) + list({"32"}),
+         record("[ 11] A") + list({"[ 12] New", "32"})},
+        {"a tag inside a record starts one", list({"[ 11] A", "32", "[ 12] B", "0"}), list({"[ 11] A", "32", "[ 12] New", "0"})},
+        {"no line end at the end", record("[ 11] A") + "[ 12] B", record("[ 11] A") + "[ 12] New\r\n"},
+        {"LF line ends", "[ 12] B\n32\n", "[ 12] New\r\n32\n"},
+        {"no record of the slot", record("[ 11] A") + record("[112] X"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto out = discListWithTitle(c.content, 12, "New");
+        ASSERT_EQ(out.has_value(), c.expected.has_value());
+        if (out)
+            EXPECT_EQ(*out, *c.expected);
+    }
+}
+
 // A disc list with a line lost in an edit: the records after it stay with their slots.
 TEST(DiscListRead, ALineLostShiftsNoRecordAfterIt)
 {
