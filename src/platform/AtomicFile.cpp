@@ -62,12 +62,8 @@ int writeTempAndRename(const QString& beside, const QString& target, const QByte
     };
     if (keepModeOf && ::fchmod(fd, keepModeOf->st_mode & 07777) != 0)
         return fail(errno, true);
-    QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-        return fail(EBADF, true);
     // Written and synced here, so that a full disk is told as such.
-    int failure = writeThrough(file, content);
-    file.close();
+    int failure = writeThrough(fd, content);
     // The data and the size it needs; the times can go unsynced.
     if (failure == 0 && ::fdatasync(fd) != 0 && errno != EINVAL)
         failure = errno;
@@ -84,26 +80,32 @@ int writeTempAndRename(const QString& beside, const QString& target, const QByte
 
 bool replaceFile(const QString& path, const QByteArray& content, bool ownerOnly, QString* error)
 {
-    // A link is followed, so the file it names is replaced and the link stays.
-    const QFileInfo info(path);
-    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+    // A link is followed, so the file it names is replaced and the link stays. One look at
+    // the path tells the rest when it is no link.
+    struct stat old {};
+    QString target = path;
+    bool exists = ::lstat(QFile::encodeName(path).constData(), &old) == 0;
+    if (exists && S_ISLNK(old.st_mode)) {
+        const QFileInfo info(path);
+        if (info.exists())
+            target = info.canonicalFilePath();
+        exists = ::stat(QFile::encodeName(target).constData(), &old) == 0;
+    }
     const QByteArray targetName = QFile::encodeName(target);
-    const QFileInfo existing(target);
-    if (existing.isDir()) {
+    if (exists && S_ISDIR(old.st_mode)) {
         setFileError(error, "Cannot write", path, fileFailureReason(EISDIR));
         return false;
     }
     // A read-only file stays as it is, as its owner meant.
     // Its reason is the system's own: a read-only disk says so, as a new file on it does.
-    if (existing.exists() && ::access(targetName.constData(), W_OK) != 0) {
+    if (exists && ::access(targetName.constData(), W_OK) != 0) {
         setFileError(error, "Cannot write", path, fileFailureReason(errno == EROFS ? EROFS : EACCES));
         return false;
     }
 
     // The new file keeps the mode of the file it replaces; a new one gets the usual mode
     // less the umask. A secret is owner-only from its first byte.
-    struct stat old {};
-    const bool keepMode = !ownerOnly && ::stat(targetName.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool keepMode = !ownerOnly && exists && S_ISREG(old.st_mode);
 
     // Through a link the temporary file stands beside the link, in a folder start-up cleans,
     // not beside a target anywhere. Across file systems no rename can reach the target:

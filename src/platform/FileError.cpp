@@ -37,7 +37,11 @@ QString fileFailureReason(int errorNumber)
 
 int writeThrough(QFileDevice& file, const QByteArray& data, qint64 offset)
 {
-    const int fd = file.handle();
+    return writeThrough(file.handle(), data, offset);
+}
+
+int writeThrough(int fd, const QByteArray& data, qint64 offset)
+{
     if (fd < 0)
         return EBADF;
     const char* at = data.constData();

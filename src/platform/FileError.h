@@ -21,6 +21,8 @@ QString fileFailureReason(int errorNumber);
 // straight to the open file's descriptor; 0 on success, else the system's error number.
 // A short write with no error (a disk that filled up) counts as a full disk.
 int writeThrough(QFileDevice& file, const QByteArray& data, qint64 offset = -1);
+// The same for the descriptor fd.
+int writeThrough(int fd, const QByteArray& data, qint64 offset = -1);
 
 // Why a file at path could not be opened for writing: the folder's own state when it tells
 // (missing, read-only, no permission), else what the device says.

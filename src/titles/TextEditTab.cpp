@@ -366,13 +366,14 @@ void TextEditTab::bindModel()
         QObject::connect(artist(s), &QLineEdit::textChanged, m_hooks,
                          [&m, s](const QString& text) { m.texts(s).artist = text; });
     }
-    const auto pullRow = [this, &m](int r) {
+    // The row's cells of columns first to last.
+    const auto pullRow = [this, &m](int r, int first = 0, int last = 2) {
         if (r < 1 || r > m.trackRowCount())
             return;
         EditTabModel::TrackRow& row = m.trackRows[size_t(r - 1)];
-        row.trackNo = m_grdWin->cellText(r, 0);
-        row.pc = m_grdWin->cellText(r, 1);
-        row.changer = m_grdWin->cellText(r, 2);
+        QByteArray* const cells[] = {&row.trackNo, &row.pc, &row.changer};
+        for (int c = std::max(first, 0); c <= std::min(last, 2); ++c)
+            *cells[c] = m_grdWin->cellText(r, c);
     };
     const auto pullRows = [this, &m, pullRow] {
         m.trackRows.assign(size_t(std::max(m_grdWin->rows() - 1, 0)), {});
@@ -386,7 +387,7 @@ void TextEditTab::bindModel()
     QObject::connect(cells, &QAbstractItemModel::dataChanged, m_hooks,
                      [pullRow](const QModelIndex& from, const QModelIndex& to) {
                          for (int i = from.row(); i <= to.row(); ++i)
-                             pullRow(i + TitleGrid::FixedRows);
+                             pullRow(i + TitleGrid::FixedRows, from.column(), to.column());
                      });
     QObject::connect(m_cmbTextMType, &QComboBox::currentIndexChanged, m_hooks,
                      [&m](int index) { m.musicType = EditTabModel::musicTypeCode(index); });

@@ -96,15 +96,7 @@ void TitleGrid::setCellText(int row, int col, const QByteArray& text)
     QTableWidgetItem* c = cell(row, col);
     if (!c) {
         // Filled before it goes into the table: one change for the view, not one a role.
-        c = new QTableWidgetItem;
-        c->setTextAlignment(Qt::Alignment(horizontalHeaderItem(col)->textAlignment()));
-        if (col == 0) {
-            // The track number column is fixed: never current, drawn like the header.
-            c->setFlags(Qt::NoItemFlags);
-            const QPalette& colours = palette();
-            c->setForeground(colours.buttonText());
-            c->setBackground(colours.button());
-        }
+        c = newCell(col);
         c->setData(kTextRole, text);
         c->setText(fromCp1252(text));
         setItem(row - FixedRows, col, c);
@@ -120,6 +112,28 @@ void TitleGrid::setCellText(int row, int col, const QByteArray& text)
         c->setData(kTextRole, text);
         c->setText(fromCp1252(text));
     }
+}
+
+QTableWidgetItem* TitleGrid::newCell(int col)
+{
+    const int alignment = horizontalHeaderItem(col)->textAlignment();
+    std::unique_ptr<QTableWidgetItem>& pattern = m_patterns[size_t(col)];
+    const qint64 colours = col == 0 ? palette().cacheKey() : 0;
+    if (!pattern || pattern->textAlignment() != alignment || (col == 0 && colours != m_patternColours)) {
+        pattern = std::make_unique<QTableWidgetItem>();
+        pattern->setTextAlignment(Qt::Alignment(alignment));
+        if (col == 0) {
+            // The track number column is fixed: never current, drawn like the header.
+            pattern->setFlags(Qt::NoItemFlags);
+            pattern->setForeground(palette().buttonText());
+            pattern->setBackground(palette().button());
+            m_patternColours = colours;
+        }
+        // Both roles in place, so a copy's texts change what is there.
+        pattern->setData(kTextRole, QByteArray());
+        pattern->setText(QString());
+    }
+    return new QTableWidgetItem(*pattern);
 }
 
 void TitleGrid::setColumnTexts(int col, int firstRow, const std::vector<QByteArray>& texts)

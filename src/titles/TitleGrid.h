@@ -7,8 +7,10 @@
 #include <QRect>
 #include <QTableWidget>
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tarvex {
@@ -75,6 +77,12 @@ protected:
 
 private:
     QTableWidgetItem* cell(int row, int col) const;
+    // A new cell of column col, as its column's cells start: copied from a pattern kept
+    // while the header's alignment (and, for the track numbers, the colours) stay.
+    QTableWidgetItem* newCell(int col);
+
+    std::array<std::unique_ptr<QTableWidgetItem>, 3> m_patterns;
+    qint64 m_patternColours = 0;
 };
 
 // The cell editor `TxtForEdit`: a single-line box laid over the cell under edit. Esc,

@@ -223,9 +223,11 @@ TEST_F(SimulatorWithBadSums, EveryFrameAskedAgainIsAnswered)
         const auto lines = readLines(target);
         ASSERT_TRUE(lines);
         int slot = 0;
-        for (const QByteArray& line : *lines)
-            if (line.startsWith("##"))
+        for (const QByteArray& line : *lines) {
+            if (line.startsWith("##")) {
                 ASSERT_EQ(line, "##" + QByteArray::number(++slot));
+            }
+        }
         EXPECT_EQ(slot, 400);
     }
     waitFor(*platform, [] { return false; }, 100); // the last units reach the log

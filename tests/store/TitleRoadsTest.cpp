@@ -297,8 +297,9 @@ TEST(DiscListRead, ATitleGoesIntoEachFirstLineOfTheSlotOnly)
         SCOPED_TRACE(c.what);
         const auto out = discListWithTitle(c.content, 12, "New");
         ASSERT_EQ(out.has_value(), c.expected.has_value());
-        if (out)
+        if (out) {
             EXPECT_EQ(*out, *c.expected);
+        }
     }
 }
 
