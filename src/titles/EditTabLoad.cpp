@@ -281,9 +281,9 @@ void EditTabLoad::startLoad(int n, int statusId)
     m_model.loadDir = m_loadDir;
     m_window.Show_Status_Message(kEditLine, statusId);
     m_tab.lmgIcon()->clear();
-    // The grid down to its one row first: the fields are then emptied with no row that is
-    // about to go.
-    m_tab.grid().Init_Title_Grid(1, 1);
+    // The grid is to show one empty row: its rows are emptied now and go when the load sets
+    // none of its own (at its end, or before anything is shown meanwhile).
+    m_tab.grid().beginLoad();
     Clear_Text_Edit();
     m_window.lbBackTextInfo()->clear();
 }
@@ -397,6 +397,7 @@ void EditTabLoad::Reload_Disc_Text()
 
 void EditTabLoad::finish()
 {
+    m_tab.grid().settleLoad();
     int16_t count = int16_t(m_model.EditMaxTno - m_model.EditMinTno + 1);
     m_tab.grid().Refresh_Grid_Cols(count);
     const bool hidden = isDvdOrMp3(m_model.EditDiscKind);

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -260,20 +261,43 @@ TitleGridEditor::TitleGridEditor(EditTabModel& model, TitleGrid& grid, CellEdito
     });
 }
 
+void TitleGridEditor::beginLoad()
+{
+    m_editor.hide();
+    // Where taking away the rows below the first leaves the current cell: on the first row,
+    // in its column; from the numbers' column, on the first title.
+    if (m_grid.currentRow() > 0)
+        m_grid.setCell(TitleGrid::FixedRows, m_grid.currentColumn() >= 1 ? m_grid.currentColumn() : 1);
+    m_grid.setTopRow(TitleGrid::FixedRows);
+    m_model.dvdTitles = false;
+    m_oneRowPending = true;
+    QTimer::singleShot(0, &m_grid, [this] { settleLoad(); });
+}
+
+void TitleGridEditor::settleLoad()
+{
+    if (m_oneRowPending)
+        Init_Title_Grid(1, 1);
+}
+
 void TitleGridEditor::Init_Title_Grid(int16_t minTno, int16_t maxTno)
 {
+    m_oneRowPending = false;
     // An edit left open belongs to the titles being replaced: it closes without a commit, so
     // its text never lands in the next disc's cell.
     m_editor.hide();
     const int tracks = std::max(int(maxTno) - int(minTno) + 1, 0);
     m_grid.setRows(tracks + 1);
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-    m_grid.horizontalHeaderItem(0)->setTextAlignment(Qt::AlignCenter);
-    m_grid.horizontalHeaderItem(1)->setTextAlignment(left);
-    m_grid.horizontalHeaderItem(2)->setTextAlignment(left);
-    m_grid.setColAlignment(0, Qt::AlignCenter);
-    m_grid.setColAlignment(1, left);
-    m_grid.setColAlignment(2, left);
+    const Qt::Alignment alignments[] = {Qt::AlignCenter, left, left};
+    for (int c = 0; c < 3; ++c) {
+        // A cell takes its header's alignment as it is made: while the header keeps it, so
+        // do the cells.
+        if (m_grid.horizontalHeaderItem(c)->textAlignment() == int(alignments[c]))
+            continue;
+        m_grid.horizontalHeaderItem(c)->setTextAlignment(alignments[c]);
+        m_grid.setColAlignment(c, alignments[c]);
+    }
     m_grid.setCellText(0, 0, "TRACK");
     m_grid.setCellText(0, 1, "FULL Length Title");
     m_grid.setCellText(0, 2, "CD Memory's Title");

@@ -123,6 +123,12 @@ public:
     // title cell. A range below one track gives the header row alone. The rows then hold
     // CD tracks (the model's dvdTitles). An open edit is closed without its commit.
     void Init_Title_Grid(int16_t minTno, int16_t maxTno);
+    // A load's start: the grid is to be Init_Title_Grid(1, 1)'s, the current cell and the
+    // view where that leaves them, unless the load sets the rows first. The rows stay until
+    // then, so that a load that sets them makes and frees none; the next turn of the event
+    // loop (a box, a wait), or settleLoad(), brings the one row.
+    void beginLoad();
+    void settleLoad();
     void Set_Grid_ColWidth();
     void Refresh_Grid_Cols(int16_t& trackCount);
     void Set_Edit_Box_Position();
@@ -151,6 +157,7 @@ private:
 
     EditTabModel& m_model;
     TitleGrid& m_grid;
+    bool m_oneRowPending = false;
     CellEditor& m_editor;
 };
 

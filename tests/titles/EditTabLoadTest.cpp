@@ -297,6 +297,64 @@ TEST_F(EditTabLoadTest, TheSourceTableRoadByRoad)
     }
 }
 
+// A load that finds titles shows their rows; one that finds none shows the one empty row a
+// first load shows. Either way the current cell is on the first row and the view at the top,
+// however many rows the disc before had and wherever the user stood in them.
+TEST_F(EditTabLoadTest, ALoadLeavesTheGridAsAFirstLoadWouldWhateverWasShownBefore)
+{
+    rig.changer.model.database.slot(kDisc) = sim::Slot::audioCd(12);
+    rig.changer.model.database.slot(14) = sim::Slot::audioCd(3);
+    TitleGrid& grid = *rig.tab().grdWin();
+    const auto column = [&grid](int c) {
+        QByteArrayList texts;
+        for (int r = 1; r < grid.rows(); ++r)
+            texts << grid.cellText(r, c);
+        return texts;
+    };
+    const auto standAtTheBottom = [&](int col) {
+        ASSERT_EQ(grid.rows(), 13);
+        grid.setCell(10, col);
+        grid.setTopRow(10);
+        ASSERT_EQ(grid.Row(), 10);
+    };
+    QByteArrayList twelve;
+    for (int t = 1; t <= 12; ++t)
+        twelve << QByteArray::number(t);
+
+    // Found: the disc's three rows.
+    ASSERT_TRUE(rig.knownDisc(kDisc, 12));
+    ASSERT_TRUE(rig.knownDisc(14, 3));
+    rig.loadDisc(QString::number(kDisc));
+    EXPECT_EQ(column(0), twelve);
+    standAtTheBottom(1);
+    rig.loadDisc(QStringLiteral("14"));
+    EXPECT_EQ(column(0), QByteArrayList({"1", "2", "3"}));
+    EXPECT_EQ(column(1), QByteArrayList({"p1", "p2", "p3"}));
+    EXPECT_EQ(std::make_pair(grid.Row(), grid.Col()), std::make_pair(1, 1));
+    EXPECT_EQ(grid.TopRow(), 1);
+
+    // Nothing found (no disc data file, the disc not in the player): one empty row, the box
+    // of the load shown over it already.
+    rig.loadDisc(QString::number(kDisc));
+    standAtTheBottom(2);
+    ASSERT_TRUE(QFile::remove(rig.dataFile("discdata.txt")));
+    ASSERT_TRUE(rig.inPlayer(21));
+    int rowsUnderTheBox = -1;
+    auto answer = std::move(rig.window->ui().boxes().onBoxOpened);
+    rig.window->ui().boxes().onBoxOpened = [&](QDialog* box) {
+        rowsUnderTheBox = grid.rows();
+        answer(box);
+    };
+    rig.boxes.clear();
+    rig.loadDisc(QString::number(kDisc));
+    EXPECT_EQ(rig.boxes, messages({401}));
+    EXPECT_EQ(rowsUnderTheBox, 2);
+    EXPECT_EQ(column(0), QByteArrayList({"1"}));
+    EXPECT_EQ(column(1), QByteArrayList({""}));
+    EXPECT_EQ(std::make_pair(grid.Row(), grid.Col()), std::make_pair(1, 2));
+    EXPECT_EQ(grid.TopRow(), 1);
+}
+
 TEST_F(EditTabLoadTest, TheChangerSideComesFromItsTitleMemory)
 {
     rig.write("DISC12.txt", titleFile(idText, kDisc, "PC Title", {"p1", "p2", "p3"}, "PC Artist"));
