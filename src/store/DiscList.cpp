@@ -84,17 +84,18 @@ std::optional<QByteArray> discListWithTitle(QByteArrayView content, int discNo, 
         return lf ? static_cast<const char*>(lf) - content.data() + 1 : content.size();
     };
     // A tag line is a record's first line wherever it stands: while every line that begins
-    // as the slot's does is a tag line, a search for those four bytes finds them all. Any
-    // other such line is a first line or not by its place, and the records are walked.
+    // as the slot's does is a tag line, the lines that begin with "[" (found as fast as the
+    // C library finds a byte) are all that is looked at. Any other such line is a first line
+    // or not by its place, and the records are walked.
     bool walk = false;
     const char* const base = content.data();
     for (qsizetype from = 0; from < content.size() && !walk;) {
-        const void* hit = ::memmem(base + from, size_t(content.size() - from), columns.data(), size_t(columns.size()));
+        const void* hit = std::memchr(base + from, '[', size_t(content.size() - from));
         if (!hit)
             break;
         const qsizetype at = static_cast<const char*>(hit) - base;
         from = at + 1;
-        if (at > 0 && base[at - 1] != '\n')
+        if ((at > 0 && base[at - 1] != '\n') || !content.sliced(at).startsWith(columns))
             continue;
         const qsizetype next = lineAt(at);
         QByteArrayView line = content.sliced(at, next - at);
