@@ -232,13 +232,14 @@ bool Update_DISCDATA_TMPFile_DISC(const QString& dataDir, int discNo, std::optio
 
     // The disc's line in the disc list: its tag, then the title.
     const QString listPath = discListPath(dataDir);
-    if (isSlotNumber(discNo) && QFileInfo::exists(listPath)) {
+    if (isSlotNumber(discNo)) {
+        // Read first: a missing list (nothing to patch) is told by the read's failure.
         QString why;
         if (const auto content = readLineContent(listPath, &why)) {
             const auto patched = discListWithTitle(*content, discNo, discTitle);
             if (patched && !writeFileAtomic(listPath, *patched, &why))
                 failed(why);
-        } else {
+        } else if (QFileInfo::exists(listPath)) {
             failed(why);
         }
     }

@@ -52,11 +52,10 @@ bool writtenAfter(const QString& newer, const QString& older)
 
 int Check_DISC_File_ID(const QString& path, const DiscIdRecord& id, std::optional<TitleFileParse>* read)
 {
-    if (!QFileInfo::exists(path))
-        return 1;
+    // Read first: a missing file is told by the read's failure, with no look before it.
     auto file = readTitleFile(path);
     if (!file)
-        return 0;
+        return QFileInfo::exists(path) ? 0 : 1;
     const int answer = titleFileCarriesId(*file, discIdTextLower(id)) ? 5 : 0;
     if (read)
         *read = std::move(file);
