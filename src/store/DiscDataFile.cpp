@@ -237,22 +237,6 @@ QByteArray readForm(QByteArrayView line)
     return line.toByteArray();
 }
 
-// Calls f(line) for each line of raw file bytes as the line files' reader cuts them: LF, CR
-// LF or a CR alone ends a line, and a line keeps its first kLineFileMaxLine bytes.
-template <typename F>
-void forEachRawLine(QByteArrayView raw, F&& f)
-{
-    const char* at = raw.data();
-    const char* const end = at + raw.size();
-    while (at < end) {
-        const char* stop = at;
-        while (stop < end && *stop != '\n' && *stop != '\r')
-            ++stop;
-        f(QByteArrayView(at, std::min<qsizetype>(stop - at, kLineFileMaxLine)));
-        at = stop < end && *stop == '\r' && stop + 1 < end && stop[1] == '\n' ? stop + 2 : stop + 1;
-    }
-}
-
 // Files above this are read through the line files' reader, which keeps no more of a line
 // than it may hold.
 constexpr qsizetype kBlockSearchAtMost = 4 * 1024 * 1024;
@@ -307,8 +291,8 @@ std::vector<QByteArray> discDataBlockIn(QByteArrayView raw, int k)
     }
     std::vector<QByteArray> lines;
     if (blockBegin >= 0)
-        forEachRawLine(raw.sliced(blockBegin, blockEnd - blockBegin),
-                       [&lines](QByteArrayView line) { lines.push_back(readForm(line)); });
+        forEachFileLine(raw.sliced(blockBegin, blockEnd - blockBegin),
+                        [&lines](QByteArrayView line) { lines.push_back(readForm(line)); });
     return lines;
 }
 

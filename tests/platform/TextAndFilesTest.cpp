@@ -153,6 +153,13 @@ TEST_F(FilesTest, ReaderSplitsCrLfAndLfFiles)
         const auto read = readLines(path("f.txt"), &error);
         ASSERT_TRUE(read) << error.toStdString();
         EXPECT_EQ(*read, lines) << content.toStdString();
+        // The same lines straight from the bytes (those past the marks a reader skips).
+        QByteArrayView bytes(content);
+        while (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes = bytes.sliced(3);
+        Lines straight;
+        forEachFileLine(bytes, [&straight](QByteArrayView line) { straight.push_back(line.toByteArray()); });
+        EXPECT_EQ(straight, lines) << content.toStdString();
     }
 }
 
