@@ -242,7 +242,9 @@ struct Timed {
 // What the file system still holds of the steps before goes to the disk first, before a
 // step that syncs: else its first sync pays for the files the steps before it wrote or read
 // (times of access), and the figures of the program and of its reference depend on their
-// order. Only there: the sync leaves the caches cold for what follows.
+// order. Only there: the sync leaves the caches cold for what follows. The step follows it at
+// once, as an idle pause before a sync makes the disk answer it later on this machine (1 ms
+// idle: about 10 % more), and the program's save and its reference must start alike.
 void settleFiles()
 {
     ::sync();
@@ -340,6 +342,7 @@ struct EditProgram {
                         if (counted)
                             Counted::start();
                     });
+                    settleFiles();
                     yes->click();
                     return;
                 }
@@ -371,7 +374,6 @@ struct EditProgram {
         rig->tab().TxtDTitle1()->setText(QStringLiteral("Saved %1").arg(++saves));
         const Snapshot before = snapshot(rig->shared.DataDir);
         QThread::msleep(5); // a rewrite within the same millisecond still shows as one
-        settleFiles();
         // From the closed box on: the box itself, its closing too, is not the save's cost.
         yesAt.reset();
         const int answer = rig->tab().changes().Save_Text_Ask();

@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <utility>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,91 +38,137 @@ QString openFailureReason(const QString& path, int errorNumber)
 // A failure to create the temporary file; errno holds why.
 constexpr int kOpenFailed = -1;
 
-// Writes content to a new temporary file beside `beside`, synced, and renames it over
-// target. 0 when done; else the failure (an errno value, or kOpenFailed), with no
-// temporary file left.
-int writeTempAndRename(const QString& beside, const QString& target, const QByteArray& content, mode_t mode,
-                       const struct stat* keepModeOf)
+} // namespace
+
+// A file on its way to replace path: its content in the temporary file, not yet renamed.
+struct FileReplaces::Staged {
+    QString path;   // the path the caller named
+    QString target; // the file replaced: path, or what a link at path names
+    QByteArray content;
+    bool ownerOnly = false;
+    bool keepMode = false;
+    struct stat old {};
+    QByteArray tempName;
+    int fd = -1;
+    int failure = 0; // an errno value, or kOpenFailed
+};
+
+namespace {
+
+// Creates the temporary file beside `beside` and writes the content into it. 0 when done;
+// else the failure, with no temporary file left.
+int writeTemp(FileReplaces::Staged& f, const QString& beside)
 {
     QString temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temp = replaceTempPath(beside);
-        fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    f.ownerOnly ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST)
             break;
     }
     if (fd < 0)
         return kOpenFailed;
     const QByteArray tempName = QFile::encodeName(temp);
-    const auto fail = [&](int failure, bool open) {
-        if (open)
-            ::close(fd);
+    int failure = 0;
+    if (f.keepMode && ::fchmod(fd, f.old.st_mode & 07777) != 0)
+        failure = errno;
+    // Written here, so that a full disk is told as such.
+    if (failure == 0)
+        failure = writeThrough(fd, f.content);
+    if (failure != 0) {
+        ::close(fd);
         ::unlink(tempName.constData());
         return failure;
-    };
-    if (keepModeOf && ::fchmod(fd, keepModeOf->st_mode & 07777) != 0)
-        return fail(errno, true);
-    // Written and synced here, so that a full disk is told as such.
-    int failure = writeThrough(fd, content);
-    // The data and the size it needs; the times can go unsynced.
-    if (failure == 0 && ::fdatasync(fd) != 0 && errno != EINVAL)
-        failure = errno;
-    if (failure != 0)
-        return fail(failure, true);
-    if (::close(fd) != 0)
-        return fail(errno, false);
-    if (detail::beforeReplaceRename)
-        detail::beforeReplaceRename(temp);
-    if (std::rename(tempName.constData(), QFile::encodeName(target).constData()) != 0)
-        return fail(errno, false);
+    }
+    f.fd = fd;
+    f.tempName = tempName;
     return 0;
 }
 
-bool replaceFile(const QString& path, const QByteArray& content, bool ownerOnly, QString* error)
+// Takes the temporary file away, unrenamed.
+void dropTemp(FileReplaces::Staged& f)
+{
+    if (f.fd >= 0)
+        ::close(f.fd);
+    if (!f.tempName.isEmpty())
+        ::unlink(f.tempName.constData());
+    f.fd = -1;
+    f.tempName.clear();
+}
+
+// The data and the size it needs; the times can go unsynced.
+int syncTemp(const FileReplaces::Staged& f)
+{
+    return ::fdatasync(f.fd) != 0 && errno != EINVAL ? errno : 0;
+}
+
+// Closes the synced temporary file and renames it over the target. 0 when done; else the
+// failure, with no temporary file left.
+int renameTemp(FileReplaces::Staged& f)
+{
+    const int fd = std::exchange(f.fd, -1);
+    if (::close(fd) != 0) {
+        const int failure = errno;
+        dropTemp(f);
+        return failure;
+    }
+    if (detail::beforeReplaceRename)
+        detail::beforeReplaceRename(QFile::decodeName(f.tempName));
+    if (std::rename(f.tempName.constData(), QFile::encodeName(f.target).constData()) != 0) {
+        const int failure = errno;
+        dropTemp(f);
+        return failure;
+    }
+    f.tempName.clear();
+    return 0;
+}
+
+// Where a replace of path writes and what it keeps of the file there; false, with *error,
+// when path cannot be replaced.
+bool planReplace(FileReplaces::Staged& f, QString* error)
 {
     // A link is followed, so the file it names is replaced and the link stays. One look at
     // the path tells the rest when it is no link.
-    struct stat old {};
-    QString target = path;
-    bool exists = ::lstat(QFile::encodeName(path).constData(), &old) == 0;
-    if (exists && S_ISLNK(old.st_mode)) {
-        const QFileInfo info(path);
+    f.target = f.path;
+    bool exists = ::lstat(QFile::encodeName(f.path).constData(), &f.old) == 0;
+    if (exists && S_ISLNK(f.old.st_mode)) {
+        const QFileInfo info(f.path);
         if (info.exists())
-            target = info.canonicalFilePath();
-        exists = ::stat(QFile::encodeName(target).constData(), &old) == 0;
+            f.target = info.canonicalFilePath();
+        exists = ::stat(QFile::encodeName(f.target).constData(), &f.old) == 0;
     }
-    const QByteArray targetName = QFile::encodeName(target);
-    if (exists && S_ISDIR(old.st_mode)) {
-        setFileError(error, "Cannot write", path, fileFailureReason(EISDIR));
+    const QByteArray targetName = QFile::encodeName(f.target);
+    if (exists && S_ISDIR(f.old.st_mode)) {
+        setFileError(error, "Cannot write", f.path, fileFailureReason(EISDIR));
         return false;
     }
     // A read-only file stays as it is, as its owner meant.
     // Its reason is the system's own: a read-only disk says so, as a new file on it does.
     if (exists && ::access(targetName.constData(), W_OK) != 0) {
-        setFileError(error, "Cannot write", path, fileFailureReason(errno == EROFS ? EROFS : EACCES));
+        setFileError(error, "Cannot write", f.path, fileFailureReason(errno == EROFS ? EROFS : EACCES));
         return false;
     }
-
     // The new file keeps the mode of the file it replaces; a new one gets the usual mode
     // less the umask. A secret is owner-only from its first byte.
-    const bool keepMode = !ownerOnly && exists && S_ISREG(old.st_mode);
-
-    // Through a link the temporary file stands beside the link, in a folder start-up cleans,
-    // not beside a target anywhere. Across file systems no rename can reach the target:
-    // then it stands beside the target.
-    int failure = writeTempAndRename(path, target, content, ownerOnly ? 0600 : 0666, keepMode ? &old : nullptr);
-    if (failure == EXDEV && target != path)
-        failure = writeTempAndRename(target, target, content, ownerOnly ? 0600 : 0666, keepMode ? &old : nullptr);
-    if (failure == kOpenFailed) {
-        setFileError(error, "Cannot write", path, openFailureReason(target, errno));
-        return false;
-    }
-    if (failure != 0) {
-        setFileError(error, "Cannot write", path, fileFailureReason(failure));
-        return false;
-    }
+    f.keepMode = !f.ownerOnly && exists && S_ISREG(f.old.st_mode);
     return true;
+}
+
+bool reportFailure(const FileReplaces::Staged& f, int failure, QString* error)
+{
+    if (failure == kOpenFailed)
+        setFileError(error, "Cannot write", f.path, openFailureReason(f.target, errno));
+    else if (failure != 0)
+        setFileError(error, "Cannot write", f.path, fileFailureReason(failure));
+    return failure == 0;
+}
+
+bool replaceFile(const QString& path, const QByteArray& content, bool ownerOnly, QString* error)
+{
+    FileReplaces files;
+    return files.stage(path, content, error, ownerOnly) && files.replaceNext(error);
 }
 
 bool isTempLetter(char16_t c)
@@ -130,6 +177,70 @@ bool isTempLetter(char16_t c)
 }
 
 } // namespace
+
+FileReplaces::FileReplaces() = default;
+
+FileReplaces::~FileReplaces()
+{
+    for (Staged& f : m_staged)
+        dropTemp(f);
+}
+
+bool FileReplaces::stage(const QString& path, const QByteArray& content, QString* error, bool ownerOnly)
+{
+    Staged f;
+    f.path = path;
+    f.content = content;
+    f.ownerOnly = ownerOnly;
+    if (!planReplace(f, error))
+        return false;
+    // Through a link the temporary file stands beside the link, in a folder start-up cleans,
+    // not beside a target anywhere.
+    if (!reportFailure(f, writeTemp(f, f.path), error))
+        return false;
+    m_staged.push_back(std::move(f));
+    return true;
+}
+
+bool FileReplaces::pending() const
+{
+    return m_next < m_staged.size();
+}
+
+bool FileReplaces::replaceNext(QString* error)
+{
+    if (!pending())
+        return true;
+    if (!m_synced) {
+        m_synced = true;
+        // All go to the disk at once, so that one commit of the file system holds them all.
+        if (m_staged.size() > 1) {
+            for (const Staged& f : m_staged)
+                ::sync_file_range(f.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        }
+        for (Staged& f : m_staged)
+            f.failure = syncTemp(f);
+    }
+    Staged& f = m_staged[m_next++];
+    int failure = f.failure;
+    if (failure != 0)
+        dropTemp(f);
+    else
+        failure = renameTemp(f);
+    // Across file systems no rename can reach a link's target: then the temporary file
+    // stands beside the target.
+    if (failure == EXDEV && f.target != f.path) {
+        failure = writeTemp(f, f.target);
+        if (failure == 0)
+            failure = syncTemp(f);
+        if (failure == 0)
+            failure = renameTemp(f);
+        else
+            dropTemp(f);
+    }
+    f.content.clear();
+    return reportFailure(f, failure, error);
+}
 
 bool writeFileAtomic(const QString& path, const QByteArray& content, QString* error)
 {

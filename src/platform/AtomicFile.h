@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace tarvex {
 
 class LineWriter;
@@ -12,6 +14,34 @@ class LineWriter;
 // folder, is synced and then renamed over the old one. On failure the old
 // file is left as it was, the temporary file is gone and *error says why.
 bool writeFileAtomic(const QString& path, const QByteArray& content, QString* error = nullptr);
+
+// Replaces several files, each as writeFileAtomic does, in one go: every content is
+// written to its temporary file first, then all are synced together (one commit of the file
+// system for all of them), then renamed one by one in the order staged. What is not renamed
+// when the object goes stays as it was, its temporary file gone.
+class FileReplaces
+{
+public:
+    FileReplaces();
+    ~FileReplaces();
+    FileReplaces(const FileReplaces&) = delete;
+    FileReplaces& operator=(const FileReplaces&) = delete;
+
+    // Writes content to path's temporary file; false, with *error, when path cannot be
+    // replaced or the content not written. ownerOnly: as writeOwnerOnlyFileAtomic.
+    bool stage(const QString& path, const QByteArray& content, QString* error = nullptr, bool ownerOnly = false);
+    // Replaces the next staged file (syncing all staged files first). False, with *error,
+    // when it could not be replaced: it is then as it was. The next ones can still go.
+    bool replaceNext(QString* error = nullptr);
+    bool pending() const;
+
+    struct Staged;
+
+private:
+    std::vector<Staged> m_staged;
+    size_t m_next = 0;
+    bool m_synced = false;
+};
 
 bool writeLinesAtomic(const QString& path, const LineWriter& lines, QString* error = nullptr);
 

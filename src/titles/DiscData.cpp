@@ -207,27 +207,24 @@ void readRecord(Lines block, DiscIdRecord& id, TocTable& toc, int16_t& minTno, i
 
 } // namespace
 
-bool Update_DISCDATA_TMPFile_DISC(const QString& dataDir, int discNo, std::optional<int> userFileByte,
-                                  std::optional<int> musicType, const QByteArray& discTitle, LinkUi& ui,
-                                  QString* error)
+DiscFilesUpdate stageDiscFilesUpdate(const QString& dataDir, int discNo, std::optional<int> userFileByte,
+                                     std::optional<int> musicType, const QByteArray& discTitle, FileReplaces& files)
 {
-    QStringList errors;
-    auto failed = [&errors](const QString& why) { errors << why; };
-
+    DiscFilesUpdate update;
     const QString dataPath = discDataPath(dataDir);
     if (!userFileByte && !musicType) {
         // Neither value is known: the file keeps what it holds.
     } else if (!QFileInfo::exists(dataPath)) {
-        ui.Show_Info_Dialog(messageText(409), QStringLiteral(" "), 0);
+        update.message = 409;
     } else if (QString why; const auto content = readDiscDataContent(dataPath, &why)) {
         if (const auto patched = discDataWithValues(*content, discNo, userFileByte, musicType)) {
-            if (!writeFileAtomic(dataPath, *patched, &why))
-                failed(why);
+            if (!files.stage(dataPath, *patched, &why))
+                update.errors << why;
         } else {
-            ui.Show_Info_Dialog(messageText(408), QStringLiteral(" "), 0);
+            update.message = 408;
         }
     } else {
-        failed(why);
+        update.errors << why;
     }
 
     // The disc's line in the disc list: its tag, then the title.
@@ -237,16 +234,36 @@ bool Update_DISCDATA_TMPFile_DISC(const QString& dataDir, int discNo, std::optio
         QString why;
         if (const auto content = readLineContent(listPath, &why)) {
             const auto patched = discListWithTitle(*content, discNo, discTitle);
-            if (patched && !writeFileAtomic(listPath, *patched, &why))
-                failed(why);
+            if (patched && !files.stage(listPath, *patched, &why))
+                update.errors << why;
         } else if (QFileInfo::exists(listPath)) {
-            failed(why);
+            update.errors << why;
         }
     }
+    return update;
+}
 
+bool finishDiscFilesUpdate(FileReplaces& files, DiscFilesUpdate update, LinkUi& ui, QString* error)
+{
+    while (files.pending()) {
+        if (QString why; !files.replaceNext(&why))
+            update.errors << why;
+    }
+    // Told once the files are written: no box waits while a file is half replaced.
+    if (update.message)
+        ui.Show_Info_Dialog(messageText(*update.message), QStringLiteral(" "), 0);
     if (error)
-        *error = errors.join(QLatin1Char('\n'));
-    return errors.isEmpty();
+        *error = update.errors.join(QLatin1Char('\n'));
+    return update.errors.isEmpty();
+}
+
+bool Update_DISCDATA_TMPFile_DISC(const QString& dataDir, int discNo, std::optional<int> userFileByte,
+                                  std::optional<int> musicType, const QByteArray& discTitle, LinkUi& ui,
+                                  QString* error)
+{
+    FileReplaces files;
+    return finishDiscFilesUpdate(
+        files, stageDiscFilesUpdate(dataDir, discNo, userFileByte, musicType, discTitle, files), ui, error);
 }
 
 } // namespace tarvex

@@ -5,12 +5,14 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
 
 namespace tarvex {
 
+class FileReplaces;
 class LinkUi;
 
 // Replaces the block of disc K (value 1 of the record) in the data folder's
@@ -51,6 +53,20 @@ void Get_DISCDATA_Record(std::optional<std::vector<QByteArray>> block, DiscIdRec
 [[nodiscard]] bool Update_DISCDATA_TMPFile_DISC(const QString& dataDir, int discNo, std::optional<int> userFileByte,
                                                 std::optional<int> musicType, const QByteArray& discTitle, LinkUi& ui,
                                                 QString* error = nullptr);
+
+// The same in two steps, so that a save can replace its title file and these in one go:
+// the files' new contents staged (read and patched; nothing replaced yet), then the staged
+// files replaced and the message shown.
+struct DiscFilesUpdate {
+    QStringList errors;         // files that could not be read or staged
+    std::optional<int> message; // 409 or 408, shown once the files are written
+};
+DiscFilesUpdate stageDiscFilesUpdate(const QString& dataDir, int discNo, std::optional<int> userFileByte,
+                                     std::optional<int> musicType, const QByteArray& discTitle, FileReplaces& files);
+// Replaces what files still holds staged; false, with *error, when a file of the update
+// could not be read or written (that file is then as it was).
+[[nodiscard]] bool finishDiscFilesUpdate(FileReplaces& files, DiscFilesUpdate update, LinkUi& ui,
+                                         QString* error = nullptr);
 
 
 } // namespace tarvex

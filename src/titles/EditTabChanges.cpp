@@ -268,7 +268,9 @@ int EditTabChanges::Save_Text_Ask()
             // The disc's own folder, the one it was loaded from, whatever folder is in use now.
             const QString dataDir = m_model.loadDir.isEmpty() ? s.DataDir : m_model.loadDir;
             EditTabSave save(m_model, dataDir, window.ui(), s.TarminalState == TARMINAL_OFFLINE ? nullptr : &changer);
-            save.writeTitles = [this](const QString& path, QString* error) { return m_tab.Write_DISC_File(path, error); };
+            save.titlesWritten = [this](const QString& path, const QString& target) {
+                m_tab.titleFileWritten(path, target);
+            };
             QString error;
             switch (save.save(&error)) {
             case EditTabSave::Result::Saved:

@@ -42,7 +42,8 @@ QByteArray EditTabSave::titleFileBytes(EditTabModel& model)
     return titleFileContent(file, NumberForm::Printed);
 }
 
-bool EditTabSave::writeTitleFile(EditTabModel& model, const QString& path, QString* target, QString* error)
+bool EditTabSave::stageTitleFile(EditTabModel& model, const QString& path, QString* target, FileReplaces& files,
+                                 QString* error)
 {
     const DiscIdRecord& id = model.EditDiscId;
     *target = model.hasDiscId() ? path : setAsideFilePathOf(path);
@@ -52,7 +53,13 @@ bool EditTabSave::writeTitleFile(EditTabModel& model, const QString& path, QStri
     if (*target == path && Check_DISC_File_ID(path, id) == 0
         && !Stash_DISC_File(QFileInfo(path).absolutePath() + QLatin1Char('/'), path, error))
         return false;
-    return writeFileAtomic(*target, content, error);
+    return files.stage(*target, content, error);
+}
+
+bool EditTabSave::writeTitleFile(EditTabModel& model, const QString& path, QString* target, QString* error)
+{
+    FileReplaces files;
+    return stageTitleFile(model, path, target, files, error) && files.replaceNext(error);
 }
 
 EditTitles EditTabSave::changerTitles(const EditTabModel& model)
@@ -102,13 +109,21 @@ EditTabSave::Result EditTabSave::save(QString* error)
             *error = slotChangedMessage(slot, loaded, QStringLiteral("edited"), kept);
         return Result::SlotChanged;
     }
+    // All three files are written before any is synced, so that they cost the disk one
+    // commit; the title file is replaced first, and only then the others.
+    FileReplaces files;
     QString target;
-    if (writeTitles ? !writeTitles(path, error) : !writeTitleFile(m_model, path, &target, error))
+    if (!stageTitleFile(m_model, path, &target, files, error))
         return Result::FileNotWritten;
     const auto known = [](bool isKnown, int value) { return isKnown ? std::optional<int>(value) : std::nullopt; };
-    if (!Update_DISCDATA_TMPFile_DISC(m_dataDir, n, known(m_model.userFileKnown, m_model.userFile),
-                                      known(m_model.musicTypeKnown, m_model.musicType),
-                                      toCp1252(m_model.pc.discTitle), m_ui, error))
+    DiscFilesUpdate update = stageDiscFilesUpdate(m_dataDir, n, known(m_model.userFileKnown, m_model.userFile),
+                                                  known(m_model.musicTypeKnown, m_model.musicType),
+                                                  toCp1252(m_model.pc.discTitle), files);
+    if (!files.replaceNext(error))
+        return Result::FileNotWritten;
+    if (titlesWritten)
+        titlesWritten(path, target);
+    if (!finishDiscFilesUpdate(files, std::move(update), m_ui, error))
         return Result::FileNotWritten;
     if (!m_changer)
         return Result::Saved;

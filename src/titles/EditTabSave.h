@@ -11,6 +11,7 @@
 namespace tarvex {
 
 class EditTabModel;
+class FileReplaces;
 class LinkUi;
 
 // The save of the loaded disc without widgets: first the PC's files (the disc's block of
@@ -51,15 +52,18 @@ public:
 
     Result save(QString* error = nullptr);
 
-    // Writes the title file; by default writeTitleFile below. The Edit tab also brings the
-    // Control tab up to date.
-    std::function<bool(const QString& path, QString* error)> writeTitles;
+    // Called once the title file is written (target: the file written, path or its ".tmp"
+    // file): the Edit tab brings the Control tab up to date.
+    std::function<void(const QString& path, const QString& target)> titlesWritten;
 
     // The PC side into the title file at path (into its ".tmp" file while the model holds no
     // id), replaced whole; another disc's titles there are stashed first. Takes the track
     // range from the rows. *target gets the file written. False, with *error, on a failure.
     [[nodiscard]] static bool writeTitleFile(EditTabModel& model, const QString& path, QString* target,
                                              QString* error = nullptr);
+    // The same, the new file staged in files (the stash, when one is due, is done at once).
+    [[nodiscard]] static bool stageTitleFile(EditTabModel& model, const QString& path, QString* target,
+                                             FileReplaces& files, QString* error = nullptr);
     // The PC side in the title file layout (the track range taken from the rows).
     static QByteArray titleFileBytes(EditTabModel& model);
     // The changer side as the upload sends it: never more than the changer side shows.

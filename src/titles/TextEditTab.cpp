@@ -494,21 +494,25 @@ bool TextEditTab::Open_DISC_File(const QString& path, std::optional<TitleFilePar
 
 bool TextEditTab::Write_DISC_File(const QString& path, QString* error)
 {
-    const Shared& shared = m_window.shared();
     QString target;
     if (!EditTabSave::writeTitleFile(*m_model, path, &target, error))
         return false;
+    titleFileWritten(path, target);
+    return true;
+}
 
+void TextEditTab::titleFileWritten(const QString& path, const QString& target)
+{
+    const Shared& shared = m_window.shared();
     MainWindowControlTab* control = m_window.controlTab();
     if (!(shared.PanelFlags & PANEL_CONTROL_READY) || !control)
-        return true;
+        return;
     // The titles written are those of the loaded disc, whatever the number box shows now.
     if (m_model->EditDiscNo != shared.status.CurDiscNo)
         control->discTitleChanged(m_model->EditDiscNo, m_model->pc.discTitle);
     else if (target == path && Open_Track_Title) {
         Open_Track_Title(path);
     }
-    return true;
 }
 
 } // namespace tarvex

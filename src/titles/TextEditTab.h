@@ -105,6 +105,9 @@ public:
     // of the loaded disc EditDiscNo, or the lists of the disc in the player. False, with
     // *error, when a file could not be stashed or written (nothing else changes).
     [[nodiscard]] bool Write_DISC_File(const QString& path, QString* error = nullptr);
+    // The Control tab brought up to date once the loaded disc's titles are in target, the
+    // title file at path or its ".tmp" file.
+    void titleFileWritten(const QString& path, const QString& target);
     // Parse_DISC_File, then lbBackTextInfo shows path (empty when there is no file). The
     // loaded disc stays what its load made it, whatever the number box shows.
     bool Open_DISC_File(const QString& path, std::optional<TitleFileParse> read = std::nullopt);

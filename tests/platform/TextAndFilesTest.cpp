@@ -416,6 +416,51 @@ TEST_F(FilesTest, AKillAtARewriteThroughALinkLeavesItsTemporaryFileBesideTheLink
     EXPECT_EQ(get("elsewhere/DISC12.txt"), QByteArray("new"));
 }
 
+TEST_F(FilesTest, FilesReplacedTogetherGoInTheirOrderAndNoneIsLeftHalfDone)
+{
+    put("first.txt", "old first");
+    put("second.txt", "old second");
+    put("third.txt", "old third");
+    const auto hiddenFiles = [this] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(); };
+    {
+        // Staged files change nothing until they are replaced; the rest go with the object.
+        FileReplaces files;
+        ASSERT_TRUE(files.stage(path("first.txt"), "new first"));
+        ASSERT_TRUE(files.stage(path("second.txt"), "new second"));
+        EXPECT_EQ(get("first.txt"), QByteArray("old first"));
+        EXPECT_EQ(hiddenFiles(), 5);
+        ASSERT_TRUE(files.replaceNext());
+        EXPECT_EQ(get("first.txt"), QByteArray("new first"));
+        EXPECT_EQ(get("second.txt"), QByteArray("old second"));
+        EXPECT_TRUE(files.pending());
+    }
+    EXPECT_EQ(get("second.txt"), QByteArray("old second"));
+    EXPECT_EQ(hiddenFiles(), 3);
+
+    // A file that cannot be replaced at its rename is told and stays as it was; the next
+    // one still goes, and no temporary file is left.
+    detail::beforeReplaceRename = [](const QString& temp) {
+        if (temp.contains("first.txt")) {
+            QFile::remove(QFileInfo(temp).path() + "/first.txt");
+            QDir().mkdir(QFileInfo(temp).path() + "/first.txt");
+        }
+    };
+    FileReplaces files;
+    ASSERT_TRUE(files.stage(path("first.txt"), "newer first"));
+    QString error;
+    EXPECT_FALSE(files.stage(path("missing/x.txt"), "nowhere", &error));
+    EXPECT_TRUE(error.startsWith("Cannot write " + path("missing/x.txt"))) << qPrintable(error);
+    ASSERT_TRUE(files.stage(path("third.txt"), "new third"));
+    EXPECT_FALSE(files.replaceNext(&error));
+    detail::beforeReplaceRename = nullptr;
+    EXPECT_TRUE(error.startsWith("Cannot write " + path("first.txt"))) << qPrintable(error);
+    EXPECT_TRUE(QFileInfo(path("first.txt")).isDir());
+    EXPECT_TRUE(files.replaceNext());
+    EXPECT_FALSE(files.pending());
+    EXPECT_EQ(get("third.txt"), QByteArray("new third"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"second.txt", "third.txt"}));
+}
+
 TEST_F(FilesTest, AtomicWriteKeepsWhatTheFileWas)
 {
     // A new file gets the mode any new file gets; a link is followed and stays a link.

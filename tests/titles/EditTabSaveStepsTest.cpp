@@ -4,12 +4,15 @@
 
 #include "titles/EditTabSave.h"
 
+#include "platform/AtomicFile.h"
 #include "support/RecordingLinkUi.h"
 #include "titles/DiscData.h"
 #include "titles/EditTabModel.h"
 
 #include "TitleStoreFixture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -157,6 +160,44 @@ TEST_F(EditTabSaveSteps, ATitleFileNotWrittenEndsTheSaveBeforeTheChanger)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(changer.permits.empty());
     EXPECT_TRUE(changer.sent.empty());
+}
+
+// The three files are written before any is replaced; the title file goes first, and the
+// others only once it is in place.
+TEST_F(EditTabSaveSteps, TheDiscListAndDataFollowTheTitleFileOrStayAsTheyWere)
+{
+    load(true);
+    const QByteArray list = get("tempdisc.txt");
+    const QByteArray data = get("discdata.txt");
+    EditTabSave save(model, dataDir, ui, &changer);
+    QStringList seen;
+    save.titlesWritten = [&](const QString& p, const QString& target) {
+        seen << p << target << QString::fromLatin1(get("tempdisc.txt"));
+    };
+    // The title file's rename fails: a folder took its place after its content was written.
+    detail::beforeReplaceRename = [](const QString& temp) {
+        if (temp.contains("DISC12.txt"))
+            QDir().mkdir(QFileInfo(temp).path() + "/DISC12.txt");
+    };
+    QString error;
+    EXPECT_EQ(save.save(&error), Result::FileNotWritten);
+    detail::beforeReplaceRename = nullptr;
+    EXPECT_TRUE(error.contains("DISC12.txt")) << qPrintable(error);
+    EXPECT_TRUE(seen.isEmpty());
+    EXPECT_EQ(get("tempdisc.txt"), list);
+    EXPECT_EQ(get("discdata.txt"), data);
+    EXPECT_EQ(QDir(dataDir).entryList(QDir::Files | QDir::Hidden), (QStringList{"discdata.txt", "tempdisc.txt"}));
+    EXPECT_TRUE(changer.permits.empty());
+
+    // Then it goes: the title file in place (the disc list not yet), then the others.
+    ASSERT_TRUE(QDir(dataDir).rmdir("DISC12.txt"));
+    EXPECT_EQ(save.save(&error), Result::Saved) << qPrintable(error);
+    EXPECT_EQ(seen, (QStringList{path("DISC12.txt"), path("DISC12.txt"), QString::fromLatin1(list)}));
+    EXPECT_TRUE(get("DISC12.txt").contains("PC disc title"));
+    EXPECT_TRUE(get("tempdisc.txt").contains("[ 12] PC disc title\r\n"));
+    EXPECT_NE(get("discdata.txt"), data);
+    EXPECT_EQ(QDir(dataDir).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"DISC12.txt", "discdata.txt", "tempdisc.txt"}));
 }
 
 TEST_F(EditTabSaveSteps, WithoutAnIdTheTitlesGoToTheSetAsideFileAndTheRangeFollowsTheRows)

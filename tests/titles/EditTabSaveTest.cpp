@@ -4,6 +4,7 @@
 #include "titles/EditTabRig.h"
 
 #include "link/ChangerLink.h"
+#include "panel/ChangerControlTab.h"
 #include "link/LineClaim.h"
 #include "link/Shared.h"
 #include "platform/Messages.h"
@@ -286,6 +287,24 @@ TEST_F(EditTabSaveTest, TheSaveWritesUnderTheLoadedDiscWhateverTheBoxShows)
     EXPECT_TRUE(after.contains("[ 12] Twelve\r\n"));
     // Only the loaded disc's line of the disc list changed.
     EXPECT_EQ(QByteArray(after).replace("[ 12] Twelve\r\n", "[ 12] Unknown DISC\r\n"), list);
+}
+
+TEST_F(EditTabSaveTest, TheSavedTitleReachesTheControlTabsDiscList)
+{
+    rig.type(rig.tab().TxtDTitle1(), "Typed");
+    ChangerControlTab& control = rig.panels->controlTab();
+    control.Init_Changer_Control_Tab();
+    const auto itemOf12 = [&]() -> QByteArray {
+        for (int i = 0; i < control.cmbDTTL()->count(); ++i) {
+            if (control.cmbDTTL()->item(i).startsWith("[ 12] "))
+                return control.cmbDTTL()->item(i);
+        }
+        return {};
+    };
+    ASSERT_EQ(itemOf12(), "[ 12] Unknown DISC");
+    EXPECT_EQ(save("YES"), 6);
+    EXPECT_EQ(itemOf12(), "[ 12] Typed");
+    EXPECT_TRUE(rig.read("tempdisc.txt").contains("[ 12] Typed\r\n"));
 }
 
 TEST_F(EditTabSaveTest, AfterAFailedReloadTheSaveWritesTheSetAsideFile)
