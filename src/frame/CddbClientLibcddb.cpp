@@ -88,7 +88,10 @@ CddbClientLibcddb::Connection CddbClientLibcddb::openConnection()
     cddb_set_server_name(c, in.host.toUtf8().constData());
     cddb_set_server_port(c, in.port);
     cddb_set_http_path_query(c, in.queryPath.toUtf8().constData());
-    cddb_set_timeout(c, unsigned(std::max(1, in.timeoutSeconds)));
+    // The library counts its deadline in whole seconds of the clock, so a wait of N seconds
+    // can end up to a second early (a 1-second one at once when the second turns): it gets
+    // one more, and the caller's own deadline (the worker's) holds the wait to N.
+    cddb_set_timeout(c, unsigned(std::max(1, in.timeoutSeconds) + 1));
     cddb_set_buf_size(c, kLineBytes);
     if (!identity_.clientName.isEmpty())
         cddb_set_client(c, identity_.clientName.toUtf8().constData(), identity_.clientVersion.toUtf8().constData());

@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
+#include <thread>
+
 using namespace tarvex;
 using test::CddbTestServer;
 
@@ -173,6 +177,24 @@ TEST_F(CddbQueryTest, AServerThatFailsGivesNothingFoundWithAReasonWithinTheTimeo
         EXPECT_EQ(answer.status, CddbQueryAnswer::NothingFound);
         EXPECT_FALSE(answer.error.isEmpty());
     }
+}
+
+// A 1-second timeout is a whole second, wherever the clock's second stands when the call
+// begins: an answer 300 ms late, asked for just before the second turns, is taken.
+TEST_F(CddbQueryTest, AnAnswerWithinTheTimeoutIsTakenWhenTheClocksSecondTurns)
+{
+    const auto e = entry("rock", "Songs");
+    server.answer(kQuery, "200 " + CddbTestServer::queryLine(e) + "\r\n");
+    server.answer("cddb read rock 0b025602", CddbTestServer::record(e));
+    server.setBehaviour(CddbTestServer::Behaviour::Slow);
+    server.setPaceMs(300);
+    client.setServer({"127.0.0.1", server.port(), "/~cddb/cddb.cgi", 1});
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long toNearTurn = (900'000'000L - now.tv_nsec + 1'000'000'000L) % 1'000'000'000L;
+    std::this_thread::sleep_for(std::chrono::nanoseconds(toNearTurn));
+    const CddbQueryAnswer answer = client.lookupByToc(kToc);
+    EXPECT_EQ(answer.status, CddbQueryAnswer::OneMatch) << qPrintable(answer.error);
 }
 
 TEST_F(CddbQueryTest, AReadAnswerThatIsNoRecordIsAnError)

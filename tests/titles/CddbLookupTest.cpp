@@ -272,7 +272,7 @@ TEST_F(CddbLookupTest, TitlesThatReadLikeKeysOrRunLongComeBackAsSent)
     e.tracks = {"Track Title =", "MAX TNO ="};
     server.answer(kQuery, "200 " + CddbTestServer::queryLine(e) + "\r\n");
     server.answer("cddb read rock 0b025602", CddbTestServer::record(e));
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), 0) << (errors().empty() ? std::string() : errors()[0].message.toStdString());
     const auto file = readTitleFile(path("DISC12.txt"));
     ASSERT_TRUE(file);
     const TitleFileForEdit edit = titleFileForEdit(*file);
