@@ -119,7 +119,8 @@ TEST_F(CddbClientTest, ConnectionsSpeakHttpWithoutCacheToTheServerSet)
     EXPECT_STREQ(cddb_get_server_name(c), "cddb.example");
     EXPECT_EQ(cddb_get_server_port(c), 8080u);
     EXPECT_STREQ(cddb_get_http_path_query(c), "/cgi/cddb.cgi");
-    EXPECT_EQ(cddb_get_timeout(c), 7u);
+    // A second more than set: the library's whole seconds can cut a wait short.
+    EXPECT_EQ(cddb_get_timeout(c), 8u);
     EXPECT_TRUE(cddb_is_http_proxy_enabled(c));
     EXPECT_STREQ(cddb_get_http_proxy_server_name(c), "proxy.example");
     EXPECT_EQ(cddb_get_http_proxy_server_port(c), 3128u);
