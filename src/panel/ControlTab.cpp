@@ -283,7 +283,9 @@ QByteArray ControlTab::textOf(const QLineEdit* box)
 
 void ControlTab::setText(QLineEdit* box, const QByteArray& text)
 {
-    box->setText(fromCp1252(text));
+    // The same text again is not laid out again (a list refilled around the same disc).
+    if (QString shown = fromCp1252(text); shown != box->text())
+        box->setText(shown);
     box->setCursorPosition(0);
 }
 

@@ -111,11 +111,16 @@ bool DiscTrackLists::Open_TMPFile_DISC(const QString& dataDir, QString* error)
                 std::to_chars(group, std::end(group),
                               kindGroup(parseNumber(count > 1 ? lines[1] : QByteArrayView(defaultKind)).value_or(0)))
                     .ptr;
-            const QByteArrayView title = midView(line1, 6);
-            const QByteArrayView tag = midView(line1, 0, 5);
-            QByteArray item;
-            item.reserve(title.size() + kJoin.size() + tag.size() + (groupEnd - group));
-            item.append(title).append(kJoin).append(tag).append(group, groupEnd - group);
+            // "<title>_@_<tag><group>", made in one allocation.
+            const QByteArrayView parts[] = {midView(line1, 6), kJoin, midView(line1, 0, 5),
+                                            QByteArrayView(group, groupEnd - group)};
+            qsizetype size = 0;
+            for (const QByteArrayView part : parts)
+                size += part.size();
+            QByteArray item(size, Qt::Uninitialized);
+            char* out = item.data();
+            for (const QByteArrayView part : parts)
+                out = std::copy(part.begin(), part.end(), out);
             hidden.push_back(std::move(item));
         });
         m_tab.cmbDTTL->addItems(shown);
