@@ -7,6 +7,7 @@
 #include "platform/LineFile.h"
 #include "platform/Messages.h"
 #include "store/DataFiles.h"
+#include "store/DataFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,61 +30,6 @@ const QByteArray KeySilent = "SILENT =";
 const QByteArray KeyInit = "INIT =";
 const QByteArray KeyWeb = "WEB =";
 const QByteArray KeyProxySet = "Proxy set =";
-
-// Paths are file-system bytes, not text of the code page. The folder line is UTF-8 as the
-// file system names it; a byte that is no part of valid UTF-8 is kept as the lone
-// surrogate U+DC00 + byte (which no valid UTF-8 text decodes to) and written back as that
-// byte, so the line keeps its bytes through any number of rewrites.
-QString pathOfLine(const QByteArray& line)
-{
-    QString path;
-    path.reserve(line.size());
-    const auto byte = [&line](qsizetype i) { return static_cast<unsigned char>(line[i]); };
-    for (qsizetype i = 0; i < line.size();) {
-        const unsigned char b = byte(i);
-        const int length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-        char32_t code = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
-        bool valid = length > 0 && i + length <= line.size();
-        for (int k = 1; valid && k < length; ++k) {
-            valid = (byte(i + k) & 0xC0) == 0x80;
-            code = (code << 6) | (byte(i + k) & 0x3F);
-        }
-        constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        valid = valid && code >= least[length] && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-        if (!valid) {
-            path += QChar(char16_t(0xDC00 + b));
-            ++i;
-            continue;
-        }
-        // Built by hand: a conversion from UCS-4 would take U+FEFF for a byte-order mark.
-        if (QChar::requiresSurrogates(code)) {
-            path += QChar(QChar::highSurrogate(code));
-            path += QChar(QChar::lowSurrogate(code));
-        } else {
-            path += QChar(char16_t(code));
-        }
-        i += length;
-    }
-    return path;
-}
-
-QByteArray pathLine(const QString& dataDir)
-{
-    QByteArray line;
-    line.reserve(dataDir.size());
-    for (qsizetype i = 0; i < dataDir.size(); ++i) {
-        const char16_t c = dataDir[i].unicode();
-        const bool lone = c >= 0xDC80 && c <= 0xDCFF && (i == 0 || !QChar::isHighSurrogate(dataDir[i - 1].unicode()));
-        const bool pair = QChar::isHighSurrogate(c) && i + 1 < dataDir.size() && QChar::isLowSurrogate(dataDir[i + 1].unicode());
-        if (lone)
-            line += char(c - 0xDC00);
-        else
-            line += QStringView(dataDir).sliced(i, pair ? 2 : 1).toUtf8();
-        if (pair)
-            ++i;
-    }
-    return line;
-}
 
 QString withSlash(QString folder)
 {
@@ -123,7 +69,7 @@ int readConfigLines(const std::vector<QByteArray>& lines, ConfigSettings& s)
         // An empty line would make the root folder the data folder.
         const auto line = value();
         if (line && !line->isEmpty())
-            s.DataDir = withSlash(pathOfLine(*line));
+            s.DataDir = withSlash(pathText(*line));
     }
     const std::pair<QByteArray, std::vector<int16_t*>> numberKeys[] = {
         {KeyComPort, {&s.ComPort}},
@@ -169,7 +115,7 @@ QByteArray configFileContent(const ConfigSettings& s)
 {
     LineWriter w;
     w.line(KeyDataDir);
-    w.line(pathLine(s.DataDir));
+    w.line(pathBytes(s.DataDir));
     w.line(KeyComPort);
     w.number(s.ComPort);
     w.line(KeySilent);
@@ -254,7 +200,7 @@ bool Configuration::rewriteDataDir(QString* error)
             for (size_t i = 0; i < lines.size(); ++i) {
                 out.push_back(lines[i]);
                 if (lines[i] == KeyDataDir) {
-                    out.push_back(pathLine(settings.DataDir));
+                    out.push_back(pathBytes(settings.DataDir));
                     ++i; // the old folder line is replaced
                 }
             }
@@ -296,7 +242,7 @@ bool Configuration::Change_Data_Folder(int unit, const InfoBoxFn& showInfo)
 {
     const QString folder = unitDataFolder(settings.DataDir, unit);
     QString reason;
-    if (!makeFolder(folder, &reason)) {
+    if (!DataFolder(folder).create(&reason)) {
         showInfo(reason, programTitle(), 0);
         return false;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/DataFolder.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,7 +13,10 @@ namespace tarvex {
 
 // The values of the configuration file "config.AMB".
 struct ConfigSettings {
-    QString DataDir;             // the data folder; always ends in "/"
+    // The data folder, always ending in "/": its name as text without loss (a byte Qt
+    // cannot spell is kept as a lone surrogate, see DataFolder::text()); files are opened
+    // only through DataFolder(DataDir).
+    QString DataDir;
     int16_t ComPort = 0;         // serial port the main window opens
     int16_t SilentMode = 0;      // 1: title, text and name transfers show no progress box
     int16_t InitMode = 0;        // 1: no first-use notice when the disc data file is missing
@@ -40,6 +45,8 @@ public:
     ConfigSettings defaults() const;
 
     ConfigSettings settings;
+    // The data folder of settings.DataDir, by the bytes config.AMB keeps.
+    DataFolder dataFolder() const { return DataFolder(settings.DataDir); }
     // True when this start had to create the configuration file.
     bool FirstRun = false;
     // Face name of the main window's lists, text boxes and grid.

@@ -27,7 +27,9 @@ QStringList removeProgramLeftovers(const Configuration& config)
             removed << path;
     }
     for (const QString& folder : folders) {
-        for (const QString& name : removeReplaceLeftovers(folder))
+        // The data folders by their own bytes (their text keeps bytes Qt cannot spell).
+        const QString path = folders.indexOf(folder) == 0 ? folder : DataFolder(folder).path();
+        for (const QString& name : removeReplaceLeftovers(path))
             removed << folder + name;
     }
     return removed;

@@ -113,8 +113,8 @@ public:
     void Send_Title_Frame();
     void Send_Key_Frame(int16_t unit, int16_t group, int16_t code);
     void Send_Play_Frame(int16_t disc, int16_t group, int16_t track, const PlayRequestKind& kind);
-    // The steps come from records 1 to steps of the program-play file in the data folder.
-    void Send_PGM_List_Frame(int16_t steps);
+    // The steps come from records 1 to steps of the program-play file in folder.
+    void Send_PGM_List_Frame(int16_t steps, const DataFolder& folder);
     void Send_PC_ID_Frame();
     QByteArray PcIdText;
 

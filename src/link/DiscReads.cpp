@@ -264,18 +264,15 @@ std::optional<uint8_t> DiscReads::Read_Music_Type(const LineClaim& claim, int16_
     return readDiscByte(claim, unit, discNo, OP_MUSIC_TYPE, CMD_READ_MUSIC_TYPE, Music_Type_Reply, 432, 433);
 }
 
-bool DiscReads::Read_PGM_List(const LineClaim& claim, int16_t unit)
+bool DiscReads::Read_PGM_List(const LineClaim& claim, const DiscPlace& place)
 {
     if (!ChangerLink::claimHeld(claim))
         return false;
     Shared& s = link_.shared();
-    // The program goes into the folder of the unit it was read from, whatever unit the
-    // changer reports during the read.
-    const QString dataDir = s.DataDir;
     int steps = 0;
     {
         ChangerLink::ExchangeScope scope(link_);
-        s.frame.FrameUnit = unit;
+        s.frame.FrameUnit = place.unit;
         startPlainRead(OP_DISC_ID);
         // The records are collected and the file replaced only once the read has ended
         // well, so no step of an older program survives and a failed read keeps the file.
@@ -296,7 +293,7 @@ bool DiscReads::Read_PGM_List(const LineClaim& claim, int16_t unit)
         };
         // Read_PGM_List_Error, also when the file cannot be written.
         if (link_.Request_With_Reply(CMD_READ_PGM, PGM_List_Frame, ProgramListLength, decode) == Outcome::Failed
-            || !writeProgramPlayFile(programPlayFilePath(dataDir), records)) {
+            || !writeProgramPlayFile(programPlayFilePath(place.folder), records)) {
             link_.Failure_End(442, 443);
             return false;
         }

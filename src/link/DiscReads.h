@@ -2,6 +2,7 @@
 
 #include "link/DiscTypes.h"
 #include "link/FrameCodec.h"
+#include "link/Shared.h"
 
 #include <QString>
 
@@ -46,7 +47,8 @@ public:
     // was. The file holds at most 32 steps: a longer program keeps its first 32, and the
     // error box tells the user once the exchange is over. Sends the disc and group that
     // the previous request left.
-    bool Read_PGM_List(const LineClaim& claim, int16_t unit);
+    // place: the unit asked and the folder whose program-play file takes the program.
+    bool Read_PGM_List(const LineClaim& claim, const DiscPlace& place);
 
 private:
     // The user-file, music-type and program reads ask with item, data kind and music type 0.

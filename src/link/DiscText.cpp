@@ -168,7 +168,7 @@ QString DiscText::Read_CD_TEXT(const LineClaim& claim, int16_t unit, const DiscI
     if (!ChangerLink::claimHeld(claim))
         return {};
     aimAt(unit, id, 0);
-    return readText(DiscTextFile::cd(id, firstTrack, lastTrack), {false, false, lastTrack}, codeByte);
+    return readText(DiscTextFile::cd(id, firstTrack, lastTrack), false, lastTrack, codeByte);
 }
 
 QString DiscText::Read_DVD_TEXT(const LineClaim& claim, int16_t unit, const DiscIdRecord& id, int16_t titles,
@@ -177,7 +177,7 @@ QString DiscText::Read_DVD_TEXT(const LineClaim& claim, int16_t unit, const Disc
     if (!ChangerLink::claimHeld(claim))
         return {};
     aimAt(unit, id, titles);
-    return readText(DiscTextFile::dvd(id, titles), {true, false, titles}, codeByte);
+    return readText(DiscTextFile::dvd(id, titles), true, titles, codeByte);
 }
 
 void DiscText::aimAt(int16_t unit, const DiscIdRecord& id, int16_t group)
@@ -190,22 +190,22 @@ void DiscText::aimAt(int16_t unit, const DiscIdRecord& id, int16_t group)
     f.DataKind = READ_ONE_DISC;
 }
 
-QString DiscText::readText(DiscTextFile file, const Request& r, uint8_t codeByte)
+QString DiscText::readText(DiscTextFile file, bool dvd, int16_t items, uint8_t codeByte)
 {
     Shared& s = link_.shared();
     bool endMark = false;
     {
         ChangerLink::ExchangeScope scope(link_);
         const auto take = [&](const QByteArray& frame) {
-            const int16_t stored = r.dvd ? file.Store_DVD_TEXT_Frame(frame, codeByte, r.items)
-                                         : file.Store_CD_TEXT_Frame(frame, codeByte, r.items);
+            const int16_t stored = dvd ? file.Store_DVD_TEXT_Frame(frame, codeByte, items)
+                                         : file.Store_CD_TEXT_Frame(frame, codeByte, items);
             titles_.ReplyMarker = int16_t(unitByte(frame, 8) + 256 * unitByte(frame, 9));
             endMark = stored == 255;
             return endMark;
         };
         TitleReception::StreamRules rules;
         rules.textFramesOnly = true;
-        rules.nextFrameMs = r.dvd ? DvdNextFrameMs : CdNextFrameMs;
+        rules.nextFrameMs = dvd ? DvdNextFrameMs : CdNextFrameMs;
         if (titles_.Receive_Title_Stream(take, {}, rules) == TitleReception::Stream::Failed) {
             Read_CD_TEXT_Error();
             return {};
@@ -236,28 +236,28 @@ void DiscText::Read_CD_TEXT_Error()
 
 // ---- The loaders -----------------------------------------------------------------------
 
-int16_t DiscText::CD_TEXT_load_Not_CDDB(const DiscIdRecord& id, int16_t firstTrack, int16_t lastTrack,
-                                        uint8_t codeByte, const QString& dataDir)
+int16_t DiscText::CD_TEXT_load_Not_CDDB(const DiscPlace& place, const DiscIdRecord& id, int16_t firstTrack,
+                                        int16_t lastTrack, uint8_t codeByte)
 {
-    return load(id, firstTrack, {false, false, lastTrack, dataDir}, codeByte);
+    return load(id, firstTrack, {false, false, lastTrack, place}, codeByte);
 }
 
-int16_t DiscText::DVD_TEXT_load_Not_CDDB(const DiscIdRecord& id, int16_t titles, uint8_t codeByte,
-                                         const QString& dataDir)
+int16_t DiscText::DVD_TEXT_load_Not_CDDB(const DiscPlace& place, const DiscIdRecord& id, int16_t titles,
+                                         uint8_t codeByte)
 {
-    return load(id, 1, {true, false, titles, dataDir}, codeByte);
+    return load(id, 1, {true, false, titles, place}, codeByte);
 }
 
-int16_t DiscText::CD_TEXT_load_Not_CDDB_IN_ALL(const DiscIdRecord& id, int16_t firstTrack, int16_t lastTrack,
-                                               uint8_t codeByte, const QString& dataDir)
+int16_t DiscText::CD_TEXT_load_Not_CDDB_IN_ALL(const DiscPlace& place, const DiscIdRecord& id, int16_t firstTrack,
+                                               int16_t lastTrack, uint8_t codeByte)
 {
-    return load(id, firstTrack, {false, true, lastTrack, dataDir}, codeByte);
+    return load(id, firstTrack, {false, true, lastTrack, place}, codeByte);
 }
 
-int16_t DiscText::DVD_TEXT_load_Not_CDDB_IN_ALL(const DiscIdRecord& id, int16_t titles, uint8_t codeByte,
-                                                const QString& dataDir)
+int16_t DiscText::DVD_TEXT_load_Not_CDDB_IN_ALL(const DiscPlace& place, const DiscIdRecord& id, int16_t titles,
+                                                uint8_t codeByte)
 {
-    return load(id, 1, {true, true, titles, dataDir}, codeByte);
+    return load(id, 1, {true, true, titles, place}, codeByte);
 }
 
 bool DiscText::waitForFreeLine()
@@ -273,23 +273,21 @@ int16_t DiscText::load(const DiscIdRecord& id, int16_t firstTrack, const Request
     // Read ALL DISCS was cancelled while the line was busy.
     if (r.inAll && !s.AllReadContinue)
         return 255;
-    const QString titlePath = titleFilePath(r.dataDir.isEmpty() ? s.DataDir : r.dataDir, id.value(1));
+    const QString titlePath = titleFilePath(r.place.folder, id.value(1));
     if (titlePath.isEmpty())
         return 255;
 
     // The line was waited for just above and nothing ran since.
     const QString textPath = [&] {
         const LineClaim claim = LineClaim::take(link_, LineClaim::Use::Read);
-        // Read ALL DISCS keeps the unit its run began with.
-        const int16_t unit = r.inAll ? s.frame.FrameUnit : s.status.UnitNo;
-        return r.dvd ? Read_DVD_TEXT(claim, unit, id, r.items, codeByte)
-                     : Read_CD_TEXT(claim, unit, id, firstTrack, r.items, codeByte);
+        return r.dvd ? Read_DVD_TEXT(claim, r.place.unit, id, r.items, codeByte)
+                     : Read_CD_TEXT(claim, r.place.unit, id, firstTrack, r.items, codeByte);
     }();
     if (textPath.isEmpty() || !replaceTitleFile(textPath, titlePath))
         return 255;
 
     // The titles go out with the disc's own media kind.
-    uploads_.Send_DISC_File_to_changer(titlePath, codeByte);
+    uploads_.Send_DISC_File_to_changer(r.place, titlePath, codeByte);
     if (Open_Track_Title)
         Open_Track_Title(titlePath);
     return 0;

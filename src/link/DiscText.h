@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/Shared.h"
 #include "link/DiscTypes.h"
 #include "store/TitleFile.h"
 
@@ -77,17 +78,16 @@ public:
                           uint8_t codeByte);
 
     // 0 done, 255 not done: no changer, no slot number in the id, a failed read or file
-    // step. The loaders for Read ALL DISCS send the unit its run left in FrameUnit and
-    // return 255 without reading when AllReadContinue was cleared while they waited.
-    // dataDir: the folder the calling sequence took as it began (empty: the one in force).
-    int16_t CD_TEXT_load_Not_CDDB(const DiscIdRecord& id, int16_t firstTrack, int16_t lastTrack, uint8_t codeByte,
-                                  const QString& dataDir = {});
-    int16_t DVD_TEXT_load_Not_CDDB(const DiscIdRecord& id, int16_t titles, uint8_t codeByte,
-                                   const QString& dataDir = {});
-    int16_t CD_TEXT_load_Not_CDDB_IN_ALL(const DiscIdRecord& id, int16_t firstTrack, int16_t lastTrack,
-                                         uint8_t codeByte, const QString& dataDir = {});
-    int16_t DVD_TEXT_load_Not_CDDB_IN_ALL(const DiscIdRecord& id, int16_t titles, uint8_t codeByte,
-                                          const QString& dataDir = {});
+    // step. place: the unit and folder the calling sequence took as it began; the read,
+    // the title file and the upload all go there. The loaders for Read ALL DISCS return
+    // 255 without reading when AllReadContinue was cleared while they waited.
+    int16_t CD_TEXT_load_Not_CDDB(const DiscPlace& place, const DiscIdRecord& id, int16_t firstTrack,
+                                  int16_t lastTrack, uint8_t codeByte);
+    int16_t DVD_TEXT_load_Not_CDDB(const DiscPlace& place, const DiscIdRecord& id, int16_t titles, uint8_t codeByte);
+    int16_t CD_TEXT_load_Not_CDDB_IN_ALL(const DiscPlace& place, const DiscIdRecord& id, int16_t firstTrack,
+                                         int16_t lastTrack, uint8_t codeByte);
+    int16_t DVD_TEXT_load_Not_CDDB_IN_ALL(const DiscPlace& place, const DiscIdRecord& id, int16_t titles,
+                                          uint8_t codeByte);
 
     // Filled by the title store: sets the title file at path aside under its disc id;
     // true when there was none or it is safely set aside. Without it an existing title
@@ -107,10 +107,10 @@ private:
         bool dvd;
         bool inAll;
         int16_t items; // last track, or the number of DVD titles
-        QString dataDir = {};
+        const DiscPlace& place;
     };
     void aimAt(int16_t unit, const DiscIdRecord& id, int16_t group);
-    QString readText(DiscTextFile file, const Request& r, uint8_t codeByte);
+    QString readText(DiscTextFile file, bool dvd, int16_t items, uint8_t codeByte);
     void Read_CD_TEXT_Error();
     int16_t load(const DiscIdRecord& id, int16_t firstTrack, const Request& r, uint8_t codeByte);
     bool waitForFreeLine();

@@ -41,12 +41,12 @@ void ChangerLink::Send_Play_Frame(int16_t disc, int16_t group, int16_t track, co
     Start_ErrTM(FrameReplyMs);
 }
 
-void ChangerLink::Send_PGM_List_Frame(int16_t steps)
+void ChangerLink::Send_PGM_List_Frame(int16_t steps, const DataFolder& folder)
 {
     std::vector<ProgramStep> list;
     if (steps > 0) {
         const std::vector<QByteArray> records =
-            readProgramPlayFile(programPlayFilePath(shared_.DataDir));
+            readProgramPlayFile(programPlayFilePath(folder));
         // A record the file lacks goes out as zeros: the step count is the caller's.
         for (int k = 0; k < steps; ++k)
             list.push_back(k < int(records.size()) ? programStepFromRecord(records[size_t(k)]) : ProgramStep{});

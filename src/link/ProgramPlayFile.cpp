@@ -8,7 +8,7 @@
 
 namespace tarvex {
 
-QString programPlayFilePath(const QString& dataDir)
+QString programPlayFilePath(const DataFolder& dataDir)
 {
     return dataDir + QStringLiteral("temppgm.txt");
 }

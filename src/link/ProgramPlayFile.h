@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/DataFolder.h"
 #include <QByteArray>
 #include <QString>
 
@@ -19,7 +20,7 @@ struct ProgramStep {
 };
 
 // dataDir ends in "/".
-QString programPlayFilePath(const QString& dataDir);
+QString programPlayFilePath(const DataFolder& dataDir);
 
 // "[  5][  0][ 12]": each number right-aligned in three columns with blanks.
 QByteArray programRecordText(int disc, int group, int track);

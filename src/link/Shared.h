@@ -2,6 +2,7 @@
 
 #include "link/DiscTypes.h"
 #include "link/FormBusy.h"
+#include "store/DataFolder.h"
 
 #include <QByteArray>
 #include <QString>
@@ -69,6 +70,18 @@ struct RequestTarget {
     bool operator==(const RequestTarget&) const = default;
 };
 
+// Where a disc's titles live: the changer unit that holds the disc, the data folder of
+// that unit and the slot. A sequence takes it when it starts and hands it to every file
+// write, title permission request and upload it makes, so a report of another unit
+// meanwhile moves none of them.
+struct DiscPlace {
+    int16_t unit;
+    DataFolder folder;
+    int16_t slot = 0;
+    // The unit is one a frame can name: a report has told it (255 before any report).
+    bool unitKnown() const { return unit != 255; }
+};
+
 // Parameters of the next request frame: the link's typed requests fill them from their
 // arguments, the frame builders read them. A field a request does not name keeps what the
 // last request left.
@@ -121,9 +134,10 @@ struct RequestRegisters;
 struct Shared {
     ChangerStatus status;
 
-    // The data folder of the current unit, ending in "/": the configuration's value, which
-    // the main window copies here at its load and after each switch of the data folder.
-    QString DataDir;
+    // The data folder of the current unit: the configuration's value, which the main
+    // window copies here at its load and after each switch of the data folder. Sequences
+    // take it once, through place(), when they start.
+    DataFolder DataDir = DataFolder(QStringLiteral("data/"));
     // The unit the data folder was chosen for; 255 until the first report.
     int16_t DataDirUnit = 255;
 
@@ -146,6 +160,9 @@ struct Shared {
     bool LinkEstablished = false;
     bool FirstRefreshPending = false;
     BusyMark FormBusy;
+
+    // The place of slot on the current unit, for a sequence that starts now.
+    DiscPlace place(int16_t slot = 0) const { return {status.UnitNo, DataDir, slot}; }
 
     // The program panel's step count and the changer's last permission byte for a program.
     int16_t PgsStepCount = 0;

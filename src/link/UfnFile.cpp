@@ -8,7 +8,7 @@
 
 namespace tarvex {
 
-UfnFile::UfnFile(const QString& dataDir)
+UfnFile::UfnFile(const DataFolder& dataDir)
     : m_path(dataDir + QLatin1String("ufn.txt"))
 {
 }

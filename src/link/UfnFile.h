@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/DataFolder.h"
 #include <QByteArray>
 #include <QString>
 
@@ -16,7 +17,7 @@ public:
     using Names = std::array<QByteArray, NameCount>;
 
     // dataDir ends in "/".
-    explicit UfnFile(const QString& dataDir);
+    explicit UfnFile(const DataFolder& dataDir);
 
     const QString& path() const { return m_path; }
 

@@ -89,7 +89,8 @@ Uploads::Uploads(ChangerLink& link, TitleReception& titles) : link_(link), title
 
 // ---- The upload of a title file ---------------------------------------------------------
 
-bool Uploads::Send_DISC_File_to_changer(const QString& path, std::optional<uint8_t> mediaKind)
+bool Uploads::Send_DISC_File_to_changer(const DiscPlace& place, const QString& path,
+                                        std::optional<uint8_t> mediaKind)
 {
     Shared& s = link_.shared();
     if (s.TarminalState == TARMINAL_OFFLINE) {
@@ -104,6 +105,8 @@ bool Uploads::Send_DISC_File_to_changer(const QString& path, std::optional<uint8
 
     FrameParams& f = s.frame;
     const auto fill = [&](uint8_t userFile, uint8_t musicType) {
+        // The unit the titles were found for, whatever unit reported since.
+        f.FrameUnit = place.unit;
         f.FrameDiscNo = int16_t(*file->discNo);
         f.FrameItemNo = 0;
         f.ItemTotal = int16_t(file->lastItem);
@@ -307,16 +310,13 @@ bool Uploads::Execute_send_edit_text_to_changer(const LineClaim& claim, const Re
 }
 
 bool Uploads::Execute_send_UFN_to_changer(const LineClaim& claim, const RequestTarget& target,
-                                          const UfnFile::Names& names)
+                                          const UfnFile::Names& names, const DataFolder& folder)
 {
     if (!ChangerLink::claimHeld(claim))
         return false;
     link_.shared().frame.aimAt(target);
     Shared& s = link_.shared();
     FrameParams& f = s.frame;
-    // The names are the unit's as the upload began; a report of another unit meanwhile
-    // does not move their file.
-    const QString dataDir = s.DataDir;
     OwnProgressBox box(link_.ui());
     {
         ChangerLink::ExchangeScope scope(link_);
@@ -344,7 +344,7 @@ bool Uploads::Execute_send_UFN_to_changer(const LineClaim& claim, const RequestT
         stored[size_t(n - 1)] = name.isEmpty() ? UfnFile::defaultName(n) : name;
     }
     QString error;
-    if (!UfnFile(dataDir).writeNames(stored, &error)) {
+    if (!UfnFile(folder).writeNames(stored, &error)) {
         // The changer has the names; the PC's copy could not follow.
         link_.Comm_Error_Report(error, messageText(417));
         s.CommResult = 255;
@@ -355,7 +355,8 @@ bool Uploads::Execute_send_UFN_to_changer(const LineClaim& claim, const RequestT
     return true;
 }
 
-bool Uploads::Execute_send_PGM_to_changer(const LineClaim& claim, const RequestTarget& target)
+bool Uploads::Execute_send_PGM_to_changer(const LineClaim& claim, const RequestTarget& target,
+                                          const DataFolder& folder)
 {
     if (!ChangerLink::claimHeld(claim))
         return false;
@@ -363,7 +364,7 @@ bool Uploads::Execute_send_PGM_to_changer(const LineClaim& claim, const RequestT
     Shared& s = link_.shared();
     s.Operation = OP_PROGRAM;
     ChangerLink::ExchangeScope scope(link_);
-    const bool sent = openWrite() && link_.Send_Until_Ack([&] { link_.Send_PGM_List_Frame(s.PgsStepCount); });
+    const bool sent = openWrite() && link_.Send_Until_Ack([&] { link_.Send_PGM_List_Frame(s.PgsStepCount, folder); });
     if (sent)
         link_.letSpareAnswersPass();
     if (sent && link_.Close_With_Eot()) {

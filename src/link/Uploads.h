@@ -18,6 +18,8 @@ inline constexpr int kUfnNameCut = 20;
 class ChangerLink;
 class LineClaim;
 class TitleReception;
+class DataFolder;
+struct DiscPlace;
 struct RequestTarget;
 
 // The changer side of the Edit tab as its save uploads it: the texts of TxtDTitle2, of
@@ -39,7 +41,8 @@ class Uploads {
 public:
     Uploads(ChangerLink& link, TitleReception& titles);
 
-    // Fills the changer's title memory for the disc of the title file at path, when the
+    // Fills the changer's title memory of the place's unit for the disc of the title file
+    // at path (the place's title file, just written), when the
     // memory holds no title for it and the changer allows it. Takes and gives back the
     // line itself (TARMINAL_READ) without waiting for it: the caller calls it with the
     // line free. Offline it shows 362/363 and reads nothing. A title file that cannot be
@@ -49,7 +52,8 @@ public:
     // else the file's "MEDIA =", else 20h.
     // False when something failed: offline, the file, or a request (its box has said so);
     // true also when the title memory already held a title or the changer refused it.
-    bool Send_DISC_File_to_changer(const QString& path, std::optional<uint8_t> mediaKind = std::nullopt);
+    bool Send_DISC_File_to_changer(const DiscPlace& place, const QString& path,
+                                   std::optional<uint8_t> mediaKind = std::nullopt);
 
     // Reads what the changer's title memory holds for disc discNo (data kind 6, from item
     // 0; unit and group as the last request left them): 1 when it holds no title, else
@@ -75,17 +79,17 @@ public:
     // The user-file-name editor's UPDATE, after its CMD_SET_UFN permission, under its claim,
     // with the unit, user-file byte and music type of target (disc, item and item total
     // 0): the first 20 characters of each name go out; once the changer has taken all
-    // eight, records 1 to 8 of "ufn.txt" get the whole names ("USER FILE n" for an empty
+    // eight, records 1 to 8 of "ufn.txt" in folder (the unit's) get the whole names ("USER FILE n" for an empty
     // one) and UFN_to_List runs. Progress box 416/417 unless SilentMode. False also when
     // the file could not be written.
     bool Execute_send_UFN_to_changer(const LineClaim& claim, const RequestTarget& target,
-                                     const UfnFile::Names& names);
+                                     const UfnFile::Names& names, const DataFolder& folder);
 
     // The program panel's SET or CLEAR, after its CMD_SET_PGM permission, under its claim,
     // for the unit of target: one program frame with PgsStepCount steps from the
-    // program-play file. The running transaction stays the program's afterwards. A failure
+    // program-play file in folder (the unit's). The running transaction stays the program's afterwards. A failure
     // shows nothing, sets PgsReplyByte to 0 and leaves TarminalState to the caller.
-    bool Execute_send_PGM_to_changer(const LineClaim& claim, const RequestTarget& target);
+    bool Execute_send_PGM_to_changer(const LineClaim& claim, const RequestTarget& target, const DataFolder& folder);
 
     // Runs when the user-file names have been stored: the editor's refresh of its list.
     std::function<void()> UFN_to_List;

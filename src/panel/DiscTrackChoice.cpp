@@ -181,7 +181,7 @@ DiscTrackChoice::~DiscTrackChoice()
     m_tab.cmbTTTL->onClick = [this] { m_state.SuppressListClick = false; };
 }
 
-int16_t DiscTrackChoice::startTrackOf(const QString& dataDir, int16_t discNo)
+int16_t DiscTrackChoice::startTrackOf(const DataFolder& dataDir, int16_t discNo)
 {
     const auto records = readDiscList(discListPath(dataDir));
     if (!records)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/DataFolder.h"
 #include "link/LineClaim.h"
 #include "platform/Timer.h"
 
@@ -71,7 +72,7 @@ public:
 
     // The track a disc starts with: line 5 of its record in the data folder's disc list
     // file (the group count), or 1 when the disc is not listed.
-    static int16_t startTrackOf(const QString& dataDir, int16_t discNo);
+    static int16_t startTrackOf(const DataFolder& dataDir, int16_t discNo);
 
     // The number last taken from txtDISC or txtTRACK.
     int16_t EnteredNo = 0;

@@ -81,9 +81,12 @@ void IdleTick::modeChangePass()
 void IdleTick::pcControlPass()
 {
     Shared& shared = m_window.shared();
+    // The disc list is this unit's and goes into its folder, whatever unit reports during
+    // the read.
+    const DiscPlace place = shared.place();
     QString error;
     const DiscListRefresh refresh =
-        m_discList.Refresh_TMPFile_DISC(shared.DataDir, m_window.config().programFolder() + QLatin1Char('/'), &error);
+        m_discList.Refresh_TMPFile_DISC(place.folder, m_window.config().programFolder() + QLatin1Char('/'), &error);
     const bool filesOk = refresh.filesOk;
     keep(filesOk, error);
     const bool listRead = refresh.listRead;

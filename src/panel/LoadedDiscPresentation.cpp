@@ -52,8 +52,7 @@ void LoadedDiscPresentation::Show_Loaded_Disc()
     // The disc as reported now is the one presented: should the changer move on during the
     // reads, the next refresh finds the new disc not yet presented.
     m_discNo = status.CurDiscNo;
-    m_dataDir = shared.DataDir;
-    m_unit = status.UnitNo;
+    m_place = shared.place(m_discNo);
     if (m_discNo > shared.MaxDiscNo) {
         ControlTab::setText(m_control.tab().txtDTTL, "[" + QByteArray::number(m_discNo)
                                                          + "] * This DISC Slot cannot be supported. *");
@@ -73,7 +72,7 @@ void LoadedDiscPresentation::Show_Loaded_Disc()
             // still loading): the PC knows no disc there any more.
             if (status.DiscKind == 0 && status.DiscReady == 1 && isSlotNumber(m_discNo)) {
                 QString error;
-                if (!recordSlotsEmpty(m_dataDir, {m_discNo}, &error))
+                if (!recordSlotsEmpty(m_place->folder, {m_discNo}, &error))
                     reportFileError(error);
             }
             break;
@@ -86,7 +85,7 @@ void LoadedDiscPresentation::Show_Loaded_Disc()
 bool LoadedDiscPresentation::audioBracket(const std::function<bool(const LineClaim&, int16_t unit)>& read)
 {
     const LineClaim claim = LineClaim::ifFree(m_window.link(), LineClaim::Use::Audio);
-    return claim && read(claim, m_unit);
+    return claim && read(claim, m_place->unit);
 }
 
 void LoadedDiscPresentation::present(bool dvd)
@@ -136,7 +135,7 @@ void LoadedDiscPresentation::present(bool dvd)
     ControlTab::setText(tab.txtArtistAUDIO, {});
     ControlTab::setText(tab.txtTTTL, {});
 
-    const QString path = titleFilePath(m_dataDir, m_discNo);
+    const QString path = titleFilePath(m_place->folder, m_discNo);
     Show_Disc_Kind_Picture(kind);
     m_titlesRequestOk = true;
     if (kind & 0x80)
@@ -165,10 +164,10 @@ void LoadedDiscPresentation::titlesFromText(bool dvd, const QString& path, int16
         return;
     if (restored != 0) {
         if (dvd && sources.DVD_TEXT_load_Not_CDDB)
-            m_titlesRequestOk = sources.DVD_TEXT_load_Not_CDDB(ShownDiscId, ShownGroupCount, kind, m_dataDir) == 0;
+            m_titlesRequestOk = sources.DVD_TEXT_load_Not_CDDB(*m_place, ShownDiscId, ShownGroupCount, kind) == 0;
         else if (!dvd && sources.CD_TEXT_load_Not_CDDB)
             m_titlesRequestOk =
-                sources.CD_TEXT_load_Not_CDDB(ShownDiscId, state.ShownMinTno, state.ShownMaxTno, kind, m_dataDir) == 0;
+                sources.CD_TEXT_load_Not_CDDB(*m_place, ShownDiscId, state.ShownMinTno, state.ShownMaxTno, kind) == 0;
     }
     clearTrackList();
     // A text read that failed leaves the slot's file as it was: it may name another disc.
@@ -180,7 +179,7 @@ void LoadedDiscPresentation::titlesFromText(bool dvd, const QString& path, int16
 
 void LoadedDiscPresentation::titlesWithoutText(bool dvd, const QString& path, int16_t kind)
 {
-    const QString& dataDir = m_dataDir;
+    const DataFolder& dataDir = m_place->folder;
     const PanelState& state = m_control.state();
     if (restoreStash() == 0) {
         openTitleFile(dvd, path);
@@ -196,7 +195,7 @@ void LoadedDiscPresentation::titlesWithoutText(bool dvd, const QString& path, in
         return;
     }
     clearTrackList();
-    const int16_t r = sources.Web_search_CDDB(ShownDiscId, Toc, state.ShownMinTno, state.ShownMaxTno, m_dataDir);
+    const int16_t r = sources.Web_search_CDDB(*m_place, ShownDiscId, Toc, state.ShownMinTno, state.ShownMaxTno);
     // A lookup given up or without a result leaves the title file of this disc as it was.
     if (r == 0 || Check_DISC_File_ID(path, ShownDiscId) == 5)
         openTitleFile(dvd, path);
@@ -216,7 +215,7 @@ bool LoadedDiscPresentation::openMatchingTitleFile(bool dvd, const QString& path
 int LoadedDiscPresentation::restoreStash()
 {
     QString error;
-    const int restored = Restore_DISC_File(m_dataDir, ShownDiscId, &error);
+    const int restored = Restore_DISC_File(m_place->folder, ShownDiscId, &error);
     reportFileError(error);
     return restored;
 }
@@ -243,7 +242,7 @@ void LoadedDiscPresentation::readChangerMemory(bool dvd)
     if (!claim)
         return;
     TitleRequest request;
-    request.unit = m_unit;
+    request.unit = m_place->unit;
     request.discNo = m_discNo;
     request.groupNo = dvd ? shared.status.CurTitleNo : int16_t(0);
     request.itemTotal = m_control.state().ShownMaxTno;
@@ -290,7 +289,7 @@ void LoadedDiscPresentation::writeDiscData(int16_t kind)
 {
     const PanelState& state = m_control.state();
     QString error;
-    if (!recordSlotDisc(m_dataDir, ShownDiscId, Toc, state.ShownMinTno, state.ShownMaxTno, kind, &error))
+    if (!recordSlotDisc(m_place->folder, ShownDiscId, Toc, state.ShownMinTno, state.ShownMaxTno, kind, &error))
         reportFileError(error);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/Shared.h"
 #include "link/DiscTypes.h"
 #include "link/LineClaim.h"
 
@@ -26,16 +27,16 @@ public:
     // The title sources built elsewhere. An empty one is not available: the presentation
     // goes on with the next source.
     struct Sources {
-        // Read the disc's CD-TEXT or DVD text into its title file in dataDir and upload it:
-        // 0 done, 255 not.
-        std::function<int16_t(const DiscIdRecord& id, int16_t firstTrack, int16_t lastTrack, int16_t kind,
-                              const QString& dataDir)>
+        // Read the disc's CD-TEXT or DVD text from the place's unit into its title file in
+        // the place's folder and upload it there: 0 done, 255 not.
+        std::function<int16_t(const DiscPlace& place, const DiscIdRecord& id, int16_t firstTrack, int16_t lastTrack,
+                              int16_t kind)>
             CD_TEXT_load_Not_CDDB;
-        std::function<int16_t(const DiscIdRecord& id, int16_t titles, int16_t kind, const QString& dataDir)>
+        std::function<int16_t(const DiscPlace& place, const DiscIdRecord& id, int16_t titles, int16_t kind)>
             DVD_TEXT_load_Not_CDDB;
-        // 0 when titles were found and written to the disc's title file in dataDir.
-        std::function<int16_t(const DiscIdRecord& id, const TocTable& toc, int16_t first, int16_t last,
-                              const QString& dataDir)>
+        // 0 when titles were found and written to the disc's title file in the place's folder.
+        std::function<int16_t(const DiscPlace& place, const DiscIdRecord& id, const TocTable& toc, int16_t first,
+                              int16_t last)>
             Web_search_CDDB;
         // Forgets the answer of the last CDDB lookup (CddbDiscLoaded = 0).
         std::function<void()> clearCddbDiscLoaded;
@@ -91,11 +92,9 @@ private:
     DiscReads& m_reads;
     TitleReception& m_titles;
     int16_t m_discNo = 0;
-    // The data folder as the presentation began: the disc's files are written there, also
-    // when the changer reports another unit meanwhile.
-    QString m_dataDir;
-    // The unit as the presentation began: its reads ask that unit.
-    int16_t m_unit = 0;
+    // The place as the presentation began: its reads ask its unit and the disc's files are
+    // written into its folder, also when the changer reports another unit meanwhile.
+    std::optional<DiscPlace> m_place;
 };
 
 } // namespace tarvex

@@ -33,7 +33,9 @@ MainWindowPanels::MainWindowPanels(frmOrn& window)
       m_choice(window.link(), m_controlTab.tab(), m_controlTab.state(), choiceHooks()),
       m_cddbDialogs(window.link().platform(), &window),
       m_cddbLookup(window.shared(), window.ui(), window.CddbControl(), m_cddbDialogs,
-                   [this](const QString& path) { m_uploads.Send_DISC_File_to_changer(path); }),
+                   [this](const DiscPlace& place, const QString& path) {
+                       m_uploads.Send_DISC_File_to_changer(place, path);
+                   }),
       m_cddbMenu(*window.mnuCDDB2(), m_cddbLookup, cddbMenuNeeds()),
       m_ufnEditor(window, m_uploads, m_editTab.cmdUFEdit()),
       m_editLoad(m_editTab, m_discReads, m_titleReception, m_discText, m_cddbLookup),
@@ -67,17 +69,17 @@ MainWindowPanels::MainWindowPanels(frmOrn& window)
     m_discText.Open_Track_Title = [this](const QString& path) { m_controlTab.lists().Open_Track_Title(path); };
 
     LoadedDiscPresentation::Sources& sources = m_presentation.sources;
-    sources.CD_TEXT_load_Not_CDDB = [this](const DiscIdRecord& id, int16_t first, int16_t last, int16_t kind,
-                                           const QString& dataDir) {
-        return m_discText.CD_TEXT_load_Not_CDDB(id, first, last, uint8_t(kind), dataDir);
+    sources.CD_TEXT_load_Not_CDDB = [this](const DiscPlace& place, const DiscIdRecord& id, int16_t first,
+                                           int16_t last, int16_t kind) {
+        return m_discText.CD_TEXT_load_Not_CDDB(place, id, first, last, uint8_t(kind));
     };
-    sources.DVD_TEXT_load_Not_CDDB = [this](const DiscIdRecord& id, int16_t titles, int16_t kind,
-                                            const QString& dataDir) {
-        return m_discText.DVD_TEXT_load_Not_CDDB(id, titles, uint8_t(kind), dataDir);
+    sources.DVD_TEXT_load_Not_CDDB = [this](const DiscPlace& place, const DiscIdRecord& id, int16_t titles,
+                                            int16_t kind) {
+        return m_discText.DVD_TEXT_load_Not_CDDB(place, id, titles, uint8_t(kind));
     };
-    sources.Web_search_CDDB = [this](const DiscIdRecord& id, const TocTable& toc, int16_t first, int16_t last,
-                                     const QString& dataDir) {
-        return int16_t(m_cddbLookup.Web_search_CDDB(id, toc, first, last, dataDir));
+    sources.Web_search_CDDB = [this](const DiscPlace& place, const DiscIdRecord& id, const TocTable& toc,
+                                     int16_t first, int16_t last) {
+        return int16_t(m_cddbLookup.Web_search_CDDB(place, id, toc, first, last));
     };
     sources.clearCddbDiscLoaded = [this] { m_window.shared().CddbDiscLoaded = 0; };
 }

@@ -350,7 +350,7 @@ void PlayStatusDisplay::Show_Program_No()
         const LineClaim claim = LineClaim::ifFree(m_window.link(), LineClaim::Use::Audio);
         if (!claim)
             return;
-        m_reads.Read_PGM_List(claim, shared.status.UnitNo);
+        m_reads.Read_PGM_List(claim, shared.place());
     }
     const int16_t step = shared.status.CurProgramStep;
     m_control.tab().txtPNO->setText(QString::number(step).rightJustified(2, QLatin1Char('0')));

@@ -260,12 +260,14 @@ void ProgramPanel::Open_Program_Setting()
     ui().lstPGSPGM->clearItems();
     m_shared.PgsStepCount = 0;
     if (status.PlayMode != 0) {
+        // The program is read from this unit into its folder, and shown from there.
+        const DiscPlace place = m_shared.place();
         {
             const FormBusyScope busy(m_shared.FormBusy);
             if (const LineClaim claim = LineClaim::ifFree(m_link, LineClaim::Use::Audio))
-                m_reads.Read_PGM_List(claim, status.UnitNo);
+                m_reads.Read_PGM_List(claim, place);
         }
-        for (const QByteArray& record : readProgramPlayFile(programPlayFilePath(dataDir()))) {
+        for (const QByteArray& record : readProgramPlayFile(programPlayFilePath(place.folder))) {
             if (ui().lstPGSPGM->listCount() >= MaxProgramSteps)
                 break;
             const QByteArray disc = record.left(5);
@@ -552,11 +554,13 @@ void ProgramPanel::cmdPGSSET_Click()
         const QByteArray step = ui().lstPGSPGM->item(k);
         records.push_back(step.mid(12, 5) + kGroupField + step.mid(25, 5));
     }
-    // No steps leave no file at all.
+    // No steps leave no file at all. The file and the upload are this unit's, whatever
+    // unit reports meanwhile.
+    const DiscPlace place = m_shared.place();
     QString error;
     int16_t result = 255;
-    if (writeProgramPlayFile(programPlayFilePath(dataDir()), records, &error))
-        Send_PGM_to_changer(result);
+    if (writeProgramPlayFile(programPlayFilePath(place.folder), records, &error))
+        Send_PGM_to_changer(place, result);
     if (result == 255) {
         QString message = messageText(311);
         // A program that could not be written is not sent: say why.
@@ -583,10 +587,11 @@ void ProgramPanel::cmdPGSClear_Click()
         m_shared.PgsStepCount = 0;
         ui().cmdPGSSET->setEnabled(false);
     }
+    const DiscPlace place = m_shared.place();
     QString error;
-    const bool deleted = deleteProgramPlayFile(programPlayFilePath(dataDir()), &error);
+    const bool deleted = deleteProgramPlayFile(programPlayFilePath(place.folder), &error);
     int16_t result = 255;
-    Send_PGM_to_changer(result);
+    Send_PGM_to_changer(place, result);
     if (result == 255 || !deleted) {
         QString message = messageText(309);
         if (!deleted)
@@ -596,18 +601,18 @@ void ProgramPanel::cmdPGSClear_Click()
 
     busy.reset();
     if (const LineClaim claim = LineClaim::ifFree(m_link, LineClaim::Use::Audio))
-        m_link.Play_Request_Quiet(claim, m_shared.status.UnitNo, 0, 0, 0, PlayRequestKind::clear());
+        m_link.Play_Request_Quiet(claim, place.unit, 0, 0, 0, PlayRequestKind::clear());
     Close_Program_Setting();
     if (result == 0 && deleted)
         m_window.Show_Status_Message(1, 12);
 }
 
-void ProgramPanel::Send_PGM_to_changer(int16_t& result)
+void ProgramPanel::Send_PGM_to_changer(const DiscPlace& place, int16_t& result)
 {
     result = 255;
     const auto target = [&] {
         RequestTarget t;
-        t.unit = m_shared.status.UnitNo;
+        t.unit = place.unit;
         t.musicType = m_shared.status.PlayMusicType;
         t.userFile = m_shared.status.PlayUserFile;
         return t;
@@ -628,7 +633,7 @@ void ProgramPanel::Send_PGM_to_changer(int16_t& result)
         const LineClaim claim = LineClaim::ifFree(m_link, LineClaim::Use::Audio);
         if (!claim)
             return;
-        sent = m_uploads.Execute_send_PGM_to_changer(claim, target());
+        sent = m_uploads.Execute_send_PGM_to_changer(claim, target(), place.folder);
     }
     // An upload the changer did not take is a failure the user is told of.
     result = sent ? 0 : 255;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/Shared.h"
 #include "panel/PanelList.h"
 #include "panel/ProgramPanelWidget.h"
 #include "platform/Timer.h"
@@ -85,7 +86,8 @@ public:
 
     void Add_PGS_List(const QByteArray& discField, const QByteArray& groupField, const QByteArray& trackField);
     void Renumber_PGS_List();
-    void Send_PGM_to_changer(int16_t& result);
+    // The permission and the upload for the place's unit, the program from its folder.
+    void Send_PGM_to_changer(const DiscPlace& place, int16_t& result);
 
     // Whether a field is a number right-aligned in three columns between brackets; only
     // such fields make a step ("[ALL]" and foreign text do not).

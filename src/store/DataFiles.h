@@ -1,21 +1,22 @@
 #pragma once
 
+#include "store/DataFolder.h"
 #include <QString>
 
 namespace tarvex {
 
 // The title store's files of one data folder (dataDir ends in "/").
-inline QString discDataPath(const QString& dataDir)
+inline QString discDataPath(const DataFolder& dataDir)
 {
     return dataDir + QStringLiteral("discdata.txt");
 }
 
-inline QString discListPath(const QString& dataDir)
+inline QString discListPath(const DataFolder& dataDir)
 {
     return dataDir + QStringLiteral("tempdisc.txt");
 }
 
-inline QString pastListPath(const QString& dataDir)
+inline QString pastListPath(const DataFolder& dataDir)
 {
     return dataDir + QStringLiteral("pastlist.lst");
 }

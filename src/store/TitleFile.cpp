@@ -11,7 +11,7 @@ namespace tarvex {
 
 namespace {
 
-QString discFilePath(const QString& dataDir, int discNo, const char* extension)
+QString discFilePath(const DataFolder& dataDir, int discNo, const char* extension)
 {
     if (!isSlotNumber(discNo))
         return {};
@@ -31,17 +31,17 @@ std::optional<int> numberValue(const TitleFileParse& file, const char* key)
 
 // ---- Names ---------------------------------------------------------------------------
 
-QString titleFilePath(const QString& dataDir, int discNo)
+QString titleFilePath(const DataFolder& dataDir, int discNo)
 {
     return discFilePath(dataDir, discNo, ".txt");
 }
 
-QString setAsideFilePath(const QString& dataDir, int discNo)
+QString setAsideFilePath(const DataFolder& dataDir, int discNo)
 {
     return discFilePath(dataDir, discNo, ".tmp");
 }
 
-QString stashFilePath(const QString& dataDir, const QByteArray& idText)
+QString stashFilePath(const DataFolder& dataDir, const QByteArray& idText)
 {
     if (!isDiscIdText(idText))
         return {};
@@ -185,7 +185,7 @@ std::optional<QByteArray> titleFileDiscTitle(const TitleFileParse& file)
     return file.value(kKeyDiscTitle).value_or(QByteArray()).left(kListTitleBytes);
 }
 
-std::optional<QByteArray> titleFileDiscTitle(const QString& dataDir, int discNo)
+std::optional<QByteArray> titleFileDiscTitle(const DataFolder& dataDir, int discNo)
 {
     const QString path = titleFilePath(dataDir, discNo);
     if (path.isEmpty() || !QFileInfo::exists(path))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/DataFolder.h"
 #include "store/DiscIdText.h"
 
 #include <QByteArray>
@@ -28,9 +29,9 @@ constexpr bool isSlotNumber(int n)
 // File names in the data folder (dataDir ends in "/"). Each is empty when its number is
 // not a slot number or its id is not 8 hexadecimal digits, so nothing else ever becomes
 // part of a path.
-QString titleFilePath(const QString& dataDir, int discNo);     // "DISC12.txt"
-QString setAsideFilePath(const QString& dataDir, int discNo);  // "DISC12.tmp"
-QString stashFilePath(const QString& dataDir, const QByteArray& idText); // "t0b025603._xt"
+QString titleFilePath(const DataFolder& dataDir, int discNo);     // "DISC12.txt"
+QString setAsideFilePath(const DataFolder& dataDir, int discNo);  // "DISC12.tmp"
+QString stashFilePath(const DataFolder& dataDir, const QByteArray& idText); // "t0b025603._xt"
 // The set-aside name beside a title file's path: its extension turned into "tmp".
 QString setAsideFilePathOf(const QString& titlePath);
 
@@ -118,7 +119,7 @@ std::optional<TitleFileParse> readTitleFile(const QString& path, QString* error 
 std::optional<QByteArray> titleFileDiscTitle(const TitleFileParse& file);
 // The same from the slot's title file; nullopt also when there is no file or it cannot be
 // read.
-std::optional<QByteArray> titleFileDiscTitle(const QString& dataDir, int discNo);
+std::optional<QByteArray> titleFileDiscTitle(const DataFolder& dataDir, int discNo);
 inline constexpr qsizetype kListTitleBytes = 248;
 
 // The id a title file carries: the line after its first "DISC ID =", lower-cased.

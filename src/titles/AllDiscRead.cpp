@@ -55,7 +55,7 @@ QByteArray allReadOnlineItem(const QByteArray& hiddenItem)
     return hiddenItem.mid(p + kJoin.size() + 1, 3) + ' ' + hiddenItem.left(p);
 }
 
-std::vector<QByteArray> allReadOfflineItems(const QString& dataDir)
+std::vector<QByteArray> allReadOfflineItems(const DataFolder& dataDir)
 {
     // The discs as the disc data module finds their blocks, so that the run reads each one
     // listed here.
@@ -205,7 +205,7 @@ void AllDiscRead::setMenus(bool enabled)
 void AllDiscRead::removeWorkFiles() const
 {
     for (const char* name : kWorkFiles)
-        QFile::remove(m_dataDir + QLatin1String(name));
+        QFile::remove(m_place->folder + QLatin1String(name));
 }
 
 // ---- The run -------------------------------------------------------------------------------
@@ -219,8 +219,7 @@ void AllDiscRead::Execute_ALL_DISC_READ()
     std::optional<FormBusyScope> busy(std::in_place, s.FormBusy);
     s.AllReadContinue = true;
     m_writeFailed = false;
-    m_dataDir = s.DataDir;
-    m_unit = s.status.UnitNo;
+    m_place = s.place();
     m_window.stMain()->hide();
     m_window.mnuopt()->setEnabled(false);
     removeWorkFiles();
@@ -229,13 +228,13 @@ void AllDiscRead::Execute_ALL_DISC_READ()
 
     if (s.TarminalState == TARMINAL_OFFLINE) {
         if (!discs.empty())
-            Web_search_ALL_DISC(discs);
+            Web_search_ALL_DISC(*m_place, discs);
     } else if (!discs.empty()) {
         // Program or random play is ended first, so that each play request loads the disc asked for.
         if (s.status.PlayMode != 0) {
             request([&](const LineClaim& claim) {
                 int16_t track = 0;
-                return link.Play_Request(claim, s.status.UnitNo, 0, 0, track, PlayRequestKind::discLoad());
+                return link.Play_Request(claim, m_place->unit, 0, 0, track, PlayRequestKind::discLoad());
             });
         }
         m_progress = boxes.openProgress(messageText(354), messageText(353), int(discs.size()), 0);
@@ -249,7 +248,7 @@ void AllDiscRead::Execute_ALL_DISC_READ()
                 break;
             // The discs the changer loads now are another unit's: they are no part of this
             // run, nor of its folder.
-            if (s.status.UnitNo != m_unit) {
+            if (s.status.UnitNo != m_place->unit) {
                 otherUnit = true;
                 break;
             }
@@ -267,17 +266,17 @@ void AllDiscRead::Execute_ALL_DISC_READ()
                                "The %2 discs read are filed in %3.")
                     .arg(s.status.UnitNo)
                     .arg(read.size())
-                    .arg(QDir::toNativeSeparators(m_dataDir)),
+                    .arg(QDir::toNativeSeparators(m_place->folder.text())),
                 QStringLiteral("ALL DISC READ"), 0);
         else if (s.AllReadContinue)
-            Web_search_ALL_DISC(read);
+            Web_search_ALL_DISC(*m_place, read);
         else if (!m_writeFailed)
             m_window.ui().Show_Info_Dialog(messageText(355) + QLatin1Char('\r') + messageText(356),
                                            QStringLiteral("ALL DISC READ"), 0);
     }
 
     removeWorkFiles();
-    m_dataDir.clear();
+    m_place.reset();
     m_discData = DiscDataRewriter();
     s.AllReadContinue = false;
     busy.reset();
@@ -302,8 +301,8 @@ bool AllDiscRead::readDisc(int n)
     int16_t kind = 0;
     int16_t titles = 0;
     DiscIdRecord id;
-    // The unit of this disc's requests, and the one its text loaders send.
-    const int16_t unit = status.UnitNo;
+    // The unit of this disc's requests, and the one its text loaders send: the run's.
+    const int16_t unit = m_place->unit;
     const auto disc = int16_t(n);
 
     if (n != status.CurDiscNo || status.DiscReady == 0) {
@@ -319,7 +318,7 @@ bool AllDiscRead::readDisc(int n)
     // The changer reports the slot empty (no media kind): the PC knows no disc there any more.
     if (s.AllReadContinue && status.CurDiscNo == n && status.DiscKind == 0) {
         QString error;
-        if (!recordSlotsEmpty(m_dataDir, {n}, &error))
+        if (!recordSlotsEmpty(m_place->folder, {n}, &error))
             m_window.ui().Show_Error_Dialog(error, messageText(353), 3);
         return false;
     }
@@ -355,7 +354,7 @@ bool AllDiscRead::readDisc(int n)
         return false;
 
     QString error;
-    if (!Write_DISCDATA(m_dataDir, id, toc, minTno, maxTno, userFile, musicType, kind, &error, &m_discData)) {
+    if (!Write_DISCDATA(m_place->folder, id, toc, minTno, maxTno, userFile, musicType, kind, &error, &m_discData)) {
         // What keeps one disc's block from the file keeps every other's: the run stops here,
         // with this one box.
         m_window.ui().Show_Error_Dialog(error + QStringLiteral("\rREAD ALL DISCS stopped before its next disc."),
@@ -365,11 +364,12 @@ bool AllDiscRead::readDisc(int n)
         return false;
     }
     // The disc's text fills only a slot without titles of this disc.
-    if ((kind & 0x80) && !keepsOwnTitles(m_dataDir, id)) {
+    if ((kind & 0x80) && !keepsOwnTitles(m_place->folder, id)) {
+        const DiscPlace place{m_place->unit, m_place->folder, disc};
         if (isAudioCd(kind))
-            m_text.CD_TEXT_load_Not_CDDB_IN_ALL(id, minTno, maxTno, uint8_t(kind), m_dataDir);
+            m_text.CD_TEXT_load_Not_CDDB_IN_ALL(place, id, minTno, maxTno, uint8_t(kind));
         else
-            m_text.DVD_TEXT_load_Not_CDDB_IN_ALL(id, titles, uint8_t(kind), m_dataDir);
+            m_text.DVD_TEXT_load_Not_CDDB_IN_ALL(place, id, titles, uint8_t(kind));
     }
     return true;
 }
@@ -414,14 +414,14 @@ bool AllDiscRead::waitForLine()
 
 // ---- The CDDB stage --------------------------------------------------------------------------
 
-void AllDiscRead::Web_search_ALL_DISC(const std::vector<int>& discs)
+void AllDiscRead::Web_search_ALL_DISC(const DiscPlace& place, const std::vector<int>& discs)
 {
     Shared& s = m_window.shared();
     const ConfigSettings& settings = m_window.config().settings;
     Boxes& boxes = m_window.boxes();
     if (settings.NoWebSearch == 1)
         return;
-    const QString dataDir = m_dataDir.isEmpty() ? s.DataDir : m_dataDir;
+    const DataFolder& dataDir = place.folder;
     if (settings.AlwaysWebSearch == 0
         && m_window.ui().Show_Info_Dialog(messageText(326), messageText(324).left(20), 4) != 6)
         return;
@@ -466,7 +466,9 @@ void AllDiscRead::Web_search_ALL_DISC(const std::vector<int>& discs)
         boxes.setProgressValue(m_progress, int(i) + 1);
         if (!cd.lookUp)
             continue;
-        if (m_lookup.Web_search_CDDB_IN_ALL(cd.id, cd.toc, cd.minTno, cd.maxTno, dataDir) != CddbLookup::LookupFailed)
+        if (m_lookup.Web_search_CDDB_IN_ALL({place.unit, dataDir, cd.id.value(1)}, cd.id, cd.toc, cd.minTno,
+                                            cd.maxTno)
+            != CddbLookup::LookupFailed)
             continue;
         ++failed;
         // A server that failed once is likely down: the user decides, once, whether every

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/Shared.h"
 #include "frame/Boxes.h"
 #include "titles/AllReadPanel.h"
 #include "link/DiscTypes.h"
@@ -30,7 +31,7 @@ QByteArray allReadOnlineItem(const QByteArray& hiddenItem);
 // The items without a changer, one for each block of the data folder's disc data file in
 // file order: the number in three digits, then the disc title of its title file and one
 // blank ("007Blue "), or " * NO TITLE *". Only slot numbers are listed.
-std::vector<QByteArray> allReadOfflineItems(const QString& dataDir);
+std::vector<QByteArray> allReadOfflineItems(const DataFolder& dataDir);
 // The disc number in the first three characters of an item; nullopt when they hold none.
 std::optional<int> allReadItemDiscNo(const QByteArray& item);
 
@@ -72,7 +73,8 @@ public:
     // The CDDB stage of the run for these discs (those the run has read; offline, every
     // ticked disc): the audio CDs among them by their disc data blocks, those without text
     // looked up one after the other.
-    void Web_search_ALL_DISC(const std::vector<int>& discs);
+    // place: the unit and folder of the run (its lookups write and upload there).
+    void Web_search_ALL_DISC(const DiscPlace& place, const std::vector<int>& discs);
 
     AllReadPanel* picAllRead() const { return m_panel; }
     // The discs ticked in the panel's list, in list order.
@@ -106,10 +108,10 @@ private:
     Needs m_needs;
     QPointer<AllReadPanel> m_panel;
     Boxes::ProgressId m_progress = 0;
-    // The data folder and unit the run took as it began: every file of the run is written
-    // there, whatever unit the changer reports meanwhile.
-    QString m_dataDir;
-    int16_t m_unit = 0;
+    // The unit and data folder the run took as it began: every request of the run asks
+    // that unit and every file of it is written there, whatever unit the changer reports
+    // meanwhile. Set while a run goes on.
+    std::optional<DiscPlace> m_place;
     // The run stopped on a disc data file it could not write; that box said all.
     bool m_writeFailed = false;
     // The run's block writes, one after another into the disc data file it keeps.

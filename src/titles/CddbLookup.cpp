@@ -15,34 +15,29 @@
 namespace tarvex {
 
 CddbLookup::CddbLookup(Shared& shared, LinkUi& ui, CddbClient& client, CddbDialogs& dialogs,
-                       std::function<void(const QString&)> sendDiscFile)
+                       SendDiscFile sendDiscFile)
     : shared_(shared), ui_(ui), client_(client), dialogs_(dialogs), sendDiscFile_(std::move(sendDiscFile))
 {
 }
 
-int CddbLookup::Web_search_CDDB(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno)
+int CddbLookup::Web_search_CDDB(const DiscPlace& place, const DiscIdRecord& id, const TocTable& toc, int minTno,
+                                int maxTno)
 {
-    return search(id, toc, minTno, maxTno, false, shared_.DataDir);
+    return search(place, id, toc, minTno, maxTno, false);
 }
 
-int CddbLookup::Web_search_CDDB(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno,
-                                const QString& dataDir)
-{
-    return search(id, toc, minTno, maxTno, false, dataDir);
-}
-
-int CddbLookup::Web_search_CDDB_IN_ALL(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno,
-                                       const QString& dataDir)
+int CddbLookup::Web_search_CDDB_IN_ALL(const DiscPlace& place, const DiscIdRecord& id, const TocTable& toc,
+                                       int minTno, int maxTno)
 {
     const FormBusyScope busy(shared_.FormBusy);
-    return search(id, toc, minTno, maxTno, true, dataDir.isEmpty() ? shared_.DataDir : dataDir);
+    return search(place, id, toc, minTno, maxTno, true);
 }
 
-int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno, bool inAll,
-                       QString dataDir)
+int CddbLookup::search(const DiscPlace& place, const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno,
+                       bool inAll)
 {
-    // dataDir is the folder of the disc's unit as its sequence began: a report of another
-    // unit while the lookup waits switches the program's folder, never this disc's files.
+    // place is the disc's unit and folder as its sequence began: a report of another unit
+    // while the lookup waits switches the program's folder, never this disc's files.
     // The window stays usable while a lookup waits; a lookup asked for meanwhile waits for
     // nothing and touches nothing of the one that runs.
     if (searching_) {
@@ -129,9 +124,9 @@ int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, 
     if (!serverError.isEmpty()) {
         lookupFailed(id, serverError, inAll);
     } else if (decided) {
-        if (found && takeRecord(inputs, inAll, dataDir, &why)) {
+        if (found && takeRecord(inputs, inAll, place, &why)) {
             CddbDiscInputs = inputs;
-            CddbDiscDir = dataDir;
+            CddbDiscPlace = place;
             CddbState = 0;
         } else {
             notFound(id, why, inAll);
@@ -146,9 +141,9 @@ int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, 
         shared_.CddbLastLookup = inputs;
         if (!inAll) {
             CddbTocInputs = inputs;
-            CddbTocDir = dataDir;
+            CddbTocPlace = place;
         }
-        if (Check_Past_List(dataDir, id) == 0 && !Add_Past_List(dataDir, id, &why))
+        if (Check_Past_List(place.folder, id) == 0 && !Add_Past_List(place.folder, id, &why))
             ui_.Show_Error_Dialog(why, messageText(360) + QString::number(id.value(1)), inAll ? 3 : 0);
     }
     const int result = CddbState;
@@ -156,8 +151,9 @@ int CddbLookup::search(const DiscIdRecord& id, const TocTable& toc, int minTno, 
     return result;
 }
 
-bool CddbLookup::takeRecord(const CddbLookupInputs& inputs, bool inAll, const QString& dataDir, QString* why)
+bool CddbLookup::takeRecord(const CddbLookupInputs& inputs, bool inAll, const DiscPlace& place, QString* why)
 {
+    const DataFolder& dataDir = place.folder;
     const DiscIdRecord& id = inputs.CddbDiscInfo;
     const QString path = titleFilePath(dataDir, id.value(1));
     // A record the title file cannot give back as it came changes nothing.
@@ -167,22 +163,22 @@ bool CddbLookup::takeRecord(const CddbLookupInputs& inputs, bool inAll, const QS
     // The old titles must be safe in the stash before the file is replaced.
     if (!Stash_DISC_File(dataDir, path, why))
         return false;
-    if (!Write_DISC_File_from_CDDB(id, inputs.CddbMinTno, inputs.CddbMaxTno, why, dataDir))
+    if (!Write_DISC_File_from_CDDB(dataDir, id, inputs.CddbMinTno, inputs.CddbMaxTno, why))
         return false;
     if (sendDiscFile_ && !(inAll && shared_.TarminalState == TARMINAL_OFFLINE))
-        sendDiscFile_(path);
+        sendDiscFile_(place, path);
     return true;
 }
 
-bool CddbLookup::storeEditedRecord(QString* why)
+bool CddbLookup::storeEditedRecord(const DiscPlace& place, QString* why)
 {
-    return takeRecord(CddbDiscInputs, false, CddbDiscDir.isEmpty() ? shared_.DataDir : CddbDiscDir, why);
+    return takeRecord(CddbDiscInputs, false, place, why);
 }
 
-bool CddbLookup::keepEditedRecord(QString* kept, QString* why)
+bool CddbLookup::keepEditedRecord(const DiscPlace& place, QString* kept, QString* why)
 {
     const CddbLookupInputs& in = CddbDiscInputs;
-    return keepInStash(CddbDiscDir.isEmpty() ? shared_.DataDir : CddbDiscDir, discIdTextLower(in.CddbDiscInfo),
+    return keepInStash(place.folder, discIdTextLower(in.CddbDiscInfo),
                        recordFileContent(in.CddbDiscInfo, in.CddbMinTno, in.CddbMaxTno), kept, why);
 }
 
@@ -203,10 +199,10 @@ void CddbLookup::lookupFailed(const DiscIdRecord& id, const QString& why, bool i
     CddbState = LookupFailed;
 }
 
-bool CddbLookup::Write_DISC_File_from_CDDB(const DiscIdRecord& id, int minTno, int maxTno, QString* error,
-                                           const QString& dataDir)
+bool CddbLookup::Write_DISC_File_from_CDDB(const DataFolder& dataDir, const DiscIdRecord& id, int minTno, int maxTno,
+                                           QString* error)
 {
-    const QString path = titleFilePath(dataDir.isEmpty() ? shared_.DataDir : dataDir, id.value(1));
+    const QString path = titleFilePath(dataDir, id.value(1));
     if (path.isEmpty()) {
         if (error)
             *error = QStringLiteral("Disc number %1 is not a slot of the changer.").arg(id.value(1));

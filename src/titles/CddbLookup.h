@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace tarvex {
 
@@ -24,42 +25,42 @@ struct Shared;
 // Cancel while it waits; Cancel gives the lookup up (255, nothing touched, no box).
 class CddbLookup {
 public:
-    // sendDiscFile uploads a title file into the changer (Send_DISC_File_to_changer).
-    CddbLookup(Shared& shared, LinkUi& ui, CddbClient& client, CddbDialogs& dialogs,
-               std::function<void(const QString& path)> sendDiscFile);
+    // sendDiscFile uploads a title file of a place into the changer of its unit
+    // (Send_DISC_File_to_changer).
+    using SendDiscFile = std::function<void(const DiscPlace& place, const QString& path)>;
+    CddbLookup(Shared& shared, LinkUi& ui, CddbClient& client, CddbDialogs& dialogs, SendDiscFile sendDiscFile);
 
+    // Looks the disc of place up: place is the unit and folder the calling sequence took
+    // as it began; the title file, the stash, the past-lookup list and the upload go
+    // there, whatever unit the changer reports meanwhile.
     // 0 titles found, written and uploaded; 255 nothing found, no candidate taken, or the
     // titles could not be written; 1 several candidates announced but none delivered;
     // LookupFailed when the server could not be asked or gave no usable answer: a box
     // with the reason, the title file stays, the disc is not added to the past-lookup list.
-    int Web_search_CDDB(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno);
-    // The same for a sequence that took its data folder when it began: the title file, the
-    // stash and the past-lookup list are written there, whatever unit the changer reports
-    // meanwhile.
-    int Web_search_CDDB(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno, const QString& dataDir);
+    int Web_search_CDDB(const DiscPlace& place, const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno);
     // The same for Read ALL DISCS: holds FormBusy, returns 255 at once when the run was
     // cancelled (also while it waits for the server: the late answer is dropped, nothing
     // is written or recorded), keeps CddbTocString, its box closes itself after 3 seconds, no upload is
     // tried without a changer, and the title file stays when nothing was found.
-    int Web_search_CDDB_IN_ALL(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno,
-                               const QString& dataDir = {});
+    int Web_search_CDDB_IN_ALL(const DiscPlace& place, const DiscIdRecord& id, const TocTable& toc, int minTno,
+                               int maxTno);
     static constexpr int LookupFailed = 2;
 
-    // Submit Changes: the title file of the disc CddbDisc belongs to, in the folder it was
-    // looked up in, from CddbDisc (the old one stashed), uploaded into the changer. False
+    // Submit Changes: the title file of the disc CddbDisc belongs to, in the place's
+    // folder, from CddbDisc (the old one stashed), uploaded into the place's unit. False
     // with *why when it cannot be written.
-    bool storeEditedRecord(QString* why);
-    // The same record kept in the stash under its disc's id instead, for a slot that no
-    // longer holds the disc; *kept gets the stash file.
-    bool keepEditedRecord(QString* kept, QString* why);
+    bool storeEditedRecord(const DiscPlace& place, QString* why);
+    // The same record kept in the stash of the place's folder under its disc's id instead,
+    // for a slot that no longer holds the disc; *kept gets the stash file.
+    bool keepEditedRecord(const DiscPlace& place, QString* kept, QString* why);
 
     // Writes the disc's title file from CddbDisc (replaced whole). False, with *error, when
     // the disc number is no slot or the file cannot be written.
     // CddbDisc in the title file layout for disc id.
     QByteArray recordFileContent(const DiscIdRecord& id, int minTno, int maxTno) const;
     DiscTitleFile recordFile(const DiscIdRecord& id, int minTno, int maxTno) const;
-    [[nodiscard]] bool Write_DISC_File_from_CDDB(const DiscIdRecord& id, int minTno, int maxTno,
-                                                 QString* error = nullptr, const QString& dataDir = {});
+    [[nodiscard]] bool Write_DISC_File_from_CDDB(const DataFolder& dataDir, const DiscIdRecord& id, int minTno,
+                                                 int maxTno, QString* error = nullptr);
 
     CddbClient& client() { return client_; }
     CddbDialogs& dialogs() { return dialogs_; }
@@ -74,15 +75,17 @@ public:
     // written for.
     CddbLookupInputs CddbDiscInputs;
     CddbLookupInputs CddbTocInputs;
-    // The data folder each of those discs was looked up in: a submission writes its record
-    // there, whatever folder the program uses by then.
-    QString CddbDiscDir;
-    QString CddbTocDir;
+    // The unit and data folder each of those discs was looked up in: a submission writes
+    // its record there, whatever unit the program follows by then.
+    std::optional<DiscPlace> CddbDiscPlace;
+    std::optional<DiscPlace> CddbTocPlace;
 
 private:
-    int search(const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno, bool inAll, QString dataDir);
-    // Stashes the old title file and writes and uploads the new one in dataDir; false with *why.
-    bool takeRecord(const CddbLookupInputs& inputs, bool inAll, const QString& dataDir, QString* why);
+    int search(const DiscPlace& place, const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno,
+               bool inAll);
+    // Stashes the old title file and writes the new one in the place's folder and uploads
+    // it into its unit; false with *why.
+    bool takeRecord(const CddbLookupInputs& inputs, bool inAll, const DiscPlace& place, QString* why);
     void notFound(const DiscIdRecord& id, const QString& why, bool inAll);
     void lookupFailed(const DiscIdRecord& id, const QString& why, bool inAll);
 
@@ -90,7 +93,7 @@ private:
     LinkUi& ui_;
     CddbClient& client_;
     CddbDialogs& dialogs_;
-    std::function<void(const QString&)> sendDiscFile_;
+    SendDiscFile sendDiscFile_;
     bool searching_ = false;
 };
 

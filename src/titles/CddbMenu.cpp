@@ -63,7 +63,7 @@ void CddbMenu::mnuCDDB2_UDI_Click()
     if (lookup_.shared().CddbLookupStatus == 1) {
         lookup_.CddbDisc = cddbRecordForToc(lookup_.CddbTocString);
         lookup_.CddbDiscInputs = lookup_.CddbTocInputs;
-        lookup_.CddbDiscDir = lookup_.CddbTocDir;
+        lookup_.CddbDiscPlace = lookup_.CddbTocPlace;
     }
     lookup_.CddbDialogResult = lookup_.dialogs().editDisc(lookup_.CddbDisc, lookup_.CddbDialogResult);
 }
@@ -93,11 +93,11 @@ void CddbMenu::submitChanges()
             "CDDB data sending", 0);
         return;
     }
-    // The disc and its folder as the submission begins: a report of another unit while the
-    // server is waited for changes neither.
+    // The disc and its place as the submission begins (where it was looked up): a report
+    // of another unit while the server is waited for changes neither.
     const DiscIdRecord disc = lookup_.CddbDiscInputs.CddbDiscInfo;
-    const QString dataDir = lookup_.CddbDiscDir.isEmpty() ? lookup_.shared().DataDir : lookup_.CddbDiscDir;
-    lookup_.CddbDiscDir = dataDir;
+    const DiscPlace place = lookup_.CddbDiscPlace.value_or(lookup_.shared().place(disc.value(1)));
+    lookup_.CddbDiscPlace = place;
     QString error;
     if (!lookup_.client().submitDisc(lookup_.CddbDisc, &error)) {
         // Nothing was sent: the disc's titles stay as they are.
@@ -108,10 +108,10 @@ void CddbMenu::submitChanges()
     // Decided before anything is written: the slot of the disc looked up may hold another
     // disc by now (also learned while the server was waited for), whose files and title
     // memory must not change.
-    const SlotCheck slot = checkSlot(dataDir, disc);
+    const SlotCheck slot = checkSlot(place.folder, disc);
     if (!slot.holds) {
         QString kept;
-        if (lookup_.keepEditedRecord(&kept, &error))
+        if (lookup_.keepEditedRecord(place, &kept, &error))
             lookup_.ui().Show_Info_Dialog(slotChangedMessage(slot, disc, QStringLiteral("sent"), kept),
                                           "CDDB data sending", 0);
         else
@@ -122,7 +122,7 @@ void CddbMenu::submitChanges()
         return;
     // The server takes a submission in only later: a new lookup would bring back the old
     // titles over the user's edits. The edited record is what the disc's titles now are.
-    if (!lookup_.storeEditedRecord(&error))
+    if (!lookup_.storeEditedRecord(place, &error))
         lookup_.ui().Show_Error_Dialog(error, "CDDB data sending", 0);
     if (needs_.showSubmittedDisc)
         needs_.showSubmittedDisc(lookup_.CddbDiscInputs.CddbDiscInfo);

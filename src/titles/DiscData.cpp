@@ -95,7 +95,7 @@ void readRecord(Lines block, DiscIdRecord& id, TocTable& toc, int16_t& minTno, i
 
 } // namespace
 
-bool Write_DISCDATA(const QString& dataDir, const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno,
+bool Write_DISCDATA(const DataFolder& dataDir, const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno,
                     int userFileByte, int musicType, int mediaKind, QString* error, DiscDataRewriter* rewriter)
 {
     const int k = id.value(1);
@@ -207,7 +207,7 @@ void readRecord(Lines block, DiscIdRecord& id, TocTable& toc, int16_t& minTno, i
 
 } // namespace
 
-DiscFilesUpdate stageDiscFilesUpdate(const QString& dataDir, int discNo, std::optional<int> userFileByte,
+DiscFilesUpdate stageDiscFilesUpdate(const DataFolder& dataDir, int discNo, std::optional<int> userFileByte,
                                      std::optional<int> musicType, const QByteArray& discTitle, FileReplaces& files)
 {
     DiscFilesUpdate update;
@@ -257,7 +257,7 @@ bool finishDiscFilesUpdate(FileReplaces& files, DiscFilesUpdate update, LinkUi& 
     return update.errors.isEmpty();
 }
 
-bool Update_DISCDATA_TMPFile_DISC(const QString& dataDir, int discNo, std::optional<int> userFileByte,
+bool Update_DISCDATA_TMPFile_DISC(const DataFolder& dataDir, int discNo, std::optional<int> userFileByte,
                                   std::optional<int> musicType, const QByteArray& discTitle, LinkUi& ui,
                                   QString* error)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/DataFolder.h"
 #include "link/DiscTypes.h"
 #include "store/DiscDataFile.h"
 
@@ -20,7 +21,7 @@ class LinkUi;
 // creates the file when it is missing. The rewrite is atomic: on false (*error says why)
 // the old file is as it was. A run that writes many blocks passes one rewriter to every
 // write, so that no write reads the file again or passes over all of it.
-[[nodiscard]] bool Write_DISCDATA(const QString& dataDir, const DiscIdRecord& id, const TocTable& toc, int minTno,
+[[nodiscard]] bool Write_DISCDATA(const DataFolder& dataDir, const DiscIdRecord& id, const TocTable& toc, int minTno,
                                   int maxTno, int userFileByte, int musicType, int mediaKind,
                                   QString* error = nullptr, DiscDataRewriter* rewriter = nullptr);
 
@@ -50,7 +51,7 @@ void Get_DISCDATA_Record(std::optional<std::vector<QByteArray>> block, DiscIdRec
 // file is then as it was.
 // A value not given (never read from the changer nor set by the user) keeps its line; with
 // neither the disc data file is not touched.
-[[nodiscard]] bool Update_DISCDATA_TMPFile_DISC(const QString& dataDir, int discNo, std::optional<int> userFileByte,
+[[nodiscard]] bool Update_DISCDATA_TMPFile_DISC(const DataFolder& dataDir, int discNo, std::optional<int> userFileByte,
                                                 std::optional<int> musicType, const QByteArray& discTitle, LinkUi& ui,
                                                 QString* error = nullptr);
 
@@ -61,7 +62,7 @@ struct DiscFilesUpdate {
     QStringList errors;         // files that could not be read or staged
     std::optional<int> message; // 409 or 408, shown once the files are written
 };
-DiscFilesUpdate stageDiscFilesUpdate(const QString& dataDir, int discNo, std::optional<int> userFileByte,
+DiscFilesUpdate stageDiscFilesUpdate(const DataFolder& dataDir, int discNo, std::optional<int> userFileByte,
                                      std::optional<int> musicType, const QByteArray& discTitle, FileReplaces& files);
 // Replaces what files still holds staged; false, with *error, when a file of the update
 // could not be read or written (that file is then as it was).

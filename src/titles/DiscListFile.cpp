@@ -27,7 +27,7 @@ QByteArray lineAt(const std::vector<QByteArray>& lines, size_t i, const QByteArr
     return i < lines.size() ? lines[i] : missing;
 }
 
-bool writeDiscList(const QString& dataDir, const std::vector<DiscListRecord>& records, QString* error)
+bool writeDiscList(const DataFolder& dataDir, const std::vector<DiscListRecord>& records, QString* error)
 {
     return writeFileAtomic(discListPath(dataDir), discListContent(records), error);
 }
@@ -60,14 +60,14 @@ TitleRequest DiscListFile::askForTitles(uint8_t dataKind, int16_t itemTotal) con
     return request;
 }
 
-void DiscListFile::readUserFileNames(const QString& dataDir)
+void DiscListFile::readUserFileNames(const DataFolder& dataDir)
 {
     const LineClaim claim = m_reads.claimLine();
     m_reads.Read_Changer_Text_to_File(claim, askForTitles(READ_USER_FILE_NAMES, UfnFile::NameCount),
                                       UfnFile(dataDir).path(), nullptr);
 }
 
-DiscListRefresh DiscListFile::Refresh_TMPFile_DISC(const QString& dataDir, const QString& programDir, QString* error)
+DiscListRefresh DiscListFile::Refresh_TMPFile_DISC(const DataFolder& dataDir, const QString& programDir, QString* error)
 {
     const FormBusyScope busy(m_shared.FormBusy);
 
@@ -127,7 +127,7 @@ DiscListRefresh DiscListFile::Refresh_TMPFile_DISC(const QString& dataDir, const
     return {true, true};
 }
 
-std::optional<std::vector<DiscListRecord>> DiscListFile::Make_TMPFile_DISC(const QString& dataDir,
+std::optional<std::vector<DiscListRecord>> DiscListFile::Make_TMPFile_DISC(const DataFolder& dataDir,
                                                                           const QString& programDir,
                                                                           QString* error,
                                                                           std::vector<int>* emptySlots) const
@@ -157,7 +157,7 @@ std::optional<std::vector<DiscListRecord>> DiscListFile::Make_TMPFile_DISC(const
     return records;
 }
 
-bool DiscListFile::Fill_TMPFile_DISC_Unknown(const QString& dataDir, QString* error)
+bool DiscListFile::Fill_TMPFile_DISC_Unknown(const DataFolder& dataDir, QString* error)
 {
     bool ok = true;
     const QString path = discListPath(dataDir);

@@ -71,13 +71,13 @@ public:
     // changer, the track range of the disc in the player, and rewrites the file: listRead
     // when it did; otherwise the file and DiscListLoaded are as they were. filesOk false,
     // with *error for the caller to show, when a file could not be read or written.
-    DiscListRefresh Refresh_TMPFile_DISC(const QString& dataDir, const QString& programDir, QString* error = nullptr);
+    DiscListRefresh Refresh_TMPFile_DISC(const DataFolder& dataDir, const QString& programDir, QString* error = nullptr);
 
     // The first four lines of each slot the changer reported in the program folder's
     // "alldisc.txt", in the order reported: a title file's "Disc Title =" replaces the
     // changer's title; slots above MaxDiscNo are dropped. nullopt (with *error) when the
     // file is missing or unreadable. *emptySlots gets the slots the changer reported empty.
-    std::optional<std::vector<DiscListRecord>> Make_TMPFile_DISC(const QString& dataDir, const QString& programDir,
+    std::optional<std::vector<DiscListRecord>> Make_TMPFile_DISC(const DataFolder& dataDir, const QString& programDir,
                                                                  QString* error = nullptr,
                                                                  std::vector<int>* emptySlots = nullptr) const;
 
@@ -85,10 +85,10 @@ public:
     // when the file has one, else "Unknown DISC", then "1", "1", "99". A missing file stays
     // missing. Reads the user-file names on the first pass. False, with *error, when the
     // file could not be read or written; it is then as it was.
-    bool Fill_TMPFile_DISC_Unknown(const QString& dataDir, QString* error = nullptr);
+    bool Fill_TMPFile_DISC_Unknown(const DataFolder& dataDir, QString* error = nullptr);
 
 private:
-    void readUserFileNames(const QString& dataDir);
+    void readUserFileNames(const DataFolder& dataDir);
     // Fills the request frame for a block of the changer's title memory.
     TitleRequest askForTitles(uint8_t dataKind, int16_t itemTotal) const;
 

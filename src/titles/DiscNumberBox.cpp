@@ -18,7 +18,7 @@ DiscNumberBox::DiscNumberBox(Shared& shared, QWidget* parent) : ListCombo(parent
     setInsertPolicy(QComboBox::NoInsert);
 }
 
-bool DiscNumberBox::Create_cmbDNO_List(const QString& dataDir, QString* error)
+bool DiscNumberBox::Create_cmbDNO_List(const DataFolder& dataDir, QString* error)
 {
     const QByteArray remembered = text();
     clearItems();

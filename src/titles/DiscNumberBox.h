@@ -23,7 +23,7 @@ public:
     // "Unknown DISC" record for each slot 1 to MaxDiscNo when it is missing; then selects
     // the item equal to the text the box held before (running onClick once), or nothing.
     // False, with *error, when the file could not be read or created.
-    bool Create_cmbDNO_List(const QString& dataDir, QString* error = nullptr);
+    bool Create_cmbDNO_List(const DataFolder& dataDir, QString* error = nullptr);
 
     // 0 when disc n may be loaded: no changer, changer mode not 1, an empty list or n one
     // of the items; 255 otherwise.

@@ -30,6 +30,12 @@ constexpr char kChangerSideKept[] =
     "Saved on the PC. The changer's titles were not read, so they were left as they are.";
 constexpr char kChangerValuesKept[] =
     "Saved on the PC. The changer's %1 could not be read, so the changer and the disc data file keep theirs.";
+constexpr char kChangerUnitUnknown[] =
+    "Saved on the PC. The changer side was not written: the disc was loaded before the changer told its unit "
+    "number, so no changer unit can be asked. Load the disc again to write it.";
+constexpr char kChangerUnitGone[] =
+    "Saved on the PC. The changer side was not written: unit %1, which the disc was loaded from, did not answer "
+    "(the changer now reports unit %2).";
 
 // The save's changer steps over the serial line: the title permission, then the upload.
 class LinkChanger : public EditTabSave::Changer
@@ -37,32 +43,31 @@ class LinkChanger : public EditTabSave::Changer
 public:
     LinkChanger(TabServices& window, Uploads* uploads) : m_window(window), m_uploads(uploads) {}
 
+    // The frames name the unit of the save's place, never the one reporting now.
     bool permit(const EditTabSave::TitleFrame& frame) override
     {
         ChangerLink& link = m_window.link();
-        uint8_t status = 0;
+        std::optional<uint8_t> status;
         if (const LineClaim claim = LineClaim::wait(link, LineClaim::Use::Title))
-            status = link.Execute_command_reply(claim, CMD_SET_TITLE, target(frame)).value_or(0);
-        if ((status & 1) && m_uploads)
+            status = link.Execute_command_reply(claim, CMD_SET_TITLE, frame);
+        if ((status.value_or(0) & 1) && m_uploads)
             return true;
-        m_window.ui().Show_Info_Dialog(messageText(406), messageText(407), 0);
+        const int16_t reporting = m_window.shared().status.UnitNo;
+        if (!status && reporting != frame.unit)
+            m_window.ui().Show_Info_Dialog(QString::fromLatin1(kChangerUnitGone).arg(frame.unit).arg(reporting),
+                                           messageText(407), 0);
+        else
+            m_window.ui().Show_Info_Dialog(messageText(406), messageText(407), 0);
         return false;
     }
 
     bool upload(const EditTabSave::TitleFrame& frame, const EditTitles& titles) override
     {
         const LineClaim claim = LineClaim::wait(m_window.link(), LineClaim::Use::Title);
-        return claim && m_uploads->Execute_send_edit_text_to_changer(claim, target(frame), titles);
+        return claim && m_uploads->Execute_send_edit_text_to_changer(claim, frame, titles);
     }
 
 private:
-    RequestTarget target(const EditTabSave::TitleFrame& frame) const
-    {
-        RequestTarget t = frame;
-        t.unit = m_window.shared().status.UnitNo;
-        return t;
-    }
-
     TabServices& m_window;
     Uploads* m_uploads;
 };
@@ -259,15 +264,16 @@ int EditTabChanges::Save_Text_Ask()
     const int n = m_model.EditDiscNo;
     int answer = window.ui().Show_Info_Dialog(messageText(402), messageText(403), s.AllReadContinue ? 4 : 3);
     if (answer == 6) {
-        if (n == 0) {
+        if (n == 0 || !m_model.place) {
             window.ui().Show_Info_Dialog(messageText(404), QStringLiteral(" "), 0);
             answer = 2;
         } else {
             // Offline the PC's files are the save.
             LinkChanger changer(window, uploads);
-            // The disc's own folder, the one it was loaded from, whatever folder is in use now.
-            const QString dataDir = m_model.loadDir.isEmpty() ? s.DataDir : m_model.loadDir;
-            EditTabSave save(m_model, dataDir, window.ui(), s.TarminalState == TARMINAL_OFFLINE ? nullptr : &changer);
+            // The disc's own place, the unit and folder it was loaded from, whatever unit
+            // reports now.
+            EditTabSave save(m_model, *m_model.place, window.ui(),
+                             s.TarminalState == TARMINAL_OFFLINE ? nullptr : &changer);
             save.titlesWritten = [this](const QString& path, const QString& target) {
                 m_tab.titleFileWritten(path, target);
             };
@@ -280,6 +286,9 @@ int EditTabChanges::Save_Text_Ask()
                 break;
             case EditTabSave::Result::ChangerValuesKept:
                 tell(QString::fromLatin1(kChangerValuesKept).arg(unreadValues()));
+                break;
+            case EditTabSave::Result::ChangerUnitUnknown:
+                tell(QLatin1String(kChangerUnitUnknown));
                 break;
             case EditTabSave::Result::SlotChanged:
                 // The edits are safe in the stash: the question's road goes on.

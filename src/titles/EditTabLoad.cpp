@@ -140,7 +140,7 @@ void EditTabLoad::readChangerValues(int n, uint8_t& userFile, uint8_t& musicType
         if (!claim)
             return false;
         // A failed read has reported itself; its value counts as 0.
-        const std::optional<uint8_t> got = (m_reads.*request)(claim, m_loadUnit, int16_t(n));
+        const std::optional<uint8_t> got = (m_reads.*request)(claim, m_place->unit, int16_t(n));
         value = got.value_or(0);
         return got.has_value();
     };
@@ -165,7 +165,7 @@ bool EditTabLoad::requestDisc(int n, QString& savedCaption)
         if (!claim)
             return false;
         int16_t track = 1;
-        requested = link.Play_Request(claim, m_loadUnit, int16_t(n), 0, track, PlayRequestKind::discLoad());
+        requested = link.Play_Request(claim, m_place->unit, int16_t(n), 0, track, PlayRequestKind::discLoad());
     }
     m_tab.lbNewLoad()->setText(QLatin1String(kNowLoading));
     savedCaption = m_tab.lbTextDNO()->text();
@@ -191,7 +191,7 @@ bool EditTabLoad::readDiscId(int n, TocTable& toc)
     {
         const LineClaim claim = LineClaim::wait(m_window.link(), LineClaim::Use::Title);
         if (!claim
-            || !m_reads.Read_DISC_ID_TOC(claim, m_loadUnit, int16_t(n), toc, m_model.EditMinTno,
+            || !m_reads.Read_DISC_ID_TOC(claim, m_place->unit, int16_t(n), toc, m_model.EditMinTno,
                                          m_model.EditMaxTno, kind))
             return false;
     }
@@ -215,7 +215,7 @@ void EditTabLoad::readChangerTitles(int n)
     bool read = false;
     if (const LineClaim claim = LineClaim::wait(m_window.link(), LineClaim::Use::Title)) {
         TitleRequest request;
-        request.unit = m_loadUnit;
+        request.unit = m_place->unit;
         request.discNo = int16_t(n);
         request.itemTotal = m_model.EditMaxTno;
         read = m_titles.Read_Changer_Text_to_File(claim, request, file.path());
@@ -238,7 +238,7 @@ int16_t EditTabLoad::lookUp(const TocTable& toc)
     editTab->setEnabled(false);
     picture->setEnabled(true);
     const auto result =
-        int16_t(m_cddb.Web_search_CDDB(m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno, m_loadDir));
+        int16_t(m_cddb.Web_search_CDDB(*m_place, m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno));
     picture->setEnabled(pictureEnabled);
     editTab->setEnabled(editTabEnabled);
     return result;
@@ -247,7 +247,7 @@ int16_t EditTabLoad::lookUp(const TocTable& toc)
 
 void EditTabLoad::openTitleFile(int n, bool found)
 {
-    const QString path = titleFilePath(m_loadDir, n);
+    const QString path = titleFilePath(m_place->folder, n);
     std::optional<TitleFileParse> read = std::exchange(m_sources->titleFileRead, std::nullopt);
     // A source that answered without leaving a file gives an empty PC side, as one that failed.
     if (found && (read || QFileInfo::exists(path))) {
@@ -274,11 +274,10 @@ void EditTabLoad::startLoad(int n, int statusId)
     // disc loaded before stays: a save after a failed load or reload writes the set-aside
     // file, never the slot's title file under the old id.
     shared().CddbDiscLoaded = 0;
-    m_loadDir = shared().DataDir;
-    m_loadUnit = shared().status.UnitNo;
+    m_place = shared().place(int16_t(n));
     m_model.startLoad(n);
     m_sources->titleFileRead.reset();
-    m_model.loadDir = m_loadDir;
+    m_model.place = m_place;
     m_window.Show_Status_Message(kEditLine, statusId);
     m_tab.lmgIcon()->clear();
     // The grid is to show one empty row: its rows are emptied now and go when the load sets
@@ -313,7 +312,7 @@ void EditTabLoad::Load_Disc_Text()
     readChangerValues(n, userFile, musicType);
 
     TocTable toc;
-    if (QFileInfo::exists(discDataPath(m_loadDir))) {
+    if (QFileInfo::exists(discDataPath(m_place->folder))) {
         loadFromDiscData(n, toc);
     } else if (s.TarminalState == TARMINAL_OFFLINE) {
         finish();
@@ -361,7 +360,7 @@ void EditTabLoad::Reload_Disc_Text()
         if (s.status.PlayMode != 0) {
             if (const LineClaim claim = LineClaim::wait(link, LineClaim::Use::Title)) {
                 int16_t track = 0;
-                link.Play_Request(claim, m_loadUnit, 0, 0, track, PlayRequestKind::clear());
+                link.Play_Request(claim, m_place->unit, 0, 0, track, PlayRequestKind::clear());
             }
             // Bounded like the disc wait: a changer that never leaves its play mode fails
             // the reload instead of freezing the window.
@@ -408,9 +407,9 @@ void EditTabLoad::finish()
     loaded.value(1) = m_model.EditDiscNo;
     // The slot as the load's read of the disc data file found it, while the file stays as
     // read; else read now, the file taken as read (nothing runs in between).
-    if (!m_model.slotSeen.unchanged(discDataPath(m_loadDir))) {
-        m_model.slotSeen.take(discDataPath(m_loadDir));
-        m_model.slotAtLoad = checkSlot(m_loadDir, loaded).found;
+    if (!m_model.slotSeen.unchanged(discDataPath(m_place->folder))) {
+        m_model.slotSeen.take(discDataPath(m_place->folder));
+        m_model.slotAtLoad = checkSlot(m_place->folder, loaded).found;
     }
     m_model.finishLoad();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/Shared.h"
 #include "link/DiscTypes.h"
 #include "platform/Timer.h"
 
@@ -130,11 +131,10 @@ private:
     DiscText& m_text;
     CddbLookup& m_cddb;
     KeyFilter* m_keyFilter = nullptr;
-    // The data folder as the running load began: its files are written there, also when the
-    // changer reports another unit meanwhile.
-    QString m_loadDir;
-    // The unit as the running load began: every request of the load asks that unit.
-    int16_t m_loadUnit = 0;
+    // The place as the running load began: every request of the load asks its unit and its
+    // files are written into its folder, also when the changer reports another unit
+    // meanwhile. None before the first load.
+    std::optional<DiscPlace> m_place;
     std::unique_ptr<EditTabSources> m_sources;
     // Tries the change of data folder again while a sequence holds the tab or the line.
     std::unique_ptr<Timer> m_folderFollow;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/DiscTypes.h"
+#include "link/Shared.h"
 #include "store/DiscDataFile.h"
 
 #include <QByteArray>
@@ -59,8 +60,9 @@ public:
     // The id the disc data file gave the slot when the load ended (all 0 for none): for a
     // disc whose id was not read, what the slot must still hold for a save to write it.
     DiscIdRecord slotAtLoad;
-    // The data folder the disc was loaded from (its unit's): its saves write there.
-    QString loadDir;
+    // Where the loaded disc lives: the unit, data folder and slot its load took. Its saves
+    // write into that folder and send only to that unit. None before the first load.
+    std::optional<DiscPlace> place;
 
     // Runs when TextChanged changes (the Save button follows it).
     std::function<void(bool)> onChangedMark;

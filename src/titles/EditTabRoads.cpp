@@ -70,16 +70,16 @@ EditTabLoad::EditTabLoad(TextEditTab& tab, DiscReads& reads, TitleReception& tit
                          CddbLookup& cddb)
     : m_tab(tab), m_model(tab.model()), m_window(tab.window()), m_reads(reads), m_titles(titles), m_text(text),
       m_cddb(cddb),
-      m_sources(std::make_unique<EditTabSources>(m_model, m_loadDir, m_window.config().settings,
+      m_sources(std::make_unique<EditTabSources>(m_model, m_place, m_window.config().settings,
                                                  m_window.ui()))
 {
     m_sources->lookUp = [this](const TocTable& toc) { return lookUp(toc); };
     m_sources->cdText = [this] {
-        return m_text.CD_TEXT_load_Not_CDDB(m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno,
-                                            uint8_t(m_model.EditDiscKind), m_loadDir);
+        return m_text.CD_TEXT_load_Not_CDDB(*m_place, m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno,
+                                            uint8_t(m_model.EditDiscKind));
     };
     m_sources->dvdText = [this] {
-        return m_text.DVD_TEXT_load_Not_CDDB(m_model.EditDiscId, 0, uint8_t(m_model.EditDiscKind), m_loadDir);
+        return m_text.DVD_TEXT_load_Not_CDDB(*m_place, m_model.EditDiscId, 0, uint8_t(m_model.EditDiscKind));
     };
     DiscNumberBox* box = m_tab.cmbTextDno();
     m_keyFilter = new KeyFilter(*this);
@@ -227,8 +227,8 @@ void EditTabLoad::showSubmittedDisc(const DiscIdRecord& disc)
     if (n < 1 || n > s.MaxDiscNo || !(s.PanelFlags & PANEL_EDIT_READY))
         return;
     // The loaded disc: its new titles into the PC side, marked as an edit to save.
-    if (m_model.submitRoad(disc) == EditTabModel::SubmitRoad::ShowLoaded) {
-        m_tab.Open_DISC_File(titleFilePath(m_model.loadDir, n));
+    if (m_model.submitRoad(disc) == EditTabModel::SubmitRoad::ShowLoaded && m_model.place) {
+        m_tab.Open_DISC_File(titleFilePath(m_model.place->folder, n));
         return;
     }
     // Another disc is loaded: the looked-up disc is loaded through the load's own road,
@@ -270,7 +270,7 @@ void EditTabLoad::dataFolderChanged()
 {
     const Shared& s = m_window.shared();
     const int n = m_model.EditDiscNo;
-    if (!(s.PanelFlags & PANEL_EDIT_READY) || n == 0 || m_model.loadDir == s.DataDir)
+    if (!(s.PanelFlags & PANEL_EDIT_READY) || n == 0 || !m_model.place || m_model.place->folder == s.DataDir)
         return;
     if (s.FormBusy || !m_window.link().sequenceMayStart()) {
         if (!m_folderFollow) {

@@ -16,8 +16,8 @@
 
 namespace tarvex {
 
-EditTabSave::EditTabSave(EditTabModel& model, const QString& dataDir, LinkUi& ui, Changer* changer)
-    : m_model(model), m_dataDir(dataDir), m_ui(ui), m_changer(changer)
+EditTabSave::EditTabSave(EditTabModel& model, const DiscPlace& place, LinkUi& ui, Changer* changer)
+    : m_model(model), m_place(place), m_ui(ui), m_changer(changer)
 {
 }
 
@@ -135,8 +135,12 @@ EditTabSave::Result EditTabSave::save(QString* error)
     // go into the changer as 0.
     if (!m_model.userFileKnown || !m_model.musicTypeKnown)
         return Result::ChangerValuesKept;
+    // Titles go only to the unit the disc was loaded from; without one, to none.
+    if (!m_place.unitKnown())
+        return Result::ChangerUnitUnknown;
 
     TitleFrame frame;
+    frame.unit = m_place.unit;
     frame.discNo = int16_t(n);
     frame.itemTotal = m_model.EditMaxTno;
     frame.musicType = int16_t(m_model.musicType);

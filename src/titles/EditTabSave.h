@@ -21,8 +21,8 @@ class LinkUi;
 class EditTabSave
 {
 public:
-    // What one title request tells the changer besides the titles; the changer's side
-    // adds the unit as it sends.
+    // What one title request tells the changer besides the titles: the unit and disc of
+    // the save's place and the disc's values.
     using TitleFrame = RequestTarget;
     // The changer's part of the save; a test records it.
     class Changer
@@ -44,11 +44,15 @@ public:
                            // read, so nothing went to the changer
         SlotChanged,      // the slot holds another disc or none: nothing of it changed, the
                           // edits are in the stash under the loaded disc's id; error says so
+        ChangerUnitUnknown, // the PC's files; the disc was loaded before the changer told its
+                            // unit, so no unit can be asked and nothing went to a changer
     };
 
 
+    // place: where the loaded disc lives (the unit, folder and slot its load took); the
+    // files are written into its folder and the titles sent only to its unit.
     // changer null: offline, the PC's files are the save.
-    EditTabSave(EditTabModel& model, const QString& dataDir, LinkUi& ui, Changer* changer);
+    EditTabSave(EditTabModel& model, const DiscPlace& place, LinkUi& ui, Changer* changer);
 
     Result save(QString* error = nullptr);
 
@@ -71,7 +75,8 @@ public:
 
 private:
     EditTabModel& m_model;
-    QString m_dataDir;
+    const DiscPlace m_place;
+    const DataFolder& m_dataDir = m_place.folder;
     LinkUi& m_ui;
     Changer* m_changer;
 };

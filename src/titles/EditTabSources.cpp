@@ -13,9 +13,9 @@
 
 namespace tarvex {
 
-EditTabSources::EditTabSources(EditTabModel& model, const QString& dataDir, const ConfigSettings& settings,
+EditTabSources::EditTabSources(EditTabModel& model, const std::optional<DiscPlace>& place, const ConfigSettings& settings,
                                LinkUi& ui)
-    : m_model(model), m_dataDir(dataDir), m_settings(settings), m_ui(ui)
+    : m_model(model), m_place(place), m_settings(settings), m_ui(ui)
 {
 }
 
@@ -35,13 +35,13 @@ bool EditTabSources::forThePlayersDisc(int n, const TocTable& toc, int userFile,
 {
     int16_t result = 255;
     QString error;
-    if (Restore_DISC_File(m_dataDir, m_model.EditDiscId, &error) == 0) {
+    if (Restore_DISC_File(folder(), m_model.EditDiscId, &error) == 0) {
         result = 0;
     } else {
         showFileError(error);
         // A title file of this disc already in the slot holds its newest titles (maybe the
         // user's): the form shows it, and neither a source nor a save replaces it unseen.
-        if (Check_DISC_File_ID(titleFilePath(m_dataDir, n), m_model.EditDiscId) == 5)
+        if (Check_DISC_File_ID(titleFilePath(folder(), n), m_model.EditDiscId) == 5)
             result = 0;
         else if (stashOtherDiscTitles(n))
             result = textOrLookup(toc, 255, false);
@@ -53,17 +53,17 @@ bool EditTabSources::forThePlayersDisc(int n, const TocTable& toc, int userFile,
 bool EditTabSources::forAReload(int n, const TocTable& toc, int userFile, int musicType)
 {
     writeDiscData(toc, userFile, musicType);
-    const QString path = titleFilePath(m_dataDir, n);
-    const QString setAside = setAsideFilePath(m_dataDir, n);
+    const QString path = titleFilePath(folder(), n);
+    const QString setAside = setAsideFilePath(folder(), n);
     QString error;
-    if (Restore_DISC_File(m_dataDir, m_model.EditDiscId, &error) == 0)
+    if (Restore_DISC_File(folder(), m_model.EditDiscId, &error) == 0)
         return true;
     showFileError(error);
     // Nothing is written over another disc's titles that could not be stashed.
     if (!stashOtherDiscTitles(n))
         return false;
     if (QFileInfo::exists(setAside)) {
-        if (!Convert_DISC_File(m_dataDir, setAside, m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno, &error))
+        if (!Convert_DISC_File(folder(), setAside, m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno, &error))
             showFileError(error);
         return QFileInfo::exists(path);
     }
@@ -94,11 +94,11 @@ int16_t EditTabSources::textOrLookup(const TocTable& toc, int16_t kept, bool mp3
 
 bool EditTabSources::stashOtherDiscTitles(int n)
 {
-    const QString path = titleFilePath(m_dataDir, n);
+    const QString path = titleFilePath(folder(), n);
     if (!holdsOtherDiscTitles(path, m_model.EditDiscId))
         return true;
     QString error;
-    if (Stash_DISC_File(m_dataDir, path, &error))
+    if (Stash_DISC_File(folder(), path, &error))
         return true;
     showFileError(error);
     return false;
@@ -107,7 +107,7 @@ bool EditTabSources::stashOtherDiscTitles(int n)
 void EditTabSources::writeDiscData(const TocTable& toc, int userFile, int musicType)
 {
     QString error;
-    if (!Write_DISCDATA(m_dataDir, m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno, userFile,
+    if (!Write_DISCDATA(folder(), m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno, userFile,
                         musicType, m_model.EditDiscKind, &error))
         showFileError(error);
 }
@@ -120,7 +120,7 @@ bool EditTabSources::fromDiscData(int n, TocTable& toc)
     titleFileRead.reset();
     // What the slot holds, as this one read of the file finds it: the load's end takes it from
     // here while the file stays as read.
-    const QString discData = discDataPath(m_dataDir);
+    const QString discData = discDataPath(folder());
     m_model.slotSeen.take(discData);
     Get_DISCDATA_Record(m_model.slotSeen.block(n), m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno,
                         m_model.EditDiscKind);
@@ -130,13 +130,13 @@ bool EditTabSources::fromDiscData(int n, TocTable& toc)
         return false;
     }
 
-    const QString path = titleFilePath(m_dataDir, n);
-    const QString setAside = setAsideFilePath(m_dataDir, n);
+    const QString path = titleFilePath(folder(), n);
+    const QString setAside = setAsideFilePath(folder(), n);
     QString error;
     const bool audioLookup = isAudioCd(m_model.EditDiscKind) && m_settings.NoWebSearch == 0;
     // Titles kept in the stash for this disc are newer than any title file of it: they
     // come back first, whatever the slot's file holds.
-    if (Restore_DISC_File(m_dataDir, m_model.EditDiscId, &error) == 0)
+    if (Restore_DISC_File(folder(), m_model.EditDiscId, &error) == 0)
         return true;
     showFileError(error);
     error.clear();
@@ -150,7 +150,7 @@ bool EditTabSources::fromDiscData(int n, TocTable& toc)
             const bool stashed = stashOtherDiscTitles(n);
             if (stashed && audioLookup && (m_settings.AlwaysWebSearch == 1 || askForLookup())) {
                 error.clear();
-                if (Stash_DISC_File(m_dataDir, path, &error)) {
+                if (Stash_DISC_File(folder(), path, &error)) {
                     look(toc);
                     writeDiscData(toc, 0, 0);
                 } else {
@@ -159,10 +159,10 @@ bool EditTabSources::fromDiscData(int n, TocTable& toc)
             }
         }
     } else if (QFileInfo::exists(setAside)) {
-        if (!Convert_DISC_File(m_dataDir, setAside, m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno, &error))
+        if (!Convert_DISC_File(folder(), setAside, m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno, &error))
             showFileError(error);
     } else {
-        if (Check_Past_List(m_dataDir, m_model.EditDiscId) != 255) {
+        if (Check_Past_List(folder(), m_model.EditDiscId) != 255) {
             m_ui.Show_Info_Dialog(messageLines(399, 400), messageText(393), 64);
             if (audioLookup && (m_settings.AlwaysWebSearch != 0 || askForLookup()))
                 look(toc);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/Shared.h"
 #include "link/DiscTypes.h"
 #include "store/TitleFile.h"
 
@@ -23,7 +24,7 @@ struct ConfigSettings;
 class EditTabSources
 {
 public:
-    EditTabSources(EditTabModel& model, const QString& dataDir, const ConfigSettings& settings, LinkUi& ui);
+    EditTabSources(EditTabModel& model, const std::optional<DiscPlace>& place, const ConfigSettings& settings, LinkUi& ui);
 
     // The lookup of the loaded disc (id, table and range from the model); a test records it.
     std::function<int16_t(const TocTable& toc)> lookUp;
@@ -62,7 +63,9 @@ private:
     int16_t look(const TocTable& toc) { return lookUp ? lookUp(toc) : int16_t(255); }
 
     EditTabModel& m_model;
-    const QString& m_dataDir;
+    // The running load's place: its files are read and written in its folder.
+    const std::optional<DiscPlace>& m_place;
+    const DataFolder& folder() const { return m_place->folder; }
     const ConfigSettings& m_settings;
     LinkUi& m_ui;
 };

@@ -15,7 +15,7 @@ constexpr int kRecordLength = 10;
 
 } // namespace
 
-bool Add_Past_List(const QString& dataDir, const DiscIdRecord& id, QString* error)
+bool Add_Past_List(const DataFolder& dataDir, const DiscIdRecord& id, QString* error)
 {
     const QString path = pastListPath(dataDir);
     if (!hasValidDiscId(id)) {
@@ -26,7 +26,7 @@ bool Add_Past_List(const QString& dataDir, const DiscIdRecord& id, QString* erro
     return RecordFile(path, kRecordLength).append(discIdTextLower(id), error);
 }
 
-int Check_Past_List(const QString& dataDir, const DiscIdRecord& id)
+int Check_Past_List(const DataFolder& dataDir, const DiscIdRecord& id)
 {
     QFile file(pastListPath(dataDir));
     if (!file.open(QIODevice::ReadOnly))

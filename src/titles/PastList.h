@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/DataFolder.h"
 #include "link/DiscTypes.h"
 
 #include <QString>
@@ -12,10 +13,10 @@ namespace tarvex {
 
 // Appends the record's id; the list is created when missing. False, with *error, when the
 // id is not valid or the file cannot be written.
-[[nodiscard]] bool Add_Past_List(const QString& dataDir, const DiscIdRecord& id, QString* error = nullptr);
+[[nodiscard]] bool Add_Past_List(const DataFolder& dataDir, const DiscIdRecord& id, QString* error = nullptr);
 
 // 255 when the record's id is in the list, 0 when not or when there is no list. A partial
 // record at the end is ignored.
-int Check_Past_List(const QString& dataDir, const DiscIdRecord& id);
+int Check_Past_List(const DataFolder& dataDir, const DiscIdRecord& id);
 
 } // namespace tarvex

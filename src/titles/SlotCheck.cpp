@@ -31,7 +31,7 @@ bool sameId(const DiscIdRecord& a, const DiscIdRecord& b)
 
 } // namespace
 
-DiscIdRecord slotRecord(const QString& dataDir, int n)
+DiscIdRecord slotRecord(const DataFolder& dataDir, int n)
 {
     DiscIdRecord found;
     const QString path = discDataPath(dataDir);
@@ -46,7 +46,7 @@ DiscIdRecord slotRecord(const QString& dataDir, int n)
     return found;
 }
 
-bool recordSlotDisc(const QString& dataDir, const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno,
+bool recordSlotDisc(const DataFolder& dataDir, const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno,
                     int mediaKind, QString* error)
 {
     const DiscIdRecord now = slotRecord(dataDir, id.value(1));
@@ -55,7 +55,7 @@ bool recordSlotDisc(const QString& dataDir, const DiscIdRecord& id, const TocTab
     return Write_DISCDATA(dataDir, id, toc, minTno, maxTno, 0, 0, mediaKind, error);
 }
 
-bool recordSlotsEmpty(const QString& dataDir, const std::vector<int>& discs, QString* error)
+bool recordSlotsEmpty(const DataFolder& dataDir, const std::vector<int>& discs, QString* error)
 {
     const QString path = discDataPath(dataDir);
     if (discs.empty() || !QFileInfo::exists(path))
@@ -77,7 +77,7 @@ bool recordSlotsEmpty(const QString& dataDir, const std::vector<int>& discs, QSt
     return !changed || writeFileAtomic(path, *content, error);
 }
 
-SlotCheck checkSlot(const QString& dataDir, const DiscIdRecord& disc)
+SlotCheck checkSlot(const DataFolder& dataDir, const DiscIdRecord& disc)
 {
     SlotCheck check;
     check.found = slotRecord(dataDir, disc.value(1));

@@ -70,7 +70,7 @@ bool holdsOtherDiscTitles(const QString& path, const DiscIdRecord& id)
     return file && titleFileId(*file).has_value();
 }
 
-bool Stash_DISC_File(const QString& dataDir, const QString& path, QString* error)
+bool Stash_DISC_File(const DataFolder& dataDir, const QString& path, QString* error)
 {
     if (!QFileInfo::exists(path))
         return true;
@@ -85,7 +85,7 @@ bool Stash_DISC_File(const QString& dataDir, const QString& path, QString* error
     return moveFile(path, target, error);
 }
 
-QString stashTarget(const QString& dataDir, const QByteArray& idText)
+QString stashTarget(const DataFolder& dataDir, const QByteArray& idText)
 {
     QString target = stashFilePath(dataDir, idText);
     if (target.isEmpty()) {
@@ -96,14 +96,14 @@ QString stashTarget(const QString& dataDir, const QByteArray& idText)
     return target;
 }
 
-bool keepInStash(const QString& dataDir, const QByteArray& idText, const QByteArray& content, QString* kept,
+bool keepInStash(const DataFolder& dataDir, const QByteArray& idText, const QByteArray& content, QString* kept,
                  QString* error)
 {
     *kept = stashTarget(dataDir, idText);
     return writeFileAtomic(*kept, content, error);
 }
 
-int Restore_DISC_File(const QString& dataDir, const DiscIdRecord& id, QString* error)
+int Restore_DISC_File(const DataFolder& dataDir, const DiscIdRecord& id, QString* error)
 {
     const int discNo = id.value(1);
     const QString stash = stashFilePath(dataDir, discIdTextLower(id));
@@ -133,7 +133,7 @@ int Restore_DISC_File(const QString& dataDir, const DiscIdRecord& id, QString* e
     return 0;
 }
 
-bool Convert_DISC_File(const QString& dataDir, const QString& path, const DiscIdRecord& id, int minTno,
+bool Convert_DISC_File(const DataFolder& dataDir, const QString& path, const DiscIdRecord& id, int minTno,
                        int maxTno, QString* error)
 {
     if (!QFileInfo::exists(path))
@@ -153,7 +153,7 @@ bool Convert_DISC_File(const QString& dataDir, const QString& path, const DiscId
     return writeFileAtomic(target, lines.content(), error) && removeFile(path, error);
 }
 
-bool keepsOwnTitles(const QString& dataDir, const DiscIdRecord& id)
+bool keepsOwnTitles(const DataFolder& dataDir, const DiscIdRecord& id)
 {
     const QString path = titleFilePath(dataDir, id.value(1));
     if (path.isEmpty() || !hasValidDiscId(id))

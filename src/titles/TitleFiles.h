@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/DataFolder.h"
 #include "link/DiscTypes.h"
 #include "store/TitleFile.h"
 
@@ -24,13 +25,13 @@ int Check_DISC_File_ID(const QString& path, const DiscIdRecord& id, std::optiona
 // Whether the title file at `path` carries the id of a disc other than `id`; a file without
 // an id carries none.
 bool holdsOtherDiscTitles(const QString& path, const DiscIdRecord& id);
-[[nodiscard]] bool Stash_DISC_File(const QString& dataDir, const QString& path, QString* error = nullptr);
+[[nodiscard]] bool Stash_DISC_File(const DataFolder& dataDir, const QString& path, QString* error = nullptr);
 // Where the stash keeps titles of the id text: its stash file, or for a text that is no
 // id a "tnoid" file of its own.
-QString stashTarget(const QString& dataDir, const QByteArray& idText);
+QString stashTarget(const DataFolder& dataDir, const QByteArray& idText);
 // Keeps a title file's content in the stash under the id text (replacing an older stash of
 // that id), for titles that may no longer go into their slot; *kept gets the file written.
-[[nodiscard]] bool keepInStash(const QString& dataDir, const QByteArray& idText, const QByteArray& content,
+[[nodiscard]] bool keepInStash(const DataFolder& dataDir, const QByteArray& idText, const QByteArray& content,
                                QString* kept, QString* error = nullptr);
 
 // Brings the stash of the record's id back as the title file of slot value 1, with that
@@ -40,7 +41,7 @@ QString stashTarget(const QString& dataDir, const QByteArray& idText);
 // Returns 0 when restored (with *error set if the stash could not be removed), 255 when
 // not: the stash holds nothing for the id, or a file could not be read or written (then
 // *error says why and no titles are lost).
-int Restore_DISC_File(const QString& dataDir, const DiscIdRecord& id, QString* error = nullptr);
+int Restore_DISC_File(const DataFolder& dataDir, const DiscIdRecord& id, QString* error = nullptr);
 
 // Turns the set-aside title file at path into the title file of slot value 1: the values
 // after "DISC ID =", "MIN TNO =" and "MAX TNO =" become the record's id in lower case and
@@ -48,13 +49,13 @@ int Restore_DISC_File(const QString& dataDir, const DiscIdRecord& id, QString* e
 // the rest is copied as it is. Any title file of the slot is replaced and the set-aside
 // file removed. No file at path: nothing to do. False, with *error, when a file cannot be
 // read, written or removed.
-[[nodiscard]] bool Convert_DISC_File(const QString& dataDir, const QString& path, const DiscIdRecord& id,
+[[nodiscard]] bool Convert_DISC_File(const DataFolder& dataDir, const QString& path, const DiscIdRecord& id,
                                      int minTno, int maxTno, QString* error = nullptr);
 
 // Whether the slot of the record (value 1) holds titles of this disc: its title file
 // carries the disc's id, or the disc's stashed titles could be brought back into it. A run
 // that fills titles from the disc's text or a lookup leaves such a slot alone, so what the
 // user wrote survives any number of runs.
-bool keepsOwnTitles(const QString& dataDir, const DiscIdRecord& id);
+bool keepsOwnTitles(const DataFolder& dataDir, const DiscIdRecord& id);
 
 } // namespace tarvex

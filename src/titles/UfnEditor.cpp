@@ -263,9 +263,12 @@ bool UfnEditor::Send_UFN_to_changer()
     Shared& s = m_window.shared();
     ChangerLink& link = m_window.link();
     if (s.TarminalState != TARMINAL_OFFLINE) {
+        // The unit and folder as the update begins: the permission, the names and their
+        // file all go there, whatever unit reports meanwhile.
+        const DiscPlace place = s.place();
         const auto target = [&] {
             RequestTarget t;
-            t.unit = s.status.UnitNo;
+            t.unit = place.unit;
             t.musicType = uint8_t(musicTypeIndex ? musicTypeIndex() : 0);
             t.userFile = UFListindex_byte ? UFListindex_byte() : 0;
             return t;
@@ -279,7 +282,7 @@ bool UfnEditor::Send_UFN_to_changer()
         if ((permission & kUfnPermission) != kUfnPermission) {
             m_window.ui().Show_Info_Dialog(messageText(414), messageText(415), 0);
         } else if (const LineClaim claim = LineClaim::ifFree(link, LineClaim::Use::Title)) {
-            sent = m_uploads.Execute_send_UFN_to_changer(claim, target(), boxNames());
+            sent = m_uploads.Execute_send_UFN_to_changer(claim, target(), boxNames(), place.folder);
         } else {
             m_window.ui().Show_Info_Dialog(messageText(414), messageText(415), 0);
         }

@@ -301,7 +301,7 @@ TEST(DiscReads, EachReadShowsItsOwnFailureBox)
         {"track range", [](ReadRig& r, const LineClaim& l) { int16_t a = 0, b = 0, c = 0, k = 0; return r.reads.Read_MinMax_TNO(l, 1, 1, a, b, c, k); }, 440, 441},
         {"user-file byte", [](ReadRig& r, const LineClaim& l) { return r.reads.Read_UF_Byte(l, 1, 1).has_value(); }, 430, 431},
         {"music type", [](ReadRig& r, const LineClaim& l) { return r.reads.Read_Music_Type(l, 1, 1).has_value(); }, 432, 433},
-        {"program list", [](ReadRig& r, const LineClaim& l) { return r.reads.Read_PGM_List(l, 1); }, 442, 443},
+        {"program list", [](ReadRig& r, const LineClaim& l) { return r.reads.Read_PGM_List(l, {1, r.shared.DataDir}); }, 442, 443},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -329,7 +329,7 @@ TEST(DiscReads, TheProgramListIsWrittenAsItsRecords)
             ASSERT_TRUE(writeProgramPlayFile(rig.shared.DataDir + "temppgm.tmp", five));
         }
         rig.db().program = {{5, 0, 12}, {123, 1, 3}};
-        EXPECT_TRUE(rig.reads.Read_PGM_List(rig.claim(), 1));
+        EXPECT_TRUE(rig.reads.Read_PGM_List(rig.claim(), {1, rig.shared.DataDir}));
         EXPECT_EQ(readProgramPlayFile(path), std::vector<QByteArray>({"[  5][  0][ 12]", "[123][  1][  3]"}));
         EXPECT_EQ(QFileInfo(path).size(), 2 * 128);
         rig.expectIdle();
@@ -342,7 +342,7 @@ TEST(DiscReads, AnEmptyProgramLeavesNoFile)
     const QString path = programPlayFilePath(rig.shared.DataDir);
     ASSERT_TRUE(writeProgramPlayFile(path, {"[  1][  0][  1]"}));
     rig.db().program.clear();
-    EXPECT_TRUE(rig.reads.Read_PGM_List(rig.claim(), 1));
+    EXPECT_TRUE(rig.reads.Read_PGM_List(rig.claim(), {1, rig.shared.DataDir}));
     EXPECT_FALSE(QFile::exists(path));
 }
 
@@ -358,7 +358,7 @@ TEST(DiscReads, TheProgramLandsInTheFolderItsReadBeganWith)
         rig.shared.DataDir = other.path() + '/';
         return std::vector<QByteArray>{sim::makeFrame(PGM_List_Frame, QByteArray::fromHex("01 01 0500000C"))};
     });
-    EXPECT_TRUE(rig.reads.Read_PGM_List(rig.claim(), 1));
+    EXPECT_TRUE(rig.reads.Read_PGM_List(rig.claim(), {1, rig.shared.DataDir}));
     EXPECT_EQ(readProgramPlayFile(programPlayFilePath(own)), std::vector<QByteArray>({"[  5][  0][ 12]"}));
     EXPECT_FALSE(QFile::exists(programPlayFilePath(other.path() + '/')));
     rig.expectIdle();
@@ -388,7 +388,7 @@ TEST(DiscReads, AFailedProgramReadKeepsTheFile)
         ASSERT_TRUE(writeProgramPlayFile(path, {"[  9][  0][  9]"}));
         const QByteArray before = ReadRig::fileContent(path);
         c.fault(rig.peer());
-        EXPECT_FALSE(rig.reads.Read_PGM_List(rig.claim(), 1));
+        EXPECT_FALSE(rig.reads.Read_PGM_List(rig.claim(), {1, rig.shared.DataDir}));
         rig.expectErrorBox(442, 443);
         EXPECT_EQ(ReadRig::fileContent(path), before);
         rig.expectIdle();
@@ -400,7 +400,7 @@ TEST(DiscReads, AProgramThatCannotBeWrittenFails)
 {
     ReadRig rig;
     ASSERT_TRUE(QDir(rig.shared.DataDir).removeRecursively());
-    EXPECT_FALSE(rig.reads.Read_PGM_List(rig.claim(), 1));
+    EXPECT_FALSE(rig.reads.Read_PGM_List(rig.claim(), {1, rig.shared.DataDir}));
     rig.expectErrorBox(442, 443);
     rig.expectIdle();
 }
@@ -415,7 +415,7 @@ TEST(DiscReads, AProgramLongerThanTheFileHoldsKeepsItsFirst32Steps)
     for (int k = 1; k <= 40; ++k)
         rig.db().program.push_back({uint16_t(k), 0, uint8_t(k)});
     rig.ui.onBox = [&](const test::RecordingLinkUi::Box&) { EXPECT_FALSE(rig.link.exchangeRunning()); };
-    EXPECT_TRUE(rig.reads.Read_PGM_List(rig.claim(), 1));
+    EXPECT_TRUE(rig.reads.Read_PGM_List(rig.claim(), {1, rig.shared.DataDir}));
     const std::vector<QByteArray> records = readProgramPlayFile(path);
     ASSERT_EQ(records.size(), 32u);
     EXPECT_EQ(records.front(), "[  1][  0][  1]");

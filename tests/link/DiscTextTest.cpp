@@ -44,6 +44,8 @@ struct TextRig : ReadRig {
         };
         text.Open_Track_Title = [this](const QString& path) { shown << path; };
     }
+    // Unit 1 and the rig's data folder.
+    DiscPlace place() const { return {1, shared.DataDir}; }
     QString titlePath(int disc) const { return shared.DataDir + "DISC" + QString::number(disc) + ".txt"; }
     QStringList requestsSent()
     {
@@ -95,7 +97,7 @@ TEST(DiscText, CdTextBecomesTheTitleFileAndFillsTheEmptyTitleMemory)
     TextRig rig;
     rig.shared.status.UnitNo = 1;
     test::RequestRegisters::frame(rig.shared).FrameUnit = 9; // what an earlier request left
-    EXPECT_EQ(rig.text.CD_TEXT_load_Not_CDDB(discId(12), 1, 2, CdWithText), 0);
+    EXPECT_EQ(rig.text.CD_TEXT_load_Not_CDDB(rig.place(), discId(12), 1, 2, CdWithText), 0);
 
     EXPECT_EQ(ReadRig::fileContent(rig.titlePath(12)), kTwoTrackFile);
     EXPECT_FALSE(QFileInfo::exists(rig.text.textFilePath()));
@@ -120,7 +122,7 @@ TEST(DiscText, CdTextBecomesTheTitleFileAndFillsTheEmptyTitleMemory)
 TEST(DiscText, DvdTextBecomesATitleFileWithItsTitles)
 {
     TextRig rig;
-    EXPECT_EQ(rig.text.DVD_TEXT_load_Not_CDDB(discId(13), 2, DvdWithText), 0);
+    EXPECT_EQ(rig.text.DVD_TEXT_load_Not_CDDB(rig.place(), discId(13), 2, DvdWithText), 0);
     EXPECT_EQ(ReadRig::fileContent(rig.titlePath(13)),
               crlf({"DISC ID =", "0b025603", "DISC NO =", "13", "MAX DIR =", "2", "Disc Title =", "Film",
                     "Title Title =", "Main", "Extras", "Artist =", "Studio"}));
@@ -145,7 +147,7 @@ TEST(DiscText, TheTitlesOfADiscFromTrackThreeGoToTracksThreeOn)
     cd.media = CdWithText;
     cd.discText = {"Late", {{3, "Three"}, {4, "Four"}}, "Me", 0};
     rig.db().slot(12) = cd;
-    EXPECT_EQ(rig.text.CD_TEXT_load_Not_CDDB(discId(12), 3, 4, CdWithText), 0);
+    EXPECT_EQ(rig.text.CD_TEXT_load_Not_CDDB(rig.place(), discId(12), 3, 4, CdWithText), 0);
     EXPECT_EQ(ReadRig::fileContent(rig.titlePath(12)),
               crlf({"DISC ID =", "0b025603", "DISC NO =", "12", "MIN TNO =", "3", "MAX TNO =", "4", "Disc Title =",
                     "Late", "Track Title =", "Three", "Four", "Artist =", "Me"}));
@@ -158,9 +160,9 @@ TEST(DiscText, AnOldTitleFileIsStashedBeforeItIsReplaced)
     TextRig rig;
     const QByteArray old = crlf({"DISC ID =", "12345678", "DISC NO =", "12", "Disc Title =", "Old"});
     ReadRig::writeFile(rig.titlePath(12), old);
-    EXPECT_EQ(rig.text.CD_TEXT_load_Not_CDDB_IN_ALL(discId(12), 1, 2, CdWithText), 255); // no run
+    EXPECT_EQ(rig.text.CD_TEXT_load_Not_CDDB_IN_ALL(rig.place(), discId(12), 1, 2, CdWithText), 255); // no run
     rig.shared.AllReadContinue = true;
-    EXPECT_EQ(rig.text.CD_TEXT_load_Not_CDDB_IN_ALL(discId(12), 1, 2, CdWithText), 0);
+    EXPECT_EQ(rig.text.CD_TEXT_load_Not_CDDB_IN_ALL(rig.place(), discId(12), 1, 2, CdWithText), 0);
     EXPECT_EQ(rig.stashed, QList<QByteArray>{old});
     EXPECT_EQ(ReadRig::fileContent(rig.titlePath(12)), kTwoTrackFile);
 
@@ -168,7 +170,7 @@ TEST(DiscText, AnOldTitleFileIsStashedBeforeItIsReplaced)
     TextRig refused;
     refused.stashWorks = false;
     ReadRig::writeFile(refused.titlePath(12), old);
-    EXPECT_EQ(refused.text.CD_TEXT_load_Not_CDDB(discId(12), 1, 2, CdWithText), 255);
+    EXPECT_EQ(refused.text.CD_TEXT_load_Not_CDDB(refused.place(), discId(12), 1, 2, CdWithText), 255);
     EXPECT_EQ(ReadRig::fileContent(refused.titlePath(12)), old);
     EXPECT_FALSE(QFileInfo::exists(refused.text.textFilePath()));
     EXPECT_EQ(refused.ui.count(Kind::Error), 1);
@@ -197,7 +199,7 @@ TEST(DiscText, AFailedReadLeavesTheTitleFileUntouched)
         ReadRig::writeFile(rig.titlePath(12), old);
         ReadRig::writeFile(rig.text.textFilePath(), "stale");
         c.fault(rig);
-        EXPECT_EQ(rig.text.CD_TEXT_load_Not_CDDB(discId(12), 1, 2, CdWithText), 255);
+        EXPECT_EQ(rig.text.CD_TEXT_load_Not_CDDB(rig.place(), discId(12), 1, 2, CdWithText), 255);
         EXPECT_EQ(ReadRig::fileContent(rig.titlePath(12)), old);
         EXPECT_FALSE(QFileInfo::exists(rig.text.textFilePath()));
         EXPECT_TRUE(rig.stashed.isEmpty());
@@ -216,7 +218,7 @@ TEST(DiscText, AStreamWithoutFramesGivesTheSkeleton)
     const QByteArray old = crlf({"DISC ID =", "0b025603", "Disc Title =", "Old"});
     ReadRig::writeFile(rig.titlePath(12), old);
     rig.peer().faults.eotInsteadOfReply = 1;
-    EXPECT_EQ(rig.text.CD_TEXT_load_Not_CDDB(discId(12), 1, 2, CdWithText), 0);
+    EXPECT_EQ(rig.text.CD_TEXT_load_Not_CDDB(rig.place(), discId(12), 1, 2, CdWithText), 0);
     EXPECT_EQ(ReadRig::fileContent(rig.titlePath(12)),
               crlf({"DISC ID =", "0b025603", "DISC NO =", "12", "MIN TNO =", "1", "MAX TNO =", "2", "Disc Title =",
                     "Track Title =", "ARTIST ="}));
@@ -232,7 +234,7 @@ TEST(DiscText, TheEndMarkKeepsWhatCameAndFillsTheRest)
     cd.media = CdWithText;
     cd.discText = {"Five", {{1, "A"}, {2, "B"}, {3, "C"}}, "Nobody", 3};
     rig.db().slot(12) = cd;
-    EXPECT_EQ(rig.text.CD_TEXT_load_Not_CDDB(discId(12), 1, 5, CdWithText), 0);
+    EXPECT_EQ(rig.text.CD_TEXT_load_Not_CDDB(rig.place(), discId(12), 1, 5, CdWithText), 0);
     EXPECT_EQ(ReadRig::fileContent(rig.titlePath(12)),
               crlf({"DISC ID =", "0b025603", "DISC NO =", "12", "MIN TNO =", "1", "MAX TNO =", "5", "Disc Title =",
                     "Five", "Track Title =", "A", "B", "C", "* NO TITLE *", "* NO TITLE *", "Artist ="}));
@@ -327,8 +329,8 @@ TEST(DiscText, ACdWaitsTenSecondsForEachNextFrameADvdFive)
             if (!e.fromPc && sim::byteAt(e.unit, 2) == Text_Frame)
                 rig.peer().faults.silent = true;
         };
-        const int16_t result = dvd ? rig.text.DVD_TEXT_load_Not_CDDB(discId(13), 2, DvdWithText)
-                                   : rig.text.CD_TEXT_load_Not_CDDB(discId(12), 1, 2, CdWithText);
+        const int16_t result = dvd ? rig.text.DVD_TEXT_load_Not_CDDB(rig.place(), discId(13), 2, DvdWithText)
+                                   : rig.text.CD_TEXT_load_Not_CDDB(rig.place(), discId(12), 1, 2, CdWithText);
         EXPECT_EQ(result, 255);
         qint64 ackAt = -1;
         qint64 eotAt = -1;
@@ -353,7 +355,7 @@ TEST(DiscText, TheLoadersLeaveTheCallersProgressBoxAlone)
     rig.shared.AllReadContinue = true;
     rig.ui.Show_Progress_Dialog("run", "ALL", 5, 3);
     test::RequestRegisters::frame(rig.shared).FrameUnit = 1; // the run's unit
-    EXPECT_EQ(rig.text.CD_TEXT_load_Not_CDDB_IN_ALL(discId(12), 1, 2, CdWithText), 0);
+    EXPECT_EQ(rig.text.CD_TEXT_load_Not_CDDB_IN_ALL(rig.place(), discId(12), 1, 2, CdWithText), 0);
     EXPECT_EQ(rig.ui.count(Kind::Progress), 1);
     EXPECT_TRUE(rig.ui.progressOpen);
     EXPECT_EQ(rig.ui.progressMaximum, 5);
@@ -363,7 +365,7 @@ TEST(DiscText, TheLoadersLeaveTheCallersProgressBoxAlone)
     // A failed read closes no box either.
     rig.peer().faults.silent = true;
     rig.db().discTextReads = 1;
-    EXPECT_EQ(rig.text.DVD_TEXT_load_Not_CDDB_IN_ALL(discId(13), 2, DvdWithText), 255);
+    EXPECT_EQ(rig.text.DVD_TEXT_load_Not_CDDB_IN_ALL(rig.place(), discId(13), 2, DvdWithText), 255);
     EXPECT_TRUE(rig.ui.progressOpen);
     EXPECT_EQ(rig.ui.progressValue, 3);
 }
@@ -378,7 +380,7 @@ TEST(DiscText, TheLoadersWaitForTheLineAndGiveUpWithoutAChangerOrARun)
         rig.shared.AllReadContinue = false;
         rig.shared.TarminalState = TARMINAL_FREE;
     });
-    EXPECT_EQ(rig.text.CD_TEXT_load_Not_CDDB_IN_ALL(discId(12), 1, 2, CdWithText), 255);
+    EXPECT_EQ(rig.text.CD_TEXT_load_Not_CDDB_IN_ALL(rig.place(), discId(12), 1, 2, CdWithText), 255);
     EXPECT_GE(rig.sim.nowMs() - rig.start, 700);
     EXPECT_TRUE(rig.pcUnits().isEmpty());
 
@@ -386,16 +388,16 @@ TEST(DiscText, TheLoadersWaitForTheLineAndGiveUpWithoutAChangerOrARun)
     TextRig waits;
     waits.shared.TarminalState = TARMINAL_TITLE;
     waits.sim.scheduleMs(700, [&waits] { waits.shared.TarminalState = TARMINAL_FREE; });
-    EXPECT_EQ(waits.text.CD_TEXT_load_Not_CDDB(discId(12), 1, 2, CdWithText), 0);
+    EXPECT_EQ(waits.text.CD_TEXT_load_Not_CDDB(waits.place(), discId(12), 1, 2, CdWithText), 0);
     EXPECT_EQ(ReadRig::fileContent(waits.titlePath(12)), kTwoTrackFile);
 
     // No changer, or no slot number: 255 at once.
     TextRig offline;
     offline.shared.TarminalState = TARMINAL_OFFLINE;
-    EXPECT_EQ(offline.text.CD_TEXT_load_Not_CDDB(discId(12), 1, 2, CdWithText), 255);
-    EXPECT_EQ(offline.text.DVD_TEXT_load_Not_CDDB(discId(401), 1, DvdWithText), 255);
+    EXPECT_EQ(offline.text.CD_TEXT_load_Not_CDDB(offline.place(), discId(12), 1, 2, CdWithText), 255);
+    EXPECT_EQ(offline.text.DVD_TEXT_load_Not_CDDB(offline.place(), discId(401), 1, DvdWithText), 255);
     offline.shared.TarminalState = TARMINAL_FREE;
-    EXPECT_EQ(offline.text.CD_TEXT_load_Not_CDDB(discId(0), 1, 2, CdWithText), 255);
+    EXPECT_EQ(offline.text.CD_TEXT_load_Not_CDDB(offline.place(), discId(0), 1, 2, CdWithText), 255);
     EXPECT_TRUE(offline.pcUnits().isEmpty());
     EXPECT_TRUE(offline.ui.boxes.empty());
 }
@@ -424,7 +426,7 @@ TEST(DiscText, TitlesThatReadLikeKeysOrRunLongComeBackFromTheFile)
     TextRig rig;
     const QByteArray longTitle(5000, 'l');
     rig.db().slot(12).discText = {"Track Title =", {{1, "Artist ="}, {2, longTitle}}, "MEDIA =", 0};
-    EXPECT_EQ(rig.text.CD_TEXT_load_Not_CDDB(discId(12), 1, 2, CdWithText), 0);
+    EXPECT_EQ(rig.text.CD_TEXT_load_Not_CDDB(rig.place(), discId(12), 1, 2, CdWithText), 0);
     const auto file = readTitleFile(rig.titlePath(12));
     ASSERT_TRUE(file);
     const TitleFileForEdit edit = titleFileForEdit(*file);

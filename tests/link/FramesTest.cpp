@@ -73,13 +73,13 @@ TEST(Frames, EachSenderPutsTheExactFrameOnTheWireAndArmsItsReplyTime)
          },
          "02 FE 0D 00 01 02 05 00 20 00 00 20 41 20 20 20 E9 23", 7000},
         {"program frame of no steps",
-         [](ChangerLink& l, FrameParams&) { l.Send_PGM_List_Frame(0); },
+         [](ChangerLink& l, FrameParams&) { l.Send_PGM_List_Frame(0, l.shared().DataDir); },
          "02 0D 02 00 01 00 F0", 7000},
         {"program frame of two steps from temppgm.txt",
          [&](ChangerLink& l, FrameParams&) {
              ASSERT_TRUE(writeProgramPlayFile(programPlayFilePath(l.shared().DataDir),
                                               {"[  5][  0][ 12]", "[123][  1][  3]"}));
-             l.Send_PGM_List_Frame(2);
+             l.Send_PGM_List_Frame(2, l.shared().DataDir);
          },
          "02 0D 0A 00 01 02 05 00 00 0C 7B 00 01 03 56", 7000},
         {"play frame of a user's choice",

@@ -269,7 +269,8 @@ bool sendNames(ChangerLink& link, Shared& shared, const QString& dataDir)
     RequestTarget target;
     target.unit = 1;
     const UfnFile::Names names = {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"};
-    return uploads.Execute_send_UFN_to_changer(LineClaim::take(link, LineClaim::Use::Title), target, names);
+    return uploads.Execute_send_UFN_to_changer(LineClaim::take(link, LineClaim::Use::Title), target, names,
+                                               shared.DataDir);
 }
 
 } // namespace

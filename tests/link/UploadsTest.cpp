@@ -83,6 +83,8 @@ struct UploadRig : ReadRig {
         };
     }
 
+    // Where the titles of the tests live: unit 1, the data folder, slot 12.
+    DiscPlace place() const { return {1, shared.DataDir, 12}; }
     // What a permission or upload names: unit 1 and the rest as given.
     static RequestTarget target(int disc = 0, int first = 0, int total = 0, int userFile = 0, int musicType = 0)
     {
@@ -115,7 +117,7 @@ const QByteArray kTwoTracks = crlf({"DISC ID =", "0b025603", "DISC NO =", "12", 
 TEST(Uploads, ATitleFileFillsAnEmptyTitleMemory)
 {
     UploadRig rig;
-    EXPECT_TRUE(rig.uploads.Send_DISC_File_to_changer(rig.titleFile(12, kTwoTracks)));
+    EXPECT_TRUE(rig.uploads.Send_DISC_File_to_changer(rig.place(), rig.titleFile(12, kTwoTracks)));
     EXPECT_TRUE(rig.ui.boxes.empty());
     // The pre-send check, the permission, then the titles with the changer's user-file
     // byte 05h and music type 3, media 20h as the file names none.
@@ -161,7 +163,7 @@ TEST(Uploads, ATitleMemoryThatHoldsATitleIsLeftAlone)
     UploadRig rig;
     const QByteArray before = rig.db().slot(1).title;
     ASSERT_FALSE(before.isEmpty());
-    rig.uploads.Send_DISC_File_to_changer(
+    rig.uploads.Send_DISC_File_to_changer(rig.place(), 
         rig.titleFile(1, QByteArray(kTwoTracks).replace("DISC NO =\r\n12", "DISC NO =\r\n1")));
     EXPECT_EQ(rig.requestsSent(), QStringList({"00 01"}));
     EXPECT_TRUE(rig.titlesSent().isEmpty());
@@ -236,7 +238,7 @@ TEST(Uploads, AFailedPreSendCheckSendsNothing)
     // Slot 1 holds titles (typed on the changer, say) that the check could not read.
     const sim::Slot before = rig.db().slot(1);
     ASSERT_FALSE(before.title.isEmpty());
-    const bool sent = rig.uploads.Send_DISC_File_to_changer(
+    const bool sent = rig.uploads.Send_DISC_File_to_changer(rig.place(), 
         rig.titleFile(1, QByteArray(kTwoTracks).replace("DISC NO =\r\n12", "DISC NO =\r\n1")));
     rig.expectErrorBox(313, 314);
     EXPECT_TRUE(rig.requestsSent().isEmpty());
@@ -249,7 +251,7 @@ TEST(Uploads, AFailedPreSendCheckSendsNothing)
 
     // The next upload, with the changer answering, works.
     rig.peer().faults = {};
-    EXPECT_TRUE(rig.uploads.Send_DISC_File_to_changer(rig.titleFile(12, kTwoTracks)));
+    EXPECT_TRUE(rig.uploads.Send_DISC_File_to_changer(rig.place(), rig.titleFile(12, kTwoTracks)));
     EXPECT_EQ(rig.db().slot(12).title, "Blue");
 }
 
@@ -257,7 +259,7 @@ TEST(Uploads, AFileOfKeysOnlyLeavesTheTitleMemoryEmptyForTheNextUpload)
 {
     // A disc-text read that received no frame: the skeleton.
     UploadRig rig;
-    rig.uploads.Send_DISC_File_to_changer(
+    rig.uploads.Send_DISC_File_to_changer(rig.place(), 
         rig.titleFile(12, crlf({"DISC ID =", "0b025603", "DISC NO =", "12", "MIN TNO =", "1", "MAX TNO =", "2",
                                 "Disc Title =", "Track Title =", "ARTIST ="})));
     EXPECT_EQ(rig.titlesSent(), QStringList({"1 12 20 05 3 '01'", "3 12 20 05 3 '01'"}));
@@ -265,7 +267,7 @@ TEST(Uploads, AFileOfKeysOnlyLeavesTheTitleMemoryEmptyForTheNextUpload)
     EXPECT_TRUE(rig.db().slot(12).trackTitles.empty());
 
     // The titles found later still fill the memory.
-    rig.uploads.Send_DISC_File_to_changer(rig.titleFile(12, kTwoTracks));
+    rig.uploads.Send_DISC_File_to_changer(rig.place(), rig.titleFile(12, kTwoTracks));
     EXPECT_EQ(rig.db().slot(12).title, "Blue");
     EXPECT_EQ(rig.db().slot(12).trackTitles, (std::map<int, QByteArray>{{1, "One"}, {2, "Two"}}));
     EXPECT_EQ(rig.db().slot(12).artist, "Me");
@@ -275,7 +277,7 @@ TEST(Uploads, NothingIsSentWhenTheChangerRefusesTitles)
 {
     UploadRig rig;
     rig.model().permissions = 0x06;
-    rig.uploads.Send_DISC_File_to_changer(rig.titleFile(12, kTwoTracks));
+    rig.uploads.Send_DISC_File_to_changer(rig.place(), rig.titleFile(12, kTwoTracks));
     EXPECT_EQ(rig.requestsSent(), QStringList({"00 01", "80 00"}));
     EXPECT_TRUE(rig.titlesSent().isEmpty());
     EXPECT_TRUE(rig.db().slot(12).title.isEmpty());
@@ -303,7 +305,7 @@ TEST(Uploads, WithoutAChangerOrWithAnUnusableFileNothingIsSent)
         if (c.offline)
             rig.shared.TarminalState = TARMINAL_OFFLINE;
         const QString path = c.content.isEmpty() ? rig.shared.DataDir + "DISC12.txt" : rig.titleFile(12, c.content);
-        EXPECT_FALSE(rig.uploads.Send_DISC_File_to_changer(path));
+        EXPECT_FALSE(rig.uploads.Send_DISC_File_to_changer(rig.place(), path));
         rig.expectErrorBox(c.message, c.caption);
         EXPECT_TRUE(rig.pcUnits().isEmpty());
         EXPECT_EQ(rig.shared.TarminalState, c.offline ? TARMINAL_OFFLINE : TARMINAL_FREE);
@@ -383,7 +385,7 @@ TEST(Uploads, WhatATitleFileSends)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UploadRig rig;
-        EXPECT_TRUE(rig.uploads.Send_DISC_File_to_changer(rig.titleFile(12, c.content)));
+        EXPECT_TRUE(rig.uploads.Send_DISC_File_to_changer(rig.place(), rig.titleFile(12, c.content)));
         EXPECT_EQ(rig.titlesSent(), c.frames);
     }
 }
@@ -407,7 +409,7 @@ TEST(Uploads, AChangerThatNaksOrFallsSilentMidUpload)
         SCOPED_TRACE(c.name);
         UploadRig rig;
         rig.afterFirstDataFrame(c.fault);
-        const bool sent = rig.uploads.Send_DISC_File_to_changer(rig.titleFile(12, kTwoTracks));
+        const bool sent = rig.uploads.Send_DISC_File_to_changer(rig.place(), rig.titleFile(12, kTwoTracks));
         EXPECT_EQ(sent, !c.fails);
         const QStringList titles = rig.titlesSent();
         EXPECT_EQ(titles.count(titles.value(1)), c.trackSends);
@@ -434,7 +436,7 @@ TEST(Uploads, TheSilentChangerIsGivenFourSendsOfSevenSeconds)
 {
     UploadRig rig;
     rig.afterFirstDataFrame([](sim::Faults& f) { f.silent = true; });
-    rig.uploads.Send_DISC_File_to_changer(rig.titleFile(12, kTwoTracks));
+    rig.uploads.Send_DISC_File_to_changer(rig.place(), rig.titleFile(12, kTwoTracks));
     std::vector<qint64> sends;
     for (const sim::WireEntry& e : rig.peer().wire())
         if (e.fromPc && sim::byteAt(e.unit, 2) == Title_Frame && sim::byteAt(e.unit, 6) == TITLE_TRACK)
@@ -456,7 +458,7 @@ TEST(Uploads, TheSettlePauseHoldsTheBracketFiveSecondsAndLetsReportsIn)
                 rig.peer().sendStatusReport();
             });
     };
-    EXPECT_TRUE(rig.uploads.Send_DISC_File_to_changer(rig.titleFile(12, kTwoTracks)));
+    EXPECT_TRUE(rig.uploads.Send_DISC_File_to_changer(rig.place(), rig.titleFile(12, kTwoTracks)));
     // The changer's ACK to the PC's EOT.
     qint64 finalAck = -1;
     const auto& wire = rig.peer().wire();
@@ -490,7 +492,7 @@ TEST(Uploads, AWaitForTheLineInsideTheSettleIsRefusedAtOnce)
             });
     };
     const qint64 start = rig.sim.nowMs();
-    EXPECT_TRUE(rig.uploads.Send_DISC_File_to_changer(rig.titleFile(12, kTwoTracks)));
+    EXPECT_TRUE(rig.uploads.Send_DISC_File_to_changer(rig.place(), rig.titleFile(12, kTwoTracks)));
     EXPECT_TRUE(asked);
     EXPECT_LT(rig.sim.nowMs() - start, 10000);
     rig.expectIdle();
@@ -617,7 +619,7 @@ TEST(Uploads, UserFileNamesRoundTrip)
     std::vector<int> values;
     rig.peer().onPcDataFrame = [&](const QByteArray&) { values.push_back(rig.ui.progressValue); };
     LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Title);
-    EXPECT_TRUE(rig.uploads.Execute_send_UFN_to_changer(line, UploadRig::target(0, 0, 0, 0x22, 7), names));
+    EXPECT_TRUE(rig.uploads.Execute_send_UFN_to_changer(line, UploadRig::target(0, 0, 0, 0x22, 7), names, rig.shared.DataDir));
     line.release();
 
     QStringList expected;
@@ -668,7 +670,7 @@ TEST(Uploads, AFailedUserFileNameUploadKeepsTheFile)
     rig.afterFirstDataFrame([](sim::Faults& f) { f.nakFrames = 4; });
     EXPECT_FALSE(rig.uploads.Execute_send_UFN_to_changer(
         rig.claim(LineClaim::Use::Title), UploadRig::target(),
-        {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"}));
+        {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"}, rig.shared.DataDir));
     rig.expectErrorBox(418, 417);
     EXPECT_EQ(ReadRig::fileContent(ufn.path()), before);
     EXPECT_EQ(listed, 0);
@@ -694,7 +696,7 @@ TEST(Uploads, ASpareAckNeverAnswersTheNextName)
     };
     const UfnFile::Names names = {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"};
     EXPECT_FALSE(
-        rig.uploads.Execute_send_UFN_to_changer(rig.claim(LineClaim::Use::Title), UploadRig::target(), names));
+        rig.uploads.Execute_send_UFN_to_changer(rig.claim(LineClaim::Use::Title), UploadRig::target(), names, rig.shared.DataDir));
     rig.expectErrorBox(418, 417);
     EXPECT_EQ(ReadRig::fileContent(ufn.path()), before);
     for (int i = 0; i < 7; ++i)
@@ -713,7 +715,7 @@ TEST(Uploads, NamesTheChangerTookButTheFileCouldNotStore)
     rig.uploads.UFN_to_List = [&] { ++listed; };
     const bool sent = rig.uploads.Execute_send_UFN_to_changer(
         rig.claim(LineClaim::Use::Title), UploadRig::target(),
-        {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"});
+        {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"}, rig.shared.DataDir);
     EXPECT_EQ(rig.db().userFileNames[0], "One");
     const auto boxes = rig.ui.of(Kind::Error);
     ASSERT_EQ(boxes.size(), 1u);
@@ -733,7 +735,7 @@ TEST(Uploads, TheProgramRoundTrip)
     ASSERT_TRUE(writeProgramPlayFile(pgm, records));
     rig.shared.PgsStepCount = 3;
     LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
-    EXPECT_TRUE(rig.uploads.Execute_send_PGM_to_changer(line, UploadRig::target()));
+    EXPECT_TRUE(rig.uploads.Execute_send_PGM_to_changer(line, UploadRig::target(), rig.shared.DataDir));
     EXPECT_EQ(test::RequestRegisters::operation(rig.shared), 2);
     // No settle pause: the upload ends with the changer's ACK.
     EXPECT_LE(rig.sim.nowMs() - rig.lastChangerUnitMs(), 5);
@@ -746,13 +748,14 @@ TEST(Uploads, TheProgramRoundTrip)
 
     ASSERT_TRUE(deleteProgramPlayFile(pgm));
     LineClaim line2 = LineClaim::take(rig.link, LineClaim::Use::Audio);
-    rig.reads.Read_PGM_List(line2, 1);
+    rig.reads.Read_PGM_List(line2, rig.place());
     line2.release();
     EXPECT_EQ(readProgramPlayFile(pgm), records);
 
     // CLEAR: an empty program.
     rig.shared.PgsStepCount = 0;
-    EXPECT_TRUE(rig.uploads.Execute_send_PGM_to_changer(rig.claim(LineClaim::Use::Audio), UploadRig::target()));
+    EXPECT_TRUE(rig.uploads.Execute_send_PGM_to_changer(rig.claim(LineClaim::Use::Audio), UploadRig::target(),
+                                                          rig.shared.DataDir));
     EXPECT_TRUE(rig.db().program.empty());
     EXPECT_TRUE(rig.ui.boxes.empty());
 }
@@ -764,7 +767,7 @@ TEST(Uploads, AFailedProgramUploadShowsNothing)
     rig.shared.PgsReplyByte = 4;
     rig.peer().faults.silent = true;
     LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Audio);
-    EXPECT_FALSE(rig.uploads.Execute_send_PGM_to_changer(line, UploadRig::target()));
+    EXPECT_FALSE(rig.uploads.Execute_send_PGM_to_changer(line, UploadRig::target(), rig.shared.DataDir));
     EXPECT_EQ(rig.shared.PgsReplyByte, 0);
     EXPECT_EQ(rig.shared.TarminalState, TARMINAL_AUDIO);
     EXPECT_EQ(test::RequestRegisters::operation(rig.shared), 2);
@@ -774,7 +777,8 @@ TEST(Uploads, AFailedProgramUploadShowsNothing)
 
     rig.peer().faults = {};
     rig.shared.PgsStepCount = 0;
-    EXPECT_TRUE(rig.uploads.Execute_send_PGM_to_changer(rig.claim(LineClaim::Use::Audio), UploadRig::target()));
+    EXPECT_TRUE(rig.uploads.Execute_send_PGM_to_changer(rig.claim(LineClaim::Use::Audio), UploadRig::target(),
+                                                          rig.shared.DataDir));
 }
 
 TEST(Uploads, TheChangersEotForTheUploadsEnqIsAFailureThatDrains)

@@ -109,7 +109,7 @@ struct Handlers {
             {"program list read", [&] { rig.panels->statusDisplay().Show_Program_No(); }},
             {"program permission and upload", [&] {
                  int16_t result = 0;
-                 rig.panels->program().Send_PGM_to_changer(result);
+                 rig.panels->program().Send_PGM_to_changer(rig.shared.place(), result);
                  EXPECT_EQ(result, 255) << "a program not sent is a failure for the caller";
              }},
             {"user-file names permission and upload",

@@ -475,9 +475,9 @@ TEST(LoadedDiscPresentation, ACdWithoutTitlesAsksBeforeALookup)
             });
         };
         int lookups = 0;
-        rig.panels->presentation().sources.Web_search_CDDB = [&](const DiscIdRecord& asked, const TocTable&,
-                                                                 int16_t first, int16_t last,
-                                                                 const QString&) -> int16_t {
+        rig.panels->presentation().sources.Web_search_CDDB = [&](const DiscPlace&, const DiscIdRecord& asked,
+                                                                 const TocTable&, int16_t first,
+                                                                 int16_t last) -> int16_t {
             ++lookups;
             EXPECT_EQ(asked, id);
             DiscTitleFile file;

@@ -572,7 +572,7 @@ TEST(Soak, UserFileNameUpload)
         LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Title);
         RequestTarget target;
         target.unit = 1;
-        const bool sent = rig.uploads.Execute_send_UFN_to_changer(line, target, names);
+        const bool sent = rig.uploads.Execute_send_UFN_to_changer(line, target, names, rig.shared.DataDir);
         if (rig.shared.TarminalState == TARMINAL_TITLE)
             line.release();
         if (!sent) {

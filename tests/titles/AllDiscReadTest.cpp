@@ -739,7 +739,7 @@ TEST(AllDiscRead, AServerThatFailsIsAskedAboutOnce)
         rig.cddb.answer.error = "The CDDB server did not answer.";
         rig.answer = answer;
         rig.shared.AllReadContinue = true;
-        rig.run().Web_search_ALL_DISC(discs);
+        rig.run().Web_search_ALL_DISC(rig.shared.place(), discs);
         const QStringList asked = rig.boxes.messages.filter("Look the other 19 discs up all the same?");
         EXPECT_EQ(asked.size(), 1) << qPrintable(rig.boxes.messages.join('\n'));
         EXPECT_EQ(rig.boxes.messages.filter("all the same?").size(), 1);
@@ -772,7 +772,7 @@ TEST(AllDiscRead, DiscsWhoseTitlesAreKeptAreNeitherLookedUpNorCountedAsMissed)
     rig.cddb.answer.error = "The CDDB server did not answer.";
     rig.answer = 7;
     rig.shared.AllReadContinue = true;
-    rig.run().Web_search_ALL_DISC(discs);
+    rig.run().Web_search_ALL_DISC(rig.shared.place(), discs);
     EXPECT_EQ(rig.boxes.messages.filter("Look the other 17 discs up all the same?").size(), 1)
         << qPrintable(rig.boxes.messages.join('\n'));
     EXPECT_EQ(rig.boxes.messages.filter("18 discs were not looked up.").size(), 1)
@@ -787,7 +787,7 @@ TEST(AllDiscRead, TheWebStageFindsEachDiscsBlockWhereverItStands)
     StartedProgram rig(0, false);
     writeOldBlocks(rig.shared.DataDir, {4, 6, 8});
     rig.shared.AllReadContinue = true;
-    rig.run().Web_search_ALL_DISC({8, 6, 4});
+    rig.run().Web_search_ALL_DISC(rig.shared.place(), {8, 6, 4});
     EXPECT_TRUE(rig.lookedUp(8));
     EXPECT_TRUE(rig.lookedUp(6));
     EXPECT_TRUE(rig.lookedUp(4));

@@ -50,7 +50,7 @@ protected:
         server.answer("cddb read rock 0b025602", CddbTestServer::record(e));
     }
 
-    int search() { return lookup.Web_search_CDDB(kId, kTwoTracks, 1, 2); }
+    int search() { return lookup.Web_search_CDDB(shared.place(12), kId, kTwoTracks, 1, 2); }
 
     std::vector<test::RecordingLinkUi::Box> errors() const { return ui.of(Kind::Error); }
 
@@ -64,7 +64,7 @@ protected:
     CddbTestServer server;
     CddbDialogs dialogs{sim, nullptr};
     QStringList uploaded;
-    CddbLookup lookup{shared, ui, client, dialogs, [this](const QString& path) { uploaded << path; }};
+    CddbLookup lookup{shared, ui, client, dialogs, [this](const DiscPlace&, const QString& path) { uploaded << path; }};
 };
 
 const QByteArray kWritten = crlf({"DISC ID =", "0b025603", "DISC NO =", "12", "MIN TNO =", " 1 ", "MAX TNO =", " 2 ",
@@ -198,7 +198,7 @@ TEST_F(CddbLookupTest, AServerThatCannotAnswerIsNoNotFound)
             ui.boxes.clear();
             QElapsedTimer clock;
             clock.start();
-            const int result = inAll ? lookup.Web_search_CDDB_IN_ALL(kId, kTwoTracks, 1, 2) : search();
+            const int result = inAll ? lookup.Web_search_CDDB_IN_ALL(shared.place(12), kId, kTwoTracks, 1, 2) : search();
             EXPECT_EQ(result, CddbLookup::LookupFailed);
             EXPECT_LT(clock.elapsed(), 5000);
             ASSERT_EQ(errors().size(), 1u);
@@ -236,7 +236,7 @@ TEST_F(CddbLookupTest, ReadAllDiscsVariant)
     // Cancelled: nothing asked, nothing touched.
     put("DISC12.txt", "keep");
     shared.AllReadContinue = false;
-    EXPECT_EQ(lookup.Web_search_CDDB_IN_ALL(kId, kTwoTracks, 1, 2), 255);
+    EXPECT_EQ(lookup.Web_search_CDDB_IN_ALL(shared.place(12), kId, kTwoTracks, 1, 2), 255);
     EXPECT_TRUE(server.commands().empty());
     EXPECT_EQ(get("DISC12.txt"), "keep");
     EXPECT_FALSE(shared.FormBusy);
@@ -244,7 +244,7 @@ TEST_F(CddbLookupTest, ReadAllDiscsVariant)
     // Nothing found: its box closes itself after 3 seconds, and the disc keeps its titles.
     shared.AllReadContinue = true;
     server.answer(kQuery, "202 No match found.\r\n");
-    EXPECT_EQ(lookup.Web_search_CDDB_IN_ALL(kId, kTwoTracks, 1, 2), 255);
+    EXPECT_EQ(lookup.Web_search_CDDB_IN_ALL(shared.place(12), kId, kTwoTracks, 1, 2), 255);
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_EQ(errors()[0].arg, 3);
     EXPECT_EQ(get("DISC12.txt"), "keep");
@@ -254,7 +254,7 @@ TEST_F(CddbLookupTest, ReadAllDiscsVariant)
     serveOneMatch();
     lookup.CddbTocString = "kept";
     shared.TarminalState = TARMINAL_OFFLINE;
-    EXPECT_EQ(lookup.Web_search_CDDB_IN_ALL(kId, kTwoTracks, 1, 2), 0);
+    EXPECT_EQ(lookup.Web_search_CDDB_IN_ALL(shared.place(12), kId, kTwoTracks, 1, 2), 0);
     EXPECT_EQ(get("DISC12.txt"), kWritten);
     EXPECT_TRUE(uploaded.isEmpty());
     EXPECT_EQ(lookup.CddbTocString, "kept");

@@ -58,10 +58,10 @@ TEST_F(CddbMenuTest, ItemsInOrderAndTheDiscItemsFollowTheLastAnswer)
 
     client.answer.status = 0; // nothing found still counts as an answer
     shared.CddbDiscLoaded = 0;
-    lookup.Web_search_CDDB(idOf(12, {11, 2, 86, 3}), kTwoTracks, 1, 2);
+    lookup.Web_search_CDDB(shared.place(12), idOf(12, {11, 2, 86, 3}), kTwoTracks, 1, 2);
     EXPECT_EQ(shared.CddbDiscLoaded, 0);
     client.answer.status = 5;
-    lookup.Web_search_CDDB(idOf(12, {11, 2, 86, 3}), kTwoTracks, 1, 2);
+    lookup.Web_search_CDDB(shared.place(12), idOf(12, {11, 2, 86, 3}), kTwoTracks, 1, 2);
     emit bar.aboutToShow();
     EXPECT_EQ(discItems(), (QList<bool>{true, true, true, true}));
 
@@ -109,7 +109,7 @@ struct SubmitRig : CddbMenuTest {
         client.answer.match.trackTitles = {"One", "Two"};
         // The road that looked the disc up learned that its slot holds it.
         ASSERT_TRUE(Write_DISCDATA(dataDir, idOf(12, {11, 2, 86, 3}), kTwoTracks, 1, 2, 0, 0, 0x20));
-        ASSERT_EQ(lookup.Web_search_CDDB(idOf(12, {11, 2, 86, 3}), kTwoTracks, 1, 2), 0);
+        ASSERT_EQ(lookup.Web_search_CDDB(shared.place(12), idOf(12, {11, 2, 86, 3}), kTwoTracks, 1, 2), 0);
         written = get("DISC12.txt");
         dialogs.onOpened = [](QDialog* d) {
             d->findChild<QLineEdit*>("txtTitle")->setText("Edited");

@@ -119,7 +119,7 @@ protected:
     CddbClientLibcddb client{kept};
     CddbWorkerClient worker{rig.sim, client};
     CddbDialogs dialogs{rig.sim, nullptr};
-    CddbLookup lookup{rig.shared, rig.ui, worker, dialogs, [](const QString&) {}};
+    CddbLookup lookup{rig.shared, rig.ui, worker, dialogs, [](const DiscPlace&, const QString&) {}};
     // Last, so it goes first: a call still waiting for it ends as it closes.
     CddbTestServer server;
 };
@@ -189,7 +189,7 @@ TEST_F(CddbWorkerTest, AStallingServerHoldsNothingUp)
     rig.shared.AllReadContinue = true;
     QElapsedTimer clock;
     clock.start();
-    const int result = lookup.Web_search_CDDB_IN_ALL(kWorkerId, kTwoTracks, 1, 2);
+    const int result = lookup.Web_search_CDDB_IN_ALL(rig.shared.place(12), kWorkerId, kTwoTracks, 1, 2);
     const qint64 returnedAt = rig.sim.nowMs();
     EXPECT_LT(clock.elapsed(), 4000);
     EXPECT_EQ(result, 255);
@@ -229,7 +229,7 @@ TEST_F(CddbWorkerTest, ATricklingServerEndsTheLookupWithinItsTimeOut)
 
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(lookup.Web_search_CDDB(kWorkerId, kTwoTracks, 1, 2), CddbLookup::LookupFailed);
+    EXPECT_EQ(lookup.Web_search_CDDB(rig.shared.place(12), kWorkerId, kTwoTracks, 1, 2), CddbLookup::LookupFailed);
     EXPECT_GE(clock.elapsed(), 1900);
     EXPECT_LT(clock.elapsed(), 3000);
     const auto errors = rig.ui.of(test::RecordingLinkUi::Kind::Error);
@@ -252,13 +252,13 @@ TEST_F(CddbWorkerTest, EachLookupKeepsItsOwnCancelAndTheNextOneIsAnswered)
     put("DISC12.txt", "keep");
     rig.sim.scheduleMs(300, [&] { rig.shared.AllReadContinue = false; });
     rig.shared.AllReadContinue = true;
-    EXPECT_EQ(lookup.Web_search_CDDB_IN_ALL(kWorkerId, kTwoTracks, 1, 2), 255);
+    EXPECT_EQ(lookup.Web_search_CDDB_IN_ALL(rig.shared.place(12), kWorkerId, kTwoTracks, 1, 2), 255);
 
     qint64 pressedAt = 0;
     cancelWaitBoxesAfter(500, pressedAt);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(lookup.Web_search_CDDB(kWorkerId, kTwoTracks, 1, 2), 255);
+    EXPECT_EQ(lookup.Web_search_CDDB(rig.shared.place(12), kWorkerId, kTwoTracks, 1, 2), 255);
     ASSERT_GT(pressedAt, 0);
     EXPECT_LE(rig.sim.nowMs() - pressedAt, 1000);
     EXPECT_LT(clock.elapsed(), 1000);
@@ -270,7 +270,7 @@ TEST_F(CddbWorkerTest, EachLookupKeepsItsOwnCancelAndTheNextOneIsAnswered)
     dialogs.onWaitBoxOpened = nullptr;
     server.setBehaviour(CddbTestServer::Behaviour::Answer);
     serveOneMatch();
-    EXPECT_EQ(lookup.Web_search_CDDB(kWorkerId, kTwoTracks, 1, 2), 0);
+    EXPECT_EQ(lookup.Web_search_CDDB(rig.shared.place(12), kWorkerId, kTwoTracks, 1, 2), 0);
     EXPECT_TRUE(get("DISC12.txt").contains("Songs"));
 }
 
@@ -335,7 +335,7 @@ TEST_F(CddbWorkerTest, AReportOfAnotherUnitDuringALookupLeavesTheTitlesInTheUnit
         rig.peer().sendStatusReport();
     });
 
-    EXPECT_EQ(lookup.Web_search_CDDB(kWorkerId, kTwoTracks, 1, 2), 0);
+    EXPECT_EQ(lookup.Web_search_CDDB(rig.shared.place(12), kWorkerId, kTwoTracks, 1, 2), 0);
     EXPECT_EQ(rig.shared.DataDir, data1); // the switch came while the lookup waited
     EXPECT_TRUE(get("DISC12.txt").contains("Songs"));
     EXPECT_TRUE(exists("pastlist.lst"));

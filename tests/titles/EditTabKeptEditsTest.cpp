@@ -209,7 +209,8 @@ TEST(SequenceFolder, SubmitChangesWritesIntoTheFolderItBeganWith)
     EXPECT_FALSE(QFile::exists(unit2 + "DISC12.txt"));
     EXPECT_TRUE(QDir(unit2).entryList({"t*._xt"}).isEmpty());
     // The Edit tab's disc is unit 1's and shows what was sent.
-    EXPECT_EQ(t.model().loadDir, unit1);
+    ASSERT_TRUE(t.model().place);
+    EXPECT_EQ(t.model().place->folder, unit1);
     EXPECT_EQ(rig.tab().TxtDTitle1()->text(), "Sent");
 }
 
@@ -259,7 +260,7 @@ TEST(SequenceFolder, TheLoadKeepsItsUnitThroughItsLookup)
     // The tab follows the folder once the load is over.
     rig.cddb.whileWaiting = nullptr;
     rig.answers = {"OK", "OK", "OK"};
-    EXPECT_TRUE(rig.runUntil([&] { return t.model().loadDir == unit2; }, 60 * 1000));
+    EXPECT_TRUE(rig.runUntil([&] { return t.model().place && t.model().place->folder == unit2; }, 60 * 1000));
 }
 
 // Submit Changes for the loaded disc with unsaved edits asks the save question first;
@@ -342,7 +343,8 @@ TEST(DataFolderChange, TheOptionsAskTheSaveQuestionAndShowTheDiscFromTheNewFolde
     ASSERT_TRUE(altNow.open(QIODevice::ReadOnly));
     EXPECT_EQ(altNow.readAll(), altFile);
     EXPECT_EQ(rig.tab().TxtDTitle1()->text(), "AltFull Disc Nine");
-    EXPECT_EQ(t.model().loadDir, alt);
+    ASSERT_TRUE(t.model().place);
+    EXPECT_EQ(t.model().place->folder, alt);
     EXPECT_FALSE(t.model().TextChanged);
 }
 

@@ -124,7 +124,7 @@ TEST_F(EditTabSaveSteps, ThePcFilesFirstThenThePermissionThenOnlyWhatTheChangerS
         std::optional<QByteArray> titleFileAtPermit;
         changer.atPermit = [&] { titleFileAtPermit = get("DISC12.txt"); };
 
-        EditTabSave save(model, dataDir, ui, c.link == Offline ? nullptr : &changer);
+        EditTabSave save(model, {1, dataDir, 12}, ui, c.link == Offline ? nullptr : &changer);
         QString error;
         EXPECT_EQ(save.save(&error), c.result) << qPrintable(error);
 
@@ -137,10 +137,10 @@ TEST_F(EditTabSaveSteps, ThePcFilesFirstThenThePermissionThenOnlyWhatTheChangerS
         }
 
         const bool asks = c.link != Offline && c.result != Result::ChangerSideKept;
-        EXPECT_EQ(changer.permits, (asks ? std::vector<Frame>{{.discNo = 12, .itemTotal = 2, .musicType = 5, .userFile = 9}} : std::vector<Frame>{}));
+        EXPECT_EQ(changer.permits, (asks ? std::vector<Frame>{{.unit = 1, .discNo = 12, .itemTotal = 2, .musicType = 5, .userFile = 9}} : std::vector<Frame>{}));
         ASSERT_EQ(changer.sent.size(), c.sends ? 1u : 0u);
         if (c.sends) {
-            EXPECT_EQ(changer.sent[0].first, (Frame{.discNo = 12, .firstItem = 1, .itemTotal = 2, .musicType = 5, .userFile = 9}));
+            EXPECT_EQ(changer.sent[0].first, (Frame{.unit = 1, .discNo = 12, .firstItem = 1, .itemTotal = 2, .musicType = 5, .userFile = 9}));
             const EditTitles& t = changer.sent[0].second;
             EXPECT_EQ(t.discTitle, QByteArray(kLong).left(20));
             EXPECT_EQ(t.trackTitles, (std::vector<QByteArray>{"Memory one", QByteArray(kLong).left(20)}));
@@ -154,7 +154,7 @@ TEST_F(EditTabSaveSteps, ATitleFileNotWrittenEndsTheSaveBeforeTheChanger)
     load(true);
     // The slot's title file cannot be replaced.
     ASSERT_TRUE(QDir(dataDir).mkdir("DISC12.txt"));
-    EditTabSave save(model, dataDir, ui, &changer);
+    EditTabSave save(model, {1, dataDir, 12}, ui, &changer);
     QString error;
     EXPECT_EQ(save.save(&error), Result::FileNotWritten);
     EXPECT_FALSE(error.isEmpty());
@@ -169,7 +169,7 @@ TEST_F(EditTabSaveSteps, TheDiscListAndDataFollowTheTitleFileOrStayAsTheyWere)
     load(true);
     const QByteArray list = get("tempdisc.txt");
     const QByteArray data = get("discdata.txt");
-    EditTabSave save(model, dataDir, ui, &changer);
+    EditTabSave save(model, {1, dataDir, 12}, ui, &changer);
     QStringList seen;
     save.titlesWritten = [&](const QString& p, const QString& target) {
         seen << p << target << QString::fromLatin1(get("tempdisc.txt"));
@@ -208,13 +208,13 @@ TEST_F(EditTabSaveSteps, WithoutAnIdTheTitlesGoToTheSetAsideFileAndTheRangeFollo
     model.slotAtLoad = id;
     model.trackRows.push_back({"3", "PC three", {}});
     put("DISC12.txt", "another disc's file");
-    EditTabSave save(model, dataDir, ui, &changer);
+    EditTabSave save(model, {1, dataDir, 12}, ui, &changer);
     EXPECT_EQ(save.save(), Result::Saved);
     EXPECT_EQ(get("DISC12.txt"), "another disc's file");
     EXPECT_TRUE(get("DISC12.tmp").contains("PC three"));
     EXPECT_EQ(model.EditMinTno, 1);
     EXPECT_EQ(model.EditMaxTno, 3);
-    EXPECT_EQ(changer.permits, (std::vector<Frame>{{.discNo = 12, .itemTotal = 3, .musicType = 5, .userFile = 9}}));
+    EXPECT_EQ(changer.permits, (std::vector<Frame>{{.unit = 1, .discNo = 12, .itemTotal = 3, .musicType = 5, .userFile = 9}}));
 }
 
 } // namespace

@@ -93,7 +93,8 @@ TEST_F(EditTabSourcesTest, EachArrangementOfFilesGivesItsSource)
         ui.infoAnswers = {7, 7};
         EditTabModel model;
         model.startLoad(12);
-        EditTabSources sources(model, dataDir, settings, ui);
+        const std::optional<DiscPlace> place = DiscPlace{1, dataDir};
+        EditTabSources sources(model, place, settings, ui);
         int lookups = 0;
         sources.lookUp = [&](const TocTable&) {
             ++lookups;
@@ -129,7 +130,8 @@ TEST_F(EditTabSourcesTest, WithoutABlockForTheDiscNothingIsTouched)
     RecordingLinkUi ui;
     EditTabModel model;
     model.startLoad(12);
-    EditTabSources sources(model, dataDir, settings, ui);
+    const std::optional<DiscPlace> place = DiscPlace{1, dataDir};
+    EditTabSources sources(model, place, settings, ui);
     int lookups = 0;
     sources.lookUp = [&](const TocTable&) { return int16_t(++lookups); };
     TocTable toc;
@@ -175,7 +177,8 @@ TEST_F(EditTabSourcesTest, ADiscsOwnTextComesBeforeALookupAndOnlyAnAudioCdIsLook
         model.startLoad(12);
         model.EditDiscId = id;
         model.EditDiscKind = int16_t(row.kind);
-        EditTabSources sources(model, dataDir, settings, ui);
+        const std::optional<DiscPlace> place = DiscPlace{1, dataDir};
+        EditTabSources sources(model, place, settings, ui);
         std::vector<Ran> ran;
         sources.cdText = [&] { ran.push_back(CdText); return int16_t(0); };
         sources.dvdText = [&] { ran.push_back(DvdText); return int16_t(0); };
@@ -233,7 +236,8 @@ TEST_F(EditTabSourcesTest, ThePlayersDiscAndAReloadKeepOtherDiscsTitlesAndWriteT
         model.EditDiscId = id;
         model.EditMaxTno = 2;
         model.EditDiscKind = int16_t(row.kind);
-        EditTabSources sources(model, dataDir, settings, ui);
+        const std::optional<DiscPlace> place = DiscPlace{1, dataDir};
+        EditTabSources sources(model, place, settings, ui);
         int texts = 0;
         sources.cdText = sources.dvdText = [&] {
             ++texts;
