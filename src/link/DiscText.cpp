@@ -283,8 +283,10 @@ int16_t DiscText::load(const DiscIdRecord& id, int16_t firstTrack, const Request
         return r.dvd ? Read_DVD_TEXT(claim, r.place.unit, id, r.items, codeByte)
                      : Read_CD_TEXT(claim, r.place.unit, id, firstTrack, r.items, codeByte);
     }();
-    if (textPath.isEmpty() || !replaceTitleFile(textPath, titlePath))
+    if (textPath.isEmpty() || !replaceTitleFile(textPath, titlePath, r.place, id))
         return 255;
+    if (titleFileWritten)
+        titleFileWritten(r.place, id);
 
     // The titles go out with the disc's own media kind.
     uploads_.Send_DISC_File_to_changer(r.place, titlePath, codeByte);
@@ -293,7 +295,8 @@ int16_t DiscText::load(const DiscIdRecord& id, int16_t firstTrack, const Request
     return 0;
 }
 
-bool DiscText::replaceTitleFile(const QString& textPath, const QString& titlePath)
+bool DiscText::replaceTitleFile(const QString& textPath, const QString& titlePath, const DiscPlace& place,
+                                const DiscIdRecord& id)
 {
     Shared& s = link_.shared();
     QString error;
@@ -306,7 +309,7 @@ bool DiscText::replaceTitleFile(const QString& textPath, const QString& titlePat
         text.close();
         // The titles already in the slot are set aside under their own disc id first.
         const bool existing = QFileInfo::exists(titlePath);
-        if (existing && !(Stash_DISC_File && Stash_DISC_File(titlePath)))
+        if (existing && !(Stash_DISC_File && Stash_DISC_File(place, titlePath, id)))
             error = QStringLiteral("The title file %1 could not be set aside.").arg(titlePath);
         else
             done = writeFileAtomic(titlePath, content, &error);

@@ -89,10 +89,13 @@ public:
     int16_t DVD_TEXT_load_Not_CDDB_IN_ALL(const DiscPlace& place, const DiscIdRecord& id, int16_t titles,
                                           uint8_t codeByte);
 
-    // Filled by the title store: sets the title file at path aside under its disc id;
-    // true when there was none or it is safely set aside. Without it an existing title
-    // file is never replaced.
-    std::function<bool(const QString& path)> Stash_DISC_File;
+    // Filled by the title store: sets the title file at path (in the place's folder) aside
+    // under its disc id, `id` being the disc whose text replaces it; true when there was
+    // none or it is safely set aside. Without it an existing title file is never replaced.
+    std::function<bool(const DiscPlace& place, const QString& path, const DiscIdRecord& id)> Stash_DISC_File;
+    // Filled by the title store: the disc's title file now holds its newest titles, so its
+    // older kept ones give way.
+    std::function<void(const DiscPlace& place, const DiscIdRecord& id)> titleFileWritten;
     // Filled by the Control tab: shows the title file's titles in its lists.
     std::function<void(const QString& path)> Open_Track_Title;
 
@@ -114,7 +117,8 @@ private:
     void Read_CD_TEXT_Error();
     int16_t load(const DiscIdRecord& id, int16_t firstTrack, const Request& r, uint8_t codeByte);
     bool waitForFreeLine();
-    bool replaceTitleFile(const QString& textPath, const QString& titlePath);
+    bool replaceTitleFile(const QString& textPath, const QString& titlePath, const DiscPlace& place,
+                          const DiscIdRecord& id);
 
     ChangerLink& link_;
     TitleReception& titles_;

@@ -159,7 +159,7 @@ void LoadedDiscPresentation::titlesFromText(bool dvd, const QString& path, int16
 {
     const PanelState& state = m_control.state();
     // Titles kept in the stash for this disc are its newest: they come back first.
-    const int restored = restoreStash();
+    const int restored = restoreStash(kind);
     if (restored != 0 && openMatchingTitleFile(dvd, path))
         return;
     if (restored != 0) {
@@ -181,7 +181,7 @@ void LoadedDiscPresentation::titlesWithoutText(bool dvd, const QString& path, in
 {
     const DataFolder& dataDir = m_place->folder;
     const PanelState& state = m_control.state();
-    if (restoreStash() == 0) {
+    if (restoreStash(kind) == 0) {
         openTitleFile(dvd, path);
         return;
     }
@@ -212,10 +212,10 @@ bool LoadedDiscPresentation::openMatchingTitleFile(bool dvd, const QString& path
     return true;
 }
 
-int LoadedDiscPresentation::restoreStash()
+int LoadedDiscPresentation::restoreStash(int16_t kind)
 {
     QString error;
-    const int restored = Restore_DISC_File(m_place->folder, ShownDiscId, &error);
+    const int restored = Restore_DISC_File(m_place->folder, ShownDiscId, discSignature(Toc, kind), &error);
     reportFileError(error);
     return restored;
 }

@@ -76,7 +76,7 @@ private:
     // The disc's own title file when it carries the disc's id; false when it does not.
     bool openMatchingTitleFile(bool dvd, const QString& path);
     // The stash of the disc's id back as its title file: 0 when restored.
-    int restoreStash();
+    int restoreStash(int16_t kind);
     bool askForLookup();
     // The slot's record: it holds the presented disc.
     void writeDiscData(int16_t kind);

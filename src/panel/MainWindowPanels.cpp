@@ -5,6 +5,7 @@
 #include "frame/Configuration.h"
 #include "frame/FrmOrn.h"
 #include "titles/EditTabChanges.h"
+#include "titles/SlotCheck.h"
 #include "titles/TitleFiles.h"
 
 #include <QComboBox>
@@ -62,9 +63,17 @@ MainWindowPanels::MainWindowPanels(frmOrn& window)
         return (m_window.shared().PanelFlags & PANEL_UFEDIT_OPEN) && panel->isEnabled() ? m_ufnEditor.Text1(1) : nullptr;
     };
 
-    // The stash lies beside the title file, in the folder the loading sequence took.
-    m_discText.Stash_DISC_File = [](const QString& path) {
-        return Stash_DISC_File(QFileInfo(path).path() + QLatin1Char('/'), path);
+    // The stash lies in the folder the loading sequence took. The slot's file of the disc
+    // read is kept as that disc's, told by the table its slot record keeps.
+    const auto slotSig = [](const DiscPlace& place, const DiscIdRecord& id) {
+        const SlotHolder holder = slotHolder(place.folder, id.value(1));
+        return holder.state == SlotHolder::State::Disc && sameDisc(holder.id, {}, id, {}) ? holder.sig : QByteArray();
+    };
+    m_discText.Stash_DISC_File = [slotSig](const DiscPlace& place, const QString& path, const DiscIdRecord& id) {
+        return Stash_DISC_File(place.folder, path, id, slotSig(place, id));
+    };
+    m_discText.titleFileWritten = [slotSig](const DiscPlace& place, const DiscIdRecord& id) {
+        supersedeStashes(place.folder, id, slotSig(place, id));
     };
     m_discText.Open_Track_Title = [this](const QString& path) { m_controlTab.lists().Open_Track_Title(path); };
 

@@ -48,9 +48,29 @@ QString stashFilePath(const DataFolder& dataDir, const QByteArray& idText)
     return dataDir + QLatin1Char('t') + QString::fromLatin1(idText.toLower()) + QStringLiteral("._xt");
 }
 
+QString stashFilePath(const DataFolder& dataDir, const QByteArray& idText, const QByteArray& sig)
+{
+    if (sig.isEmpty())
+        return stashFilePath(dataDir, idText);
+    if (!isDiscIdText(idText) || !isDiscIdText(sig))
+        return {};
+    return dataDir + QLatin1Char('t') + QString::fromLatin1(idText.toLower()) + QLatin1Char('_')
+           + QString::fromLatin1(sig.toLower()) + QStringLiteral("._xt");
+}
+
 QString setAsideFilePathOf(const QString& titlePath)
 {
     return titlePath.left(titlePath.lastIndexOf(QLatin1Char('.')) + 1) + QStringLiteral("tmp");
+}
+
+QString setAsideHolderPath(const DataFolder& dataDir, int discNo)
+{
+    return discFilePath(dataDir, discNo, ".held");
+}
+
+QString setAsideHolderPathOf(const QString& titlePath)
+{
+    return titlePath.left(titlePath.lastIndexOf(QLatin1Char('.')) + 1) + QStringLiteral("held");
 }
 
 // ---- Keys and the parse ---------------------------------------------------------------

@@ -32,8 +32,15 @@ constexpr bool isSlotNumber(int n)
 QString titleFilePath(const DataFolder& dataDir, int discNo);     // "DISC12.txt"
 QString setAsideFilePath(const DataFolder& dataDir, int discNo);  // "DISC12.tmp"
 QString stashFilePath(const DataFolder& dataDir, const QByteArray& idText); // "t0b025603._xt"
+// The stash of one disc among those that share the id: sig, 8 hexadecimal digits, tells it
+// by its table of contents ("t0b025603_1a2b3c4d._xt"). Empty sig: the stash of the id alone
+// (as stashes were kept before discs were told apart), whose disc is not known.
+QString stashFilePath(const DataFolder& dataDir, const QByteArray& idText, const QByteArray& sig);
 // The set-aside name beside a title file's path: its extension turned into "tmp".
 QString setAsideFilePathOf(const QString& titlePath);
+// What the slot held when its set-aside file was written ("DISC12.held"), beside it.
+QString setAsideHolderPath(const DataFolder& dataDir, int discNo);
+QString setAsideHolderPathOf(const QString& titlePath);
 
 // ---- Keys ----------------------------------------------------------------------------
 

@@ -364,7 +364,7 @@ bool AllDiscRead::readDisc(int n)
         return false;
     }
     // The disc's text fills only a slot without titles of this disc.
-    if ((kind & 0x80) && !keepsOwnTitles(m_place->folder, id)) {
+    if ((kind & 0x80) && !keepsOwnTitles(m_place->folder, id, discSignature(toc, kind))) {
         const DiscPlace place{m_place->unit, m_place->folder, disc};
         if (isAudioCd(kind))
             m_text.CD_TEXT_load_Not_CDDB_IN_ALL(place, id, minTno, maxTno, uint8_t(kind));
@@ -445,7 +445,7 @@ void AllDiscRead::Web_search_ALL_DISC(const DiscPlace& place, const std::vector<
             if (cd.id.value(1) == 0 || !isAudioCd(cd.kind))
                 continue;
             // A disc with text has its titles from the text; titles of the disc's own are kept.
-            cd.lookUp = !(cd.kind & 0x80) && !keepsOwnTitles(dataDir, cd.id);
+            cd.lookUp = !(cd.kind & 0x80) && !keepsOwnTitles(dataDir, cd.id, discSignature(cd.toc, cd.kind));
             cds.push_back(std::move(cd));
         }
     }

@@ -151,6 +151,16 @@ int CddbLookup::search(const DiscPlace& place, const DiscIdRecord& id, const Toc
     return result;
 }
 
+namespace {
+
+// Only audio CDs are looked up: their tables tell them apart.
+QByteArray lookedUpSignature(const CddbLookupInputs& inputs)
+{
+    return discSignature(inputs.CddbToc, 0x20);
+}
+
+} // namespace
+
 bool CddbLookup::takeRecord(const CddbLookupInputs& inputs, bool inAll, const DiscPlace& place, QString* why)
 {
     const DataFolder& dataDir = place.folder;
@@ -160,11 +170,14 @@ bool CddbLookup::takeRecord(const CddbLookupInputs& inputs, bool inAll, const Di
     const DiscTitleFile record = recordFile(id, inputs.CddbMinTno, inputs.CddbMaxTno);
     if (!titleFileReadsBack(record, titleFileContent(record, NumberForm::Printed), why))
         return false;
-    // The old titles must be safe in the stash before the file is replaced.
-    if (!Stash_DISC_File(dataDir, path, why))
+    // The old titles must be safe in the stash before the file is replaced; once the new
+    // file is in place, older kept titles of this disc from this slot give way to it.
+    const QByteArray sig = lookedUpSignature(inputs);
+    if (!Stash_DISC_File(dataDir, path, id, sig, why))
         return false;
     if (!Write_DISC_File_from_CDDB(dataDir, id, inputs.CddbMinTno, inputs.CddbMaxTno, why))
         return false;
+    supersedeStashes(dataDir, id, sig);
     if (sendDiscFile_ && !(inAll && shared_.TarminalState == TARMINAL_OFFLINE))
         sendDiscFile_(place, path);
     return true;
@@ -178,7 +191,7 @@ bool CddbLookup::storeEditedRecord(const DiscPlace& place, QString* why)
 bool CddbLookup::keepEditedRecord(const DiscPlace& place, QString* kept, QString* why)
 {
     const CddbLookupInputs& in = CddbDiscInputs;
-    return keepInStash(place.folder, discIdTextLower(in.CddbDiscInfo),
+    return keepInStash(place.folder, discIdTextLower(in.CddbDiscInfo), lookedUpSignature(in),
                        recordFileContent(in.CddbDiscInfo, in.CddbMinTno, in.CddbMaxTno), kept, why);
 }
 

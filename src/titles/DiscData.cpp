@@ -1,4 +1,5 @@
 #include "titles/DiscData.h"
+#include "titles/SlotCheck.h"
 
 #include "link/LinkUi.h"
 #include "platform/AtomicFile.h"
@@ -116,7 +117,9 @@ bool Write_DISCDATA(const DataFolder& dataDir, const DiscIdRecord& id, const Toc
                                plainNumber(mediaKind), key("UFILE_", k), plainNumber(userFileByte), key("MTYPE_", k),
                                plainNumber(musicType)});
     DiscDataRewriter once;
-    return (rewriter ? *rewriter : once).replaceBlock(discDataPath(dataDir), k, block, error);
+    // The slot holds a disc again: no longer empty.
+    return (rewriter ? *rewriter : once).replaceBlock(discDataPath(dataDir), k, block, error)
+           && forgetSlotEmpty(dataDir, k, error);
 }
 
 void Get_DISCDATA_Record(const QString& path, DiscIdRecord& id, TocTable& toc, int16_t& minTno, int16_t& maxTno,

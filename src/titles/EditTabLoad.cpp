@@ -202,6 +202,7 @@ bool EditTabLoad::readDiscId(int n, TocTable& toc)
         return false;
     }
     m_model.EditDiscId.value(1) = int16_t(n);
+    m_model.EditDiscSig = discSignature(toc, kind);
     return true;
 }
 
@@ -409,7 +410,9 @@ void EditTabLoad::finish()
     // read; else read now, the file taken as read (nothing runs in between).
     if (!m_model.slotSeen.unchanged(discDataPath(m_place->folder))) {
         m_model.slotSeen.take(discDataPath(m_place->folder));
-        m_model.slotAtLoad = checkSlot(m_place->folder, loaded).found;
+        const SlotHolder holder = slotHolder(m_place->folder, loaded.value(1));
+        m_model.slotAtLoad = holder.state == SlotHolder::State::Disc ? holder.id : DiscIdRecord{};
+        m_model.slotAtLoadSig = holder.sig;
     }
     m_model.finishLoad();
 }

@@ -10,6 +10,7 @@ void EditTabModel::startLoad(int n)
 {
     EditLoadState = 0;
     EditDiscId = DiscIdRecord{};
+    EditDiscSig.clear();
     EditDiscKind = 0;
     EditMinTno = 1;
     EditMaxTno = 1;
@@ -19,6 +20,7 @@ void EditTabModel::startLoad(int n)
     userFileKnown = false;
     musicTypeKnown = false;
     slotAtLoad = DiscIdRecord{};
+    slotAtLoadSig.clear();
     slotSeen.clear();
 }
 

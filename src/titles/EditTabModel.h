@@ -37,6 +37,9 @@ public:
     int16_t EditMinTno = 1;
     int16_t EditMaxTno = 1;
     DiscIdRecord EditDiscId;
+    // What tells the loaded disc from another of its id: its table's signature (empty when
+    // not known, or for a disc told by its id alone).
+    QByteArray EditDiscSig;
     // Edits that were neither saved nor dropped.
     bool TextChanged = false;
 
@@ -60,6 +63,7 @@ public:
     // The id the disc data file gave the slot when the load ended (all 0 for none): for a
     // disc whose id was not read, what the slot must still hold for a save to write it.
     DiscIdRecord slotAtLoad;
+    QByteArray slotAtLoadSig;
     // Where the loaded disc lives: the unit, data folder and slot its load took. Its saves
     // write into that folder and send only to that unit. None before the first load.
     std::optional<DiscPlace> place;

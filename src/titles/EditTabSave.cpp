@@ -50,8 +50,15 @@ bool EditTabSave::stageTitleFile(EditTabModel& model, const QString& path, QStri
     const QByteArray content = titleFileBytes(model);
     // The slot's file may still hold another disc's titles: they go to that disc's stash,
     // to come back when the disc turns up again, before this disc's titles take the slot.
+    const DataFolder dataDir(QFileInfo(path).absolutePath() + QLatin1Char('/'));
     if (*target == path && Check_DISC_File_ID(path, id) == 0
-        && !Stash_DISC_File(QFileInfo(path).absolutePath() + QLatin1Char('/'), path, error))
+        && !Stash_DISC_File(dataDir, path, model.slotAtLoad, model.slotAtLoadSig, error))
+        return false;
+    // A set-aside file remembers what its slot held (the disc of the slot record, or none
+    // the PC knew), so that a later load gives its titles to that disc and to no other.
+    if (*target != path
+        && !writeFileAtomic(setAsideHolderPathOf(path), setAsideHolderContent({model.slotAtLoad, model.slotAtLoadSig}),
+                            error))
         return false;
     return files.stage(*target, content, error);
 }
@@ -59,7 +66,20 @@ bool EditTabSave::stageTitleFile(EditTabModel& model, const QString& path, QStri
 bool EditTabSave::writeTitleFile(EditTabModel& model, const QString& path, QString* target, QString* error)
 {
     FileReplaces files;
-    return stageTitleFile(model, path, target, files, error) && files.replaceNext(error);
+    if (!stageTitleFile(model, path, target, files, error) || !files.replaceNext(error))
+        return false;
+    titleFileInPlace(model, path, *target);
+    return true;
+}
+
+void EditTabSave::titleFileInPlace(const EditTabModel& model, const QString& path, const QString& target)
+{
+    // The disc's newest titles are in its slot: older kept copies of them give way.
+    if (target == path && model.hasDiscId()) {
+        DiscIdRecord written = model.EditDiscId;
+        written.value(1) = model.EditDiscNo;
+        supersedeStashes(DataFolder(QFileInfo(path).absolutePath() + QLatin1Char('/')), written, model.EditDiscSig);
+    }
 }
 
 EditTitles EditTabSave::changerTitles(const EditTabModel& model)
@@ -94,7 +114,7 @@ EditTabSave::Result EditTabSave::save(QString* error)
     // While the disc data file stands as the load's end left it, the slot holds what it held
     // then: the check reads nothing.
     SlotCheck slot;
-    if (m_model.slotSeen.unchanged(discDataPath(m_dataDir))) {
+    if (m_model.slotSeen.unchanged(discDataPath(m_dataDir)) && !slotReportedEmpty(m_dataDir, n)) {
         slot.found = m_model.slotAtLoad;
         slot.holds = std::equal(slot.found.values.begin() + 1, slot.found.values.end(), expected.values.begin() + 1);
     } else {
@@ -103,7 +123,8 @@ EditTabSave::Result EditTabSave::save(QString* error)
     if (!slot.holds) {
         QString kept;
         const QByteArray idText = m_model.hasDiscId() ? discIdTextLower(loaded) : QByteArray();
-        if (!keepInStash(m_dataDir, idText, titleFileBytes(m_model), &kept, error))
+        if (!keepInStash(m_dataDir, idText, m_model.hasDiscId() ? m_model.EditDiscSig : QByteArray(),
+                         titleFileBytes(m_model), &kept, error))
             return Result::FileNotWritten;
         if (error)
             *error = slotChangedMessage(slot, loaded, QStringLiteral("edited"), kept);
@@ -121,6 +142,7 @@ EditTabSave::Result EditTabSave::save(QString* error)
                                                   toCp1252(m_model.pc.discTitle), files);
     if (!files.replaceNext(error))
         return Result::FileNotWritten;
+    titleFileInPlace(m_model, path, target);
     if (titlesWritten)
         titlesWritten(path, target);
     if (!finishDiscFilesUpdate(files, std::move(update), m_ui, error))

@@ -74,6 +74,8 @@ public:
     static EditTitles changerTitles(const EditTabModel& model);
 
 private:
+    static void titleFileInPlace(const EditTabModel& model, const QString& path, const QString& target);
+
     EditTabModel& m_model;
     const DiscPlace m_place;
     const DataFolder& m_dataDir = m_place.folder;

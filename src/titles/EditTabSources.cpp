@@ -7,8 +7,10 @@
 #include "titles/DiscData.h"
 #include "titles/EditTabModel.h"
 #include "titles/PastList.h"
+#include "titles/SlotCheck.h"
 #include "titles/TitleFiles.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace tarvex {
@@ -31,11 +33,53 @@ bool EditTabSources::askForLookup()
     return m_ui.Show_Info_Dialog(messageLines(325, 326), caption, 4) == 6;
 }
 
+const QByteArray& EditTabSources::sig() const
+{
+    return m_model.EditDiscSig;
+}
+
+bool EditTabSources::takeSetAside(int n, bool slotUnknownBefore, bool legacy)
+{
+    const QString setAside = setAsideFilePath(folder(), n);
+    if (!QFileInfo::exists(setAside))
+        return false;
+    const std::optional<SetAsideHolder> holder = readSetAsideHolder(folder(), n);
+    QString error;
+    const bool convert = !holder ? legacy
+                         : holder->disc() ? sameDisc(holder->id, holder->sig, m_model.EditDiscId, sig())
+                                          : slotUnknownBefore;
+    if (convert) {
+        if (!stashOtherDiscTitles(n))
+            return false;
+        if (!Convert_DISC_File(folder(), setAside, m_model.EditDiscId, sig(), m_model.EditMinTno, m_model.EditMaxTno,
+                               &error))
+            showFileError(error);
+        return QFileInfo::exists(titleFilePath(folder(), n)) && !QFileInfo::exists(setAside);
+    }
+    if (!holder)
+        return false;
+    // The slot has held another disc, or been reported empty, since the titles were set
+    // aside: they stay their disc's, and this disc keeps its own.
+    QString kept;
+    if (!keepSetAside(folder(), n, *holder, &kept, &error)) {
+        showFileError(error);
+        return false;
+    }
+    if (!holder->disc())
+        m_ui.Show_Info_Dialog(
+            QStringLiteral("The titles saved for slot %1 while its disc was not known were not given to this disc: "
+                           "the slot has held another disc, or none, since.\rThey are kept in the file %2.")
+                .arg(n)
+                .arg(QDir::toNativeSeparators(QFileInfo(kept).absoluteFilePath())),
+            messageText(396), 0);
+    return false;
+}
+
 bool EditTabSources::forThePlayersDisc(int n, const TocTable& toc, int userFile, int musicType)
 {
     int16_t result = 255;
     QString error;
-    if (Restore_DISC_File(folder(), m_model.EditDiscId, &error) == 0) {
+    if (Restore_DISC_File(folder(), m_model.EditDiscId, sig(), &error) == 0) {
         result = 0;
     } else {
         showFileError(error);
@@ -52,20 +96,25 @@ bool EditTabSources::forThePlayersDisc(int n, const TocTable& toc, int userFile,
 
 bool EditTabSources::forAReload(int n, const TocTable& toc, int userFile, int musicType)
 {
-    writeDiscData(toc, userFile, musicType);
     const QString path = titleFilePath(folder(), n);
     const QString setAside = setAsideFilePath(folder(), n);
+    // What the slot held before this reload records the disc: a set-aside file of a disc
+    // without an id is this disc's only while the slot was still unknown.
+    const bool unknownBefore =
+        QFileInfo::exists(setAside) && slotHolder(folder(), n).state == SlotHolder::State::Unknown;
+    writeDiscData(toc, userFile, musicType);
     QString error;
-    if (Restore_DISC_File(folder(), m_model.EditDiscId, &error) == 0)
+    if (Restore_DISC_File(folder(), m_model.EditDiscId, sig(), &error) == 0)
         return true;
     showFileError(error);
     // Nothing is written over another disc's titles that could not be stashed.
     if (!stashOtherDiscTitles(n))
         return false;
     if (QFileInfo::exists(setAside)) {
-        if (!Convert_DISC_File(folder(), setAside, m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno, &error))
-            showFileError(error);
-        return QFileInfo::exists(path);
+        if (takeSetAside(n, unknownBefore, true))
+            return true;
+        if (QFileInfo::exists(setAside))
+            return QFileInfo::exists(path);
     }
     const bool matching = Check_DISC_File_ID(path, m_model.EditDiscId) == 5;
     return textOrLookup(toc, matching ? 0 : 255, true) != 255;
@@ -98,7 +147,7 @@ bool EditTabSources::stashOtherDiscTitles(int n)
     if (!holdsOtherDiscTitles(path, m_model.EditDiscId))
         return true;
     QString error;
-    if (Stash_DISC_File(folder(), path, &error))
+    if (Stash_DISC_File(folder(), path, m_model.slotAtLoad, m_model.slotAtLoadSig, &error))
         return true;
     showFileError(error);
     return false;
@@ -125,6 +174,8 @@ bool EditTabSources::fromDiscData(int n, TocTable& toc)
     Get_DISCDATA_Record(m_model.slotSeen.block(n), m_model.EditDiscId, toc, m_model.EditMinTno, m_model.EditMaxTno,
                         m_model.EditDiscKind);
     m_model.slotAtLoad = m_model.EditDiscId.value(1) != 0 ? m_model.EditDiscId : DiscIdRecord{};
+    m_model.EditDiscSig = m_model.EditDiscId.value(1) != 0 ? discSignature(toc, m_model.EditDiscKind) : QByteArray();
+    m_model.slotAtLoadSig = m_model.EditDiscSig;
     if (m_model.EditDiscId.value(1) == 0) {
         m_ui.Show_Info_Dialog(messageLines(397, 398), messageText(396), 0);
         return false;
@@ -134,9 +185,13 @@ bool EditTabSources::fromDiscData(int n, TocTable& toc)
     const QString setAside = setAsideFilePath(folder(), n);
     QString error;
     const bool audioLookup = isAudioCd(m_model.EditDiscKind) && m_settings.NoWebSearch == 0;
-    // Titles kept in the stash for this disc are newer than any title file of it: they
-    // come back first, whatever the slot's file holds.
-    if (Restore_DISC_File(folder(), m_model.EditDiscId, &error) == 0)
+    // Titles set aside for this disc (saved while its id was not read) are newer than its
+    // title file; set aside for another disc, they go to that disc.
+    if (takeSetAside(n, false, false))
+        return true;
+    // Titles kept in the stash for this disc come back; over the slot's own title file of
+    // this disc only when they are edits kept from this slot after it.
+    if (Restore_DISC_File(folder(), m_model.EditDiscId, sig(), &error) == 0)
         return true;
     showFileError(error);
     error.clear();
@@ -150,7 +205,7 @@ bool EditTabSources::fromDiscData(int n, TocTable& toc)
             const bool stashed = stashOtherDiscTitles(n);
             if (stashed && audioLookup && (m_settings.AlwaysWebSearch == 1 || askForLookup())) {
                 error.clear();
-                if (Stash_DISC_File(folder(), path, &error)) {
+                if (Stash_DISC_File(folder(), path, m_model.EditDiscId, sig(), &error)) {
                     look(toc);
                     writeDiscData(toc, 0, 0);
                 } else {
@@ -159,8 +214,7 @@ bool EditTabSources::fromDiscData(int n, TocTable& toc)
             }
         }
     } else if (QFileInfo::exists(setAside)) {
-        if (!Convert_DISC_File(folder(), setAside, m_model.EditDiscId, m_model.EditMinTno, m_model.EditMaxTno, &error))
-            showFileError(error);
+        takeSetAside(n, false, true);
     } else {
         if (Check_Past_List(folder(), m_model.EditDiscId) != 255) {
             m_ui.Show_Info_Dialog(messageLines(399, 400), messageText(393), 64);

@@ -56,6 +56,12 @@ public:
     // neither a source nor a save writes over it and it is never shown as this disc's.
     // False, the reason shown, when it stays.
     bool stashOtherDiscTitles(int n);
+    // The slot's set-aside file: turned into the slot's title file while the slot still
+    // holds the disc it was written for (the loaded one, or for a disc without an id a slot
+    // that was `before` the load still unknown); else kept for its own disc, a box naming a
+    // kept file. A set-aside file written before they remembered their slot is converted
+    // only when `legacy` allows (no title file in the slot). True when converted.
+    bool takeSetAside(int n, bool slotUnknownBefore, bool legacy);
     void writeDiscData(const TocTable& toc, int userFile, int musicType);
     void showFileError(const QString& error);
 
@@ -66,6 +72,7 @@ private:
     // The running load's place: its files are read and written in its folder.
     const std::optional<DiscPlace>& m_place;
     const DataFolder& folder() const { return m_place->folder; }
+    const QByteArray& sig() const;
     const ConfigSettings& m_settings;
     LinkUi& m_ui;
 };

@@ -4,9 +4,13 @@
 #include "platform/LineFile.h"
 #include "store/DataFiles.h"
 #include "store/DiscDataFile.h"
+#include "platform/FileError.h"
 #include "titles/DiscData.h"
+#include "titles/DiscId.h"
+#include "titles/TitleFiles.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <QFileInfo>
@@ -30,6 +34,89 @@ bool sameId(const DiscIdRecord& a, const DiscIdRecord& b)
 }
 
 } // namespace
+
+namespace {
+
+// The numbers the changer reported empty since a disc was last recorded in them: their
+// numbers, one a line, in "emptyslots.txt" of the data folder.
+QString emptySlotsPath(const DataFolder& dataDir)
+{
+    return dataDir + QStringLiteral("emptyslots.txt");
+}
+
+std::vector<int> emptySlots(const DataFolder& dataDir)
+{
+    std::vector<int> numbers;
+    const auto lines = readLines(emptySlotsPath(dataDir), nullptr, 64);
+    if (!lines)
+        return numbers;
+    for (const QByteArray& line : *lines) {
+        if (const auto n = parseNumber(line); n && isSlotNumber(*n))
+            numbers.push_back(*n);
+    }
+    return numbers;
+}
+
+bool writeEmptySlots(const DataFolder& dataDir, std::vector<int> numbers, QString* error)
+{
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    if (numbers.empty()) {
+        QFile file(emptySlotsPath(dataDir));
+        if (file.exists() && !file.remove()) {
+            setFileError(error, "Cannot delete", file.fileName(), file.errorString());
+            return false;
+        }
+        return true;
+    }
+    LineWriter out;
+    for (int n : numbers)
+        out.line(plainNumber(n));
+    return writeFileAtomic(emptySlotsPath(dataDir), out.content(), error);
+}
+
+} // namespace
+
+bool slotReportedEmpty(const DataFolder& dataDir, int n)
+{
+    const std::vector<int> numbers = emptySlots(dataDir);
+    return std::find(numbers.begin(), numbers.end(), n) != numbers.end();
+}
+
+bool forgetSlotEmpty(const DataFolder& dataDir, int n, QString* error)
+{
+    if (!QFileInfo::exists(emptySlotsPath(dataDir)))
+        return true;
+    std::vector<int> numbers = emptySlots(dataDir);
+    const auto at = std::find(numbers.begin(), numbers.end(), n);
+    if (at == numbers.end())
+        return true;
+    numbers.erase(at);
+    return writeEmptySlots(dataDir, std::move(numbers), error);
+}
+
+SlotHolder slotHolder(const DataFolder& dataDir, int n)
+{
+    SlotHolder holder;
+    if (slotReportedEmpty(dataDir, n)) {
+        holder.state = SlotHolder::State::Empty;
+        return holder;
+    }
+    const QString path = discDataPath(dataDir);
+    if (!QFileInfo::exists(path))
+        return holder;
+    holder.id.value(1) = int16_t(n);
+    TocTable toc;
+    int16_t minTno = 1, maxTno = 1, kind = 0;
+    Get_DISCDATA_Record(path, holder.id, toc, minTno, maxTno, kind);
+    if (holder.id.value(1) == 0) {
+        holder.id = DiscIdRecord{};
+        return holder;
+    }
+    holder.state = SlotHolder::State::Disc;
+    holder.sig = discSignature(toc, kind);
+    return holder;
+}
 
 DiscIdRecord slotRecord(const DataFolder& dataDir, int n)
 {
@@ -57,8 +144,18 @@ bool recordSlotDisc(const DataFolder& dataDir, const DiscIdRecord& id, const Toc
 
 bool recordSlotsEmpty(const DataFolder& dataDir, const std::vector<int>& discs, QString* error)
 {
+    if (discs.empty())
+        return true;
+    std::vector<int> empty = emptySlots(dataDir);
+    const size_t before = empty.size();
+    for (int n : discs) {
+        if (isSlotNumber(n) && std::find(empty.begin(), empty.end(), n) == empty.end())
+            empty.push_back(n);
+    }
+    if (empty.size() != before && !writeEmptySlots(dataDir, std::move(empty), error))
+        return false;
     const QString path = discDataPath(dataDir);
-    if (discs.empty() || !QFileInfo::exists(path))
+    if (!QFileInfo::exists(path))
         return true;
     // Read as every reader of the file reads it, so a block whose keys an editor cased
     // otherwise is found and removed too.
@@ -80,8 +177,9 @@ bool recordSlotsEmpty(const DataFolder& dataDir, const std::vector<int>& discs, 
 SlotCheck checkSlot(const DataFolder& dataDir, const DiscIdRecord& disc)
 {
     SlotCheck check;
-    check.found = slotRecord(dataDir, disc.value(1));
-    check.holds = sameId(check.found, disc);
+    check.empty = slotReportedEmpty(dataDir, disc.value(1));
+    check.found = check.empty ? DiscIdRecord{} : slotRecord(dataDir, disc.value(1));
+    check.holds = !check.empty && sameId(check.found, disc);
     return check;
 }
 
@@ -89,7 +187,8 @@ QString slotChangedMessage(const SlotCheck& check, const DiscIdRecord& disc, con
                            const QString& keptPath)
 {
     const int n = disc.value(1);
-    const QString now = check.found.value(1) != 0
+    const QString now = check.empty ? QStringLiteral("no disc (the changer reported it empty)")
+                        : check.found.value(1) != 0
                             ? QStringLiteral("disc %1").arg(QString::fromLatin1(discIdTextLower(check.found)))
                             : QStringLiteral("no disc the PC knows");
     const QString was = hasId(disc) ? QStringLiteral("disc %1").arg(QString::fromLatin1(discIdTextLower(disc)))

@@ -17,22 +17,40 @@ namespace tarvex {
 
 // The disc slot n holds: values 2 to 5 its id with value 1 = n, all 0 for none.
 DiscIdRecord slotRecord(const DataFolder& dataDir, int n);
+
+// What slot n holds, as the PC last learned it: a disc (its id with value 1 = n and the
+// signature of its table, empty for a disc told by its id alone), no disc the PC knows (no
+// block: a disc whose id was never read), or nothing at all (the changer reported the slot
+// empty since a disc was last recorded there). An empty slot is not a disc without an id.
+struct SlotHolder {
+    enum class State { Unknown, Empty, Disc } state = State::Unknown;
+    DiscIdRecord id;
+    QByteArray sig;
+};
+SlotHolder slotHolder(const DataFolder& dataDir, int n);
+// Whether the changer reported slot n empty since a disc was last recorded there.
+bool slotReportedEmpty(const DataFolder& dataDir, int n);
+// A disc was recorded in slot n: it is no longer empty. False, with *error, when the record
+// of empty slots could not be rewritten.
+[[nodiscard]] bool forgetSlotEmpty(const DataFolder& dataDir, int n, QString* error = nullptr);
 // The slot of id.value(1) holds that disc: its block is written when the record names
 // another disc or none (a block of the same disc keeps its saved values). False, with
 // *error, when the file could not be written.
 [[nodiscard]] bool recordSlotDisc(const DataFolder& dataDir, const DiscIdRecord& id, const TocTable& toc, int minTno,
                                   int maxTno, int mediaKind, QString* error = nullptr);
 // The slots hold no disc: their blocks are removed (one rewrite, none when no block names
-// them). False, with *error, when the file could not be written.
+// them) and they are recorded empty. False, with *error, when a file could not be written.
 [[nodiscard]] bool recordSlotsEmpty(const DataFolder& dataDir, const std::vector<int>& discs, QString* error = nullptr);
 
 // Whether slot disc.value(1) still holds `disc`: the record gives the slot the disc's id
 // (values 2 to 5), or, for a disc without an id, none. A slot whose disc is not known is
-// not known to hold it. `found` is what the slot holds: its id with value 1 the slot, all 0
-// for none.
+// not known to hold it, and a slot reported empty holds no disc, with an id or without.
+// `found` is what the slot holds: its id with value 1 the slot, all 0 for none; `empty`
+// whether it was reported empty.
 struct SlotCheck {
     bool holds = false;
     DiscIdRecord found;
+    bool empty = false;
 };
 SlotCheck checkSlot(const DataFolder& dataDir, const DiscIdRecord& disc);
 

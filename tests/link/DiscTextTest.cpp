@@ -38,7 +38,7 @@ struct TextRig : ReadRig {
         dvd.discText = {"Film", {{1, "Main"}, {2, "Extras"}}, "Studio", 0};
         db().slot(13) = dvd;
         db().discTextReads = 1;
-        text.Stash_DISC_File = [this](const QString& path) {
+        text.Stash_DISC_File = [this](const DiscPlace&, const QString& path, const DiscIdRecord&) {
             stashed << fileContent(path);
             return stashWorks && QFile::remove(path);
         };

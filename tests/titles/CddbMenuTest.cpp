@@ -135,7 +135,8 @@ TEST_F(SubmitRig, ASubmissionWritesTheEditedTitlesWithoutLookingTheDiscUpAgain)
     EXPECT_EQ(get("DISC12.txt"),
               crlf({"DISC ID =", "0b025603", "DISC NO =", "12", "MIN TNO =", " 1 ", "MAX TNO =", " 2 ", "Disc Title =",
                     "Edited", "Track Title =", "One", "Second", "Artist =", ""}));
-    EXPECT_EQ(get("t0b025603._xt"), written);
+    // The looked-up titles were this slot's: the newer submitted ones supersede them.
+    EXPECT_TRUE(QDir(dataDir).entryList({"t*._xt"}).isEmpty());
 }
 
 TEST_F(SubmitRig, AFailedSubmissionSaysSoAndChangesNothing)

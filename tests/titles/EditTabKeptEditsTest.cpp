@@ -29,7 +29,7 @@ struct KeptRig {
         a = rig.idOfSlot(kSlot);
     }
     EditTabModel& model() { return rig.tab().model(); }
-    QByteArray stashOfA() const { return rig.read("t" + discIdTextLower(a) + "._xt"); }
+    QByteArray stashOfA() const { return rig.stashOf(a); }
     // Disc A in the player, loaded from its title file.
     void load()
     {
@@ -97,7 +97,7 @@ TEST(KeptEdits, NoLoadReloadOrPresentationReplacesOrHidesThem)
     ASSERT_TRUE(rig.chooseDisc(kSlot));
     EXPECT_EQ(t.model().EditDiscId, t.a);
     EXPECT_EQ(rig.tab().TxtDTitle1()->text(), "Edited A");
-    EXPECT_FALSE(QFile::exists(rig.dataFile("t" + discIdTextLower(t.a) + "._xt")));
+    EXPECT_TRUE(rig.stashesOf(t.a).isEmpty());
 }
 
 // The disc in the player loaded without a disc data file: a title file of its own in the

@@ -172,7 +172,7 @@ TEST_F(EditTabLoadTest, TheSourceTableRoadByRoad)
          [&] {
              EXPECT_EQ(rig.read("DISC12.txt"),
                        crlf({"DISC ID =", idText.constData(), "DISC NO =", "12", "MIN TNO =", "1", "MAX TNO =", "3",
-                             "Disc Title =", "Set aside", "Track Title =", "a1", "Artist =", "Aside"}));
+                             "Disc Title =", "Set aside", "Track Title =", "a1", "", "", "Artist =", "Aside"}));
              EXPECT_FALSE(QFile::exists(rig.dataFile("DISC12.tmp")));
          }},
         {"no title file, a stash", [&] {

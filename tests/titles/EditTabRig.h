@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -177,6 +178,18 @@ struct EditTabRig : ProgramRig {
     }
 
     QString dataFile(const QString& name) const { return shared.DataDir + name; }
+    // The stash files of disc id: its own (told by its table) and its id's.
+    QStringList stashesOf(const DiscIdRecord& id) const
+    {
+        return QDir(shared.DataDir).entryList({"t" + QString::fromLatin1(discIdTextLower(id)) + "*._xt"});
+    }
+    // The content of the stash a restore of the disc takes first, its own before its id's
+    // ("<missing>" without one).
+    QByteArray stashOf(const DiscIdRecord& id) const
+    {
+        const QStringList files = stashesOf(id);
+        return files.isEmpty() ? QByteArray("<missing>") : read(files.back());
+    }
     QByteArray read(const QString& name) const
     {
         QFile f(dataFile(name));

@@ -256,7 +256,7 @@ TEST(EditTabSlot, NoSaveRoadWritesASlotThatHoldsAnotherDiscAndTheEditsComeBackWi
             } else {
                 EXPECT_TRUE(after == before);
             }
-            const QString now = empty ? QStringLiteral("Slot 12 now holds no disc the PC knows")
+            const QString now = empty ? QStringLiteral("Slot 12 now holds no disc (the changer reported it empty)")
                                       : QStringLiteral("Slot 12 now holds disc ") + discIdTextLower(r.idOfSlot(kSlot));
             EXPECT_EQ(r.boxes.filter(now).size(), 1) << r.boxes.join('|').toStdString();
 
@@ -298,7 +298,7 @@ TEST(EditTabSlot, SubmitChangesForADiscWhoseSlotHoldsAnotherChangesNothingThere)
     EXPECT_EQ(rig.boxes[0], "Disc Was Sent");
     EXPECT_TRUE(rig.boxes[1].startsWith("Slot 12 now holds disc " + discIdTextLower(rig.idOfSlot(kSlot))));
     // The titles sent wait in the stash under their disc's id.
-    EXPECT_TRUE(rig.read("t" + discIdTextLower(id) + "._xt").contains("Sent"));
+    EXPECT_TRUE(rig.stashOf(id).contains("Sent"));
 }
 
 TEST(EditTabSlot, AUserFileByteOrMusicTypeNotReadIsNeitherSentNorWritten)

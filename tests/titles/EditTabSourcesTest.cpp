@@ -71,7 +71,7 @@ TEST_F(EditTabSourcesTest, EachArrangementOfFilesGivesItsSource)
              put("DISC12.tmp", titleFile("00000000", 12, "Set aside", {"a1"}, "Aside"));
          },
          crlf({"DISC ID =", idText.constData(), "DISC NO =", "12", "MIN TNO =", "1", "MAX TNO =", "2",
-               "Disc Title =", "Set aside", "Track Title =", "a1", "Artist =", "Aside"}),
+               "Disc Title =", "Set aside", "Track Title =", "a1", "", "Artist =", "Aside"}),
          false, 0, {}},
         {"nothing, looked up before", [&](ConfigSettings& c) {
              ASSERT_TRUE(Add_Past_List(dataDir, id));
