@@ -1,0 +1,255 @@
+// A disc's newest titles win wherever they are kept, kept titles come back only to their own
+// disc, and titles set aside in a slot go to the disc that slot held when they were written.
+
+#include "titles/EditTabRig.h"
+
+#include "link/Shared.h"
+#include "panel/LoadedDiscPresentation.h"
+#include "titles/AllDiscRead.h"
+#include "titles/AllReadPanel.h"
+#include "titles/EditTabModel.h"
+#include "titles/SlotCheck.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+namespace {
+
+constexpr int kSlot = 12;
+
+struct KeptRig {
+    KeptRig() { rig.changer.model.database.slot(kSlot) = memoryCd(); }
+
+    EditTabModel& model() { return rig.tab().model(); }
+    // Another disc (or none) put into slot n by hand; the program has the changer's report.
+    void swap(int n, const sim::Slot& disc)
+    {
+        rig.changer.model.swapDisc(n, disc);
+        rig.changer.peer.sendStatusReport();
+        const int media = rig.changer.model.media;
+        ASSERT_TRUE(rig.runUntil([&] { return rig.shared.status.DiscKind == media; }, 60 * 1000));
+    }
+    // The disc in slot n reported in the player and presented on the Control tab; the
+    // lookup question, if any, answered No.
+    void present(int n)
+    {
+        ASSERT_TRUE(rig.inPlayer(n));
+        const int media = rig.changer.model.media;
+        ASSERT_TRUE(rig.runUntil([&] { return rig.shared.status.DiscKind == media; }, 60 * 1000));
+        rig.answers = {"NO"};
+        rig.panels->presentation().Show_Loaded_Disc();
+    }
+    // RELOAD of the disc in the player, with these answers to the boxes.
+    void reload(std::deque<QString> answers)
+    {
+        rig.shared.status.ChangerMode = 1;
+        rig.tab().reloadButton()->setEnabled(true);
+        rig.answers = std::move(answers);
+        rig.tab().reloadButton()->click();
+        rig.shared.status.ChangerMode = 2;
+    }
+    void save(const QString& title)
+    {
+        rig.type(rig.tab().TxtDTitle1(), title);
+        ASSERT_TRUE(model().TextChanged);
+        rig.answers = {"YES", "OK"};
+        rig.tab().saveButton()->click();
+    }
+    QString pcTitle() { return rig.tab().TxtDTitle1()->text(); }
+
+    EditTabRig rig;
+};
+
+enum class NewTitles { Lookup, Submission, DiscText };
+
+// The titles of slot 12's disc replaced on the tab's roads (RELOAD with a lookup, Submit
+// Changes, RELOAD reading the disc's text), then saved; the disc moves to slot 30 and is
+// presented there, slot 12 gets another disc, and the disc is loaded in slot 30: the
+// titles the user saved come back, never the older ones kept before them.
+TEST(NewestTitles, SavedTitlesComeBackInTheDiscsNextSlot)
+{
+    for (const NewTitles road : {NewTitles::Lookup, NewTitles::Submission, NewTitles::DiscText}) {
+        SCOPED_TRACE(int(road));
+        KeptRig t;
+        EditTabRig& rig = t.rig;
+        ASSERT_TRUE(rig.started);
+        sim::Slot a = memoryCd();
+        if (road == NewTitles::DiscText) {
+            a.media = 0xA0;
+            a.discText = {"Text Title", {{1, "T1"}, {2, "T2"}, {3, "T3"}}, "Text Artist", 0};
+        }
+        rig.changer.model.database.slot(kSlot) = a;
+        const DiscIdRecord id = rig.idOfSlot(kSlot);
+        ASSERT_TRUE(rig.knownDisc(kSlot, 3));
+        ASSERT_TRUE(rig.inPlayer(kSlot));
+        ASSERT_TRUE(rig.chooseDisc(kSlot));
+        ASSERT_EQ(t.pcTitle(), "PC Title");
+
+        switch (road) {
+        case NewTitles::Lookup:
+            rig.config.settings.AlwaysWebSearch = 1;
+            rig.cddb.answer.status = CddbQueryAnswer::OneMatch;
+            rig.cddb.answer.match = cddbRecordForToc(Make_TOC_String(id, rig.tocOfSlot(kSlot), 1, 3));
+            rig.cddb.answer.match.category = "rock";
+            rig.cddb.answer.match.title = "Found";
+            rig.cddb.answer.match.trackTitles = {"f1", "f2", "f3"};
+            t.reload({"OK", "OK"});
+            break;
+        case NewTitles::Submission:
+            rig.submitChanges(id, "Sent", {"s1", "s2", "s3"});
+            break;
+        case NewTitles::DiscText:
+            // The one read on RELOAD gets the text; later ones get none.
+            rig.changer.model.database.discTextReads = 1;
+            t.reload({"OK", "OK"});
+            break;
+        }
+        ASSERT_FALSE(rig.read("DISC12.txt").contains("PC Title")) << rig.boxes.join('|').toStdString();
+        t.save("Saved A");
+        ASSERT_TRUE(rig.read("DISC12.txt").contains("Saved A"));
+        // The titles the save replaced are no longer kept anywhere to come back.
+        EXPECT_TRUE(rig.stashesOf(id).isEmpty()) << rig.stashesOf(id).join(' ').toStdString();
+
+        // The disc moves to slot 30 and is presented there (nothing new for it: the lookup
+        // declined, its text not read).
+        rig.changer.model.database.slot(30) = sim::Slot{};
+        t.swap(kSlot, sim::Slot{});
+        t.swap(30, a);
+        t.present(30);
+        // Slot 12 gets another disc, presented and loaded on the Edit tab.
+        t.swap(kSlot, sim::Slot::audioCd(2, "Memory B"));
+        t.present(kSlot);
+        rig.answers = {"NO", "NO"};
+        rig.loadDisc("12");
+        ASSERT_NE(t.model().EditDiscId, id);
+        EXPECT_NE(t.pcTitle(), "Saved A");
+
+        // The disc loaded in slot 30 shows what the user saved.
+        rig.answers = {"NO", "NO", "OK"};
+        rig.loadDisc("30");
+        ASSERT_EQ(t.model().EditDiscNo, 30);
+        EXPECT_EQ(t.pcTitle(), "Saved A") << rig.boxes.join('|').toStdString();
+        EXPECT_TRUE(rig.read("DISC30.txt").contains("Saved A"));
+    }
+}
+
+// A failed RELOAD of disc A, titles typed and saved (set aside: no id was read); disc B put
+// into the slot: neither B's RELOAD nor two loads give B the set-aside titles, and they come
+// back when A is loaded.
+TEST(SetAsideTitles, GoToTheDiscTheSlotHeldAndNoOther)
+{
+    for (const bool reloadB : {true, false}) {
+        SCOPED_TRACE(reloadB ? "B reloaded" : "B loaded twice");
+        KeptRig t;
+        EditTabRig& rig = t.rig;
+        ASSERT_TRUE(rig.started);
+        const sim::Slot a = memoryCd();
+        const DiscIdRecord idA = rig.idOfSlot(kSlot);
+        ASSERT_TRUE(rig.knownDisc(kSlot, 3));
+        ASSERT_TRUE(rig.inPlayer(kSlot));
+        ASSERT_TRUE(rig.chooseDisc(kSlot));
+
+        // The reload fails: the changer reports the disc not ready and never gets it ready.
+        const int delay = rig.changer.model.loadDelayMs;
+        rig.changer.model.access = 0;
+        rig.changer.model.loadDelayMs = -1;
+        rig.changer.peer.sendStatusReport();
+        ASSERT_TRUE(rig.runUntil([&] { return rig.shared.status.DiscReady == 0; }, 10000));
+        t.reload({});
+        ASSERT_FALSE(t.model().hasDiscId());
+        ASSERT_EQ(t.model().EditLoadState, 255);
+        rig.changer.model.loadDelayMs = delay;
+        t.save("Typed for A");
+        ASSERT_TRUE(rig.read("DISC12.tmp").contains("Typed for A")) << rig.boxes.join('|').toStdString();
+
+        sim::Slot b = sim::Slot::audioCd(2, "Memory B");
+        b.media = 0xA0;
+        b.discText = {"B's Text", {{1, "b1"}, {2, "b2"}}, "B Artist", 0};
+        rig.changer.model.database.discTextReads = std::numeric_limits<int>::max();
+        t.swap(kSlot, b);
+        const DiscIdRecord idB = rig.idOfSlot(kSlot);
+        if (reloadB) {
+            ASSERT_TRUE(rig.inPlayer(kSlot));
+            rig.tab().cmbTextDno()->setEditText("12");
+            t.reload({"OK", "OK"});
+            ASSERT_EQ(t.model().EditDiscId, idB);
+            EXPECT_EQ(t.pcTitle(), "B's Text") << rig.boxes.join('|').toStdString();
+        } else {
+            t.present(kSlot);
+            for (int i = 0; i < 2; ++i) {
+                rig.answers = {"NO", "NO", "OK"};
+                rig.loadDisc("12");
+                ASSERT_EQ(t.model().EditDiscId, idB);
+                EXPECT_EQ(t.pcTitle(), "B's Text") << rig.boxes.join('|').toStdString();
+            }
+        }
+        EXPECT_FALSE(rig.read("DISC12.txt").contains("Typed for A"));
+        EXPECT_FALSE(QFile::exists(rig.dataFile("DISC12.tmp")));
+        EXPECT_TRUE(rig.stashOf(idA).contains("Typed for A"));
+
+        // A in slot 40, presented and loaded: its typed titles.
+        rig.changer.model.database.slot(40) = sim::Slot{};
+        t.swap(40, a);
+        t.present(40);
+        rig.answers = {"NO", "NO", "OK"};
+        rig.loadDisc("40");
+        ASSERT_EQ(t.model().EditDiscId.value(1), 40);
+        EXPECT_EQ(t.pcTitle(), "Typed for A") << rig.boxes.join('|').toStdString();
+    }
+}
+
+// A disc loaded without an id whose slot the changer then reports empty: SAVE is refused
+// with its box like one into a slot that holds another disc, and the next disc in the slot
+// keeps its own titles.
+TEST(SetAsideTitles, NoSaveIntoASlotReportedEmpty)
+{
+    KeptRig t;
+    EditTabRig& rig = t.rig;
+    ASSERT_TRUE(rig.started);
+    // A disc data file without a block for slot 12: the load knows no id.
+    ASSERT_TRUE(rig.knownDisc(13, 1));
+    rig.changer.model.database.slot(13) = sim::Slot::audioCd(1, "Memory 13");
+    rig.answers = {"OK"};
+    rig.loadDisc("12");
+    ASSERT_FALSE(t.model().hasDiscId());
+    rig.type(rig.tab().TxtDTitle1(), "Typed without id");
+
+    // The changer reports slot 12 in the player, ready and without media.
+    rig.changer.model.database.slot(kSlot) = sim::Slot{};
+    rig.changer.model.setCurrentDisc(kSlot);
+    rig.changer.model.media = 0;
+    rig.changer.model.access = 1;
+    rig.changer.peer.sendStatusReport();
+    const ChangerStatus& s = rig.shared.status;
+    ASSERT_TRUE(rig.runUntil([&] { return s.CurDiscNo == kSlot && s.DiscKind == 0 && s.DiscReady == 1; }, 60 * 1000));
+    rig.panels->presentation().Show_Loaded_Disc();
+    ASSERT_TRUE(slotHolder(rig.shared.DataDir, kSlot).state == SlotHolder::State::Empty);
+
+    rig.boxes.clear();
+    rig.answers = {"YES", "OK"};
+    rig.tab().saveButton()->click();
+    ASSERT_EQ(rig.boxes.filter("Slot 12 now holds no disc (the changer reported it empty)").size(), 1)
+        << rig.boxes.join('|').toStdString();
+    EXPECT_FALSE(QFile::exists(rig.dataFile("DISC12.tmp")));
+    EXPECT_FALSE(QFile::exists(rig.dataFile("DISC12.txt")));
+    const QStringList kept = QDir(rig.shared.DataDir).entryList({"tnoid*._xt"});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(rig.read(kept[0]).contains("Typed without id"));
+
+    // The next disc in the slot, with text of its own: its own titles.
+    sim::Slot b = sim::Slot::audioCd(2, "Memory B");
+    b.media = 0xA0;
+    b.discText = {"B's Text", {{1, "b1"}, {2, "b2"}}, "B Artist", 0};
+    rig.changer.model.database.discTextReads = std::numeric_limits<int>::max();
+    t.swap(kSlot, b);
+    t.present(kSlot);
+    EXPECT_FALSE(slotReportedEmpty(rig.shared.DataDir, kSlot));
+    rig.answers = {"NO", "NO", "OK"};
+    rig.loadDisc("12");
+    EXPECT_EQ(t.pcTitle(), "B's Text") << rig.boxes.join('|').toStdString();
+}
+
+} // namespace
