@@ -136,8 +136,10 @@ DiscIdRecord slotRecord(const DataFolder& dataDir, int n)
 bool recordSlotDisc(const DataFolder& dataDir, const DiscIdRecord& id, const TocTable& toc, int minTno, int maxTno,
                     int mediaKind, QString* error)
 {
-    const DiscIdRecord now = slotRecord(dataDir, id.value(1));
-    if (now.value(1) != 0 && sameId(now, id))
+    // A block of the same disc (its id and table) keeps the user-file byte and music type
+    // saved into it.
+    const SlotHolder now = slotHolder(dataDir, id.value(1));
+    if (now.state == SlotHolder::State::Disc && sameDisc(now.id, now.sig, id, discSignature(toc, mediaKind)))
         return true;
     return Write_DISCDATA(dataDir, id, toc, minTno, maxTno, 0, 0, mediaKind, error);
 }

@@ -34,7 +34,8 @@ bool slotReportedEmpty(const DataFolder& dataDir, int n);
 // of empty slots could not be rewritten.
 [[nodiscard]] bool forgetSlotEmpty(const DataFolder& dataDir, int n, QString* error = nullptr);
 // The slot of id.value(1) holds that disc: its block is written when the record names
-// another disc or none (a block of the same disc keeps its saved values). False, with
+// another disc (another id, or the same id with another table) or none; a block of the same
+// disc keeps its saved values. False, with
 // *error, when the file could not be written.
 [[nodiscard]] bool recordSlotDisc(const DataFolder& dataDir, const DiscIdRecord& id, const TocTable& toc, int minTno,
                                   int maxTno, int mediaKind, QString* error = nullptr);

@@ -7,6 +7,9 @@
 #include "support/ProgramRig.h"
 #include "platform/Messages.h"
 #include "frame/CddbDialogs.h"
+#include "platform/Codec.h"
+#include "titles/AllDiscRead.h"
+#include "titles/AllReadPanel.h"
 #include "titles/CddbLookup.h"
 #include "titles/CddbMenu.h"
 #include "titles/DiscData.h"
@@ -28,6 +31,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <deque>
 
 namespace tarvex::test {
@@ -108,6 +112,37 @@ struct EditTabRig : ProgramRig {
             }
         }
         return false;
+    }
+    // Another disc (or none) put into slot n by hand; the program has the changer's report.
+    bool swapDisc(int n, const sim::Slot& disc)
+    {
+        changer.model.swapDisc(n, disc);
+        changer.peer.sendStatusReport();
+        const int media = changer.model.media;
+        return runUntil([&] { return shared.status.DiscKind == media; }, 60 * 1000);
+    }
+    // A Read ALL DISCS run of these discs, ticked in its panel; false when one has no item or
+    // the run does not end.
+    bool readAllDiscs(std::initializer_list<int> discs)
+    {
+        AllDiscRead& run = panels->allDiscRead();
+        run.mnuAllRead_Click();
+        run.cmdAllClear_Click();
+        QListWidget* list = run.picAllRead()->lstAllRead;
+        size_t ticked = 0;
+        for (int i = 0; i < list->count(); ++i) {
+            const auto n = allReadItemDiscNo(toCp1252(list->item(i)->text()));
+            if (n && std::find(discs.begin(), discs.end(), *n) != discs.end()) {
+                list->item(i)->setCheckState(Qt::Checked);
+                ++ticked;
+            }
+        }
+        if (ticked != discs.size())
+            return false;
+        run.cmdAllGo_Click();
+        return runUntil(
+            [&] { return !shared.AllReadContinue && !shared.FormBusy && shared.TarminalState == TARMINAL_FREE; },
+            10 * 60 * 1000);
     }
     // Types into a box as the user would: focus, then the keys.
     void type(QLineEdit* box, const QString& text)

@@ -64,33 +64,9 @@ struct SlotRig {
     EditTabModel& model() { return rig.tab().model(); }
 
     // Slot 12 gets the new disc through the road of a Read ALL DISCS run of that slot.
-    void readAllDiscs(int n)
-    {
-        AllDiscRead& run = rig.panels->allDiscRead();
-        run.mnuAllRead_Click();
-        run.cmdAllClear_Click();
-        QListWidget* list = run.picAllRead()->lstAllRead;
-        bool ticked = false;
-        for (int i = 0; i < list->count(); ++i) {
-            if (allReadItemDiscNo(toCp1252(list->item(i)->text())) == n) {
-                list->item(i)->setCheckState(Qt::Checked);
-                ticked = true;
-            }
-        }
-        ASSERT_TRUE(ticked) << "no item for disc " << n << " among " << list->count();
-        run.cmdAllGo_Click();
-        ASSERT_TRUE(rig.runUntil(
-            [&] { return !rig.shared.AllReadContinue && !rig.shared.FormBusy && rig.shared.TarminalState == TARMINAL_FREE; },
-            10 * 60 * 1000));
-    }
+    void readAllDiscs(int n) { ASSERT_TRUE(rig.readAllDiscs({n})); }
     // Another disc (or none) put into slot n by hand; the program has the changer's report.
-    void swap(int n, const sim::Slot& disc)
-    {
-        rig.changer.model.swapDisc(n, disc);
-        rig.changer.peer.sendStatusReport();
-        const int media = rig.changer.model.media;
-        ASSERT_TRUE(rig.runUntil([&] { return rig.shared.status.DiscKind == media; }, 60 * 1000));
-    }
+    void swap(int n, const sim::Slot& disc) { ASSERT_TRUE(rig.swapDisc(n, disc)); }
     // The changer reports slot 12 in the player without media, ready or not, and the
     // Control tab presents what it reports.
     void reportWithoutMedia(bool ready)

@@ -24,14 +24,7 @@ struct KeptRig {
     KeptRig() { rig.changer.model.database.slot(kSlot) = memoryCd(); }
 
     EditTabModel& model() { return rig.tab().model(); }
-    // Another disc (or none) put into slot n by hand; the program has the changer's report.
-    void swap(int n, const sim::Slot& disc)
-    {
-        rig.changer.model.swapDisc(n, disc);
-        rig.changer.peer.sendStatusReport();
-        const int media = rig.changer.model.media;
-        ASSERT_TRUE(rig.runUntil([&] { return rig.shared.status.DiscKind == media; }, 60 * 1000));
-    }
+    void swap(int n, const sim::Slot& disc) { ASSERT_TRUE(rig.swapDisc(n, disc)); }
     // The disc in slot n reported in the player and presented on the Control tab; the
     // lookup question, if any, answered No.
     void present(int n)
@@ -62,6 +55,122 @@ struct KeptRig {
 
     EditTabRig rig;
 };
+
+// Discs 4 and 9 as in the simulator: one table, so one id; disc 4 carries CD-TEXT, disc 9
+// none and is looked up. Read ALL DISCS, loads, presentations and a second lookup of disc
+// 9 in any order leave each its own titles; the edits of either, kept by a refused save,
+// come back to that disc and to no other.
+TEST(SharedId, TwoDiscsKeepTheirOwnTitles)
+{
+    KeptRig t;
+    EditTabRig& rig = t.rig;
+    ASSERT_TRUE(rig.started);
+    sim::Slot four = sim::Slot::audioCd(12);
+    four.media = 0xA0;
+    four.discText.title = "Text Album 4";
+    for (int k = 1; k <= 12; ++k)
+        four.discText.items[k] = "Text track " + QByteArray::number(k);
+    four.discText.artist = "Text Artist 4";
+    const sim::Slot nine = sim::Slot::audioCd(12, "Album 9", "Artist 9");
+    rig.changer.model.database.slot(4) = four;
+    rig.changer.model.database.slot(9) = nine;
+    rig.changer.model.database.discTextReads = std::numeric_limits<int>::max();
+    const DiscIdRecord id4 = rig.idOfSlot(4);
+    DiscIdRecord id9 = rig.idOfSlot(9);
+    id9.value(1) = 4;
+    ASSERT_EQ(id4, id9);
+    id9.value(1) = 9;
+
+    rig.config.settings.AlwaysWebSearch = 1;
+    const auto answer = [&](const QByteArray& title) {
+        rig.cddb.answer.status = CddbQueryAnswer::OneMatch;
+        rig.cddb.answer.match = cddbRecordForToc(Make_TOC_String(id9, rig.tocOfSlot(9), 1, 12));
+        rig.cddb.answer.match.category = "rock";
+        rig.cddb.answer.match.title = title;
+        rig.cddb.answer.match.trackTitles.assign(12, "l");
+    };
+    answer("Looked up 9");
+    ASSERT_TRUE(rig.readAllDiscs({4, 9}));
+    ASSERT_TRUE(rig.read("DISC4.txt").contains("Text Album 4"));
+    ASSERT_TRUE(rig.read("DISC9.txt").contains("Looked up 9"));
+
+    // Disc 9 looked up again on RELOAD: its older titles are not kept for its id.
+    answer("Looked up again 9");
+    ASSERT_TRUE(rig.inPlayer(9));
+    rig.answers = {"OK", "OK"};
+    rig.loadDisc("9");
+    t.reload({"OK", "OK"});
+    ASSERT_TRUE(rig.read("DISC9.txt").contains("Looked up again 9")) << rig.boxes.join('|').toStdString();
+
+    const auto shown = [&] { return rig.panels->controlTab().tab().txtDTTL->text(); };
+    const auto titlesOf = [&](int n, const QString& title) {
+        SCOPED_TRACE(n);
+        t.present(n);
+        EXPECT_TRUE(shown().contains(title)) << shown().toStdString();
+        rig.answers = {"NO", "NO", "OK"};
+        rig.loadDisc(QString::number(n));
+        EXPECT_EQ(t.pcTitle(), title) << rig.boxes.join('|').toStdString();
+    };
+    ASSERT_TRUE(rig.readAllDiscs({4, 9}));
+    titlesOf(4, "Text Album 4");
+    titlesOf(9, "Looked up again 9");
+    ASSERT_TRUE(rig.readAllDiscs({9, 4}));
+    titlesOf(9, "Looked up again 9");
+    titlesOf(4, "Text Album 4");
+
+    // Edits of either disc, kept by a save refused because its slot holds another disc now.
+    const sim::Slot other = sim::Slot::audioCd(2, "Other");
+    const auto keepEdits = [&](int n, const sim::Slot& disc, const QString& title) {
+        SCOPED_TRACE(n);
+        t.present(n);
+        rig.answers = {"NO", "NO", "OK"};
+        rig.loadDisc(QString::number(n));
+        rig.type(rig.tab().TxtDTitle1(), title);
+        t.swap(n, other);
+        t.present(n);
+        rig.boxes.clear();
+        t.save(title);
+        EXPECT_EQ(rig.boxes.filter(QStringLiteral("Slot %1 now holds disc").arg(n)).size(), 1)
+            << rig.boxes.join('|').toStdString();
+        t.swap(n, disc);
+    };
+    keepEdits(4, four, "Edited 4");
+    titlesOf(9, "Looked up again 9");
+    titlesOf(4, "Edited 4");
+    keepEdits(9, nine, "Edited 9");
+    titlesOf(4, "Edited 4");
+    ASSERT_TRUE(rig.readAllDiscs({4}));
+    titlesOf(4, "Edited 4");
+    titlesOf(9, "Edited 9");
+    EXPECT_TRUE(rig.stashesOf(id4).isEmpty()) << rig.stashesOf(id4).join(' ').toStdString();
+}
+
+// The disc in the player presented again keeps the user-file byte and music type its block
+// holds (saved on the Edit tab); another disc presented in its slot gets a block of its own,
+// also one that shares the id but not the table.
+TEST(Presentation, TheSameDiscKeepsItsBlocksSavedValues)
+{
+    KeptRig t;
+    EditTabRig& rig = t.rig;
+    ASSERT_TRUE(rig.started);
+    ASSERT_TRUE(rig.knownDisc(kSlot, 3, "PC Title", 5, 7));
+    const QByteArray saved = "UFILE_12\r\n5\r\nMTYPE_12\r\n7\r\n";
+    for (int i = 0; i < 2; ++i) {
+        t.present(kSlot);
+        EXPECT_TRUE(rig.read("discdata.txt").contains(saved)) << rig.read("discdata.txt").constData();
+    }
+    EXPECT_TRUE(rig.panels->controlTab().tab().txtDTTL->text().contains("PC Title"));
+
+    const DiscIdRecord first = rig.idOfSlot(kSlot);
+    sim::Slot sameId = memoryCd();
+    sameId.toc[2][2] = uint8_t(sameId.toc[2][2] == 74 ? 73 : sameId.toc[2][2] + 1); // frames only
+    t.swap(kSlot, sameId);
+    const DiscIdRecord id = rig.idOfSlot(kSlot);
+    ASSERT_EQ(id, first);
+    t.present(kSlot);
+    EXPECT_EQ(slotRecord(rig.shared.DataDir, kSlot), id);
+    EXPECT_FALSE(rig.read("discdata.txt").contains(saved));
+}
 
 enum class NewTitles { Lookup, Submission, DiscText };
 
