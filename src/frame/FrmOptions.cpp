@@ -279,8 +279,8 @@ void frmOptions::cmdOK_Click()
     const bool folderChanged = shared.DataDir != config.settings.DataDir;
     shared.DataDir = config.settings.DataDir;
     shared.SilentMode = config.settings.SilentMode;
-    if (folderChanged && main_.editTab())
-        main_.editTab()->dataFolderChanged();
+    if (folderChanged)
+        main_.dataFolderChanged();
 
     // Without a changer the port and the link start are tried again; a changer that is
     // linked keeps its port until the next start. A link start already running below this

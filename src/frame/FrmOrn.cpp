@@ -151,16 +151,19 @@ FrameUi::Hooks frmOrn::linkHooks()
         });
         const bool folderChanged = shared_.DataDir != config_.settings.DataDir;
         shared_.DataDir = config_.settings.DataDir;
-        // Within the report's handling: the Edit tab follows once the report is done.
-        if (folderChanged && editTab_)
-            QMetaObject::invokeMethod(
-                this, [this] {
-                    if (editTab_)
-                        editTab_->dataFolderChanged();
-                },
-                Qt::QueuedConnection);
+        // Within the report's handling: the tabs follow once the report is done.
+        if (folderChanged)
+            QMetaObject::invokeMethod(this, [this] { dataFolderChanged(); }, Qt::QueuedConnection);
     };
     return hooks;
+}
+
+void frmOrn::dataFolderChanged()
+{
+    if (controlTab_)
+        controlTab_->dataFolderChanged();
+    if (editTab_)
+        editTab_->dataFolderChanged();
 }
 
 void frmOrn::buildWindow()

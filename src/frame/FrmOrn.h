@@ -60,6 +60,8 @@ public:
     void setControlTab(MainWindowControlTab* tab) { controlTab_ = tab; }
     MainWindowEditTab* editTab() const override { return editTab_; }
     MainWindowControlTab* controlTab() const override { return controlTab_; }
+    // The data folder changed: the Control tab, then the Edit tab, follow it.
+    void dataFolderChanged();
 
     Shared& shared() override { return shared_; }
     Configuration& config() override { return config_; }

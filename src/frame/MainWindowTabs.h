@@ -45,6 +45,9 @@ public:
     // The Edit tab wrote the titles of disc discNo, which is not the disc in the player: the
     // disc title list shows its new title.
     virtual void discTitleChanged(int discNo, const QString& discTitle) = 0;
+    // The program's data folder changed (the options, a report of another unit): the disc
+    // lists, the disc shown and its titles are all taken from the new folder.
+    virtual void dataFolderChanged() {}
 };
 
 } // namespace tarvex

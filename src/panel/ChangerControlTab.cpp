@@ -61,6 +61,21 @@ void ChangerControlTab::discTitleChanged(int discNo, const QString& discTitle)
     }
 }
 
+void ChangerControlTab::dataFolderChanged()
+{
+    if (!(m_window.shared().PanelFlags & PANEL_CONTROL_READY))
+        return;
+    m_tab->cmbTTTL->clearItems();
+    ControlTab::setText(m_tab->txtDTTL, QByteArray());
+    ControlTab::setText(m_tab->txtTTTL, QByteArray());
+    ControlTab::setText(m_tab->txtArtistAUDIO, QByteArray());
+    // A disc list file the new folder lacks leaves the lists empty until the changer's list
+    // is read into it.
+    Open_TMPFile_DISC();
+    m_state.ShownDiscNo = 0;
+    runIfSet(Show_Current_Disc_No);
+}
+
 void ChangerControlTab::Init_Changer_Control_Tab()
 {
     const QString& face = m_window.config().FontName;

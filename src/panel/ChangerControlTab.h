@@ -30,6 +30,10 @@ public:
     ListCombo* cmbDTTL() override { return m_tab->cmbDTTL; }
     // The first item of disc discNo in the disc title list takes the title.
     void discTitleChanged(int discNo, const QString& discTitle) override;
+    // Nothing of the old folder stays: the disc lists are filled from the new folder's disc
+    // list file and the titles shown go; the next refresh presents the disc in the player
+    // from the new folder.
+    void dataFolderChanged() override;
 
     // Refills the disc lists from the data folder's disc list file.
     bool Open_TMPFile_DISC(QString* error = nullptr);

@@ -5,6 +5,8 @@
 #include <QFile>
 
 #include <cerrno>
+#include <mutex>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,17 +35,56 @@ const QString kUnreachable = QStringLiteral("/proc/self/fd/unreachable-data-fold
 
 } // namespace
 
-// An open handle of the folder: opens made through /proc/self/fd/<fd>/ reach that very
-// folder, whatever its name's bytes.
-struct DataFolder::Handle {
-    int fd = -1;
-    struct stat seen {};
-    ~Handle()
+namespace {
+
+// Open handles of folders whose names Qt cannot spell: opens made through
+// /proc/self/fd/<fd>/ reach that very folder, whatever its name's bytes. A handle stays
+// open for the whole run, since a path made from it may be used after every DataFolder
+// naming the folder has gone; a folder made again under its name gets a handle of its own.
+// Such names are rare (a folder or two a run), so the handles are few.
+class FolderHandles {
+public:
+    // The fd of the folder the name now names; -1 when it names none.
+    int handleOf(const QByteArray& name)
     {
-        if (fd >= 0)
-            ::close(fd);
+        struct stat now {};
+        if (::stat(name.constData(), &now) != 0 || !S_ISDIR(now.st_mode))
+            return -1;
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (const Handle& h : m_handles) {
+            if (h.name == name && h.seen.st_ino == now.st_ino && h.seen.st_dev == now.st_dev)
+                return h.fd;
+        }
+        Handle h;
+        h.name = name;
+        h.fd = ::open(name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (h.fd < 0)
+            return -1;
+        if (::fstat(h.fd, &h.seen) != 0) {
+            ::close(h.fd);
+            return -1;
+        }
+        m_handles.push_back(h);
+        return h.fd;
     }
+
+private:
+    struct Handle {
+        QByteArray name;
+        int fd = -1;
+        struct stat seen {};
+    };
+    std::mutex m_mutex;
+    std::vector<Handle> m_handles;
 };
+
+FolderHandles& folderHandles()
+{
+    static FolderHandles handles;
+    return handles;
+}
+
+} // namespace
 
 QString pathText(const QByteArray& line)
 {
@@ -118,20 +159,24 @@ QString DataFolder::path() const
 {
     if (!m_plain.isEmpty())
         return m_plain;
-    // The handle holds while the name still names the folder it opened; a folder made
-    // again under the name is opened afresh.
-    struct stat now {};
-    const bool there = ::stat(m_bytes.constData(), &now) == 0 && S_ISDIR(now.st_mode);
-    if (!there)
-        return kUnreachable;
-    if (!m_handle || m_handle->fd < 0 || m_handle->seen.st_ino != now.st_ino || m_handle->seen.st_dev != now.st_dev) {
-        auto handle = std::make_shared<Handle>();
-        handle->fd = ::open(m_bytes.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (handle->fd < 0 || ::fstat(handle->fd, &handle->seen) != 0)
-            return kUnreachable;
-        m_handle = std::move(handle);
-    }
-    return QStringLiteral("/proc/self/fd/%1/").arg(m_handle->fd);
+    const int fd = folderHandles().handleOf(m_bytes);
+    return fd < 0 ? kUnreachable : QStringLiteral("/proc/self/fd/%1/").arg(fd);
+}
+
+QString DataFolder::shownPath(const QString& path)
+{
+    static const QLatin1StringView prefix("/proc/self/fd/");
+    if (!path.startsWith(prefix))
+        return path;
+    const qsizetype slash = path.indexOf(u'/', prefix.size());
+    if (slash < 0)
+        return path;
+    char target[4096];
+    const QByteArray link = QFile::encodeName(path.left(slash));
+    const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+    if (n <= 0 || n >= ssize_t(sizeof target))
+        return path;
+    return pathText(QByteArray(target, int(n))) + path.mid(slash);
 }
 
 bool DataFolder::exists() const

@@ -4,8 +4,6 @@
 #include <QLatin1StringView>
 #include <QString>
 
-#include <memory>
-
 namespace tarvex {
 
 // A data folder: the folder's name as the file system spells it (the bytes "DATA DIR ="
@@ -34,6 +32,9 @@ public:
     operator QString() const { return path(); }
     // A file in the folder.
     QString file(const QString& name) const { return path() + name; }
+    // A path as the user knows it: one made through an open handle (see path()) with the
+    // folder's own name in front again; any other path as it is.
+    static QString shownPath(const QString& path);
     // Creates the folder and its parents; false with the reason in *error.
     bool create(QString* error = nullptr) const;
     bool exists() const;
@@ -47,12 +48,9 @@ public:
 
 private:
     explicit DataFolder(QByteArray bytes, int);
-    struct Handle;
     QByteArray m_bytes;
     // The path when Qt spells the bytes as they are, else empty.
     QString m_plain;
-    // Kept open for a name Qt cannot spell; shared by copies.
-    mutable std::shared_ptr<Handle> m_handle;
 };
 
 // A path as text without loss (see DataFolder::text()) and back to file-system bytes.

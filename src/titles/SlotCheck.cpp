@@ -203,7 +203,7 @@ QString slotChangedMessage(const SlotCheck& check, const DiscIdRecord& disc, con
                     .arg(whose, QString::fromLatin1(discIdTextLower(disc)));
     else
         text += QStringLiteral("\rThe %1 titles are kept in the file %2.")
-                    .arg(whose, QDir::toNativeSeparators(QFileInfo(keptPath).absoluteFilePath()));
+                    .arg(whose, QDir::toNativeSeparators(DataFolder::shownPath(QFileInfo(keptPath).absoluteFilePath())));
     return text;
 }
 

@@ -488,7 +488,7 @@ bool TextEditTab::Open_DISC_File(const QString& path, std::optional<TitleFilePar
 {
     // Only a load changes the loaded disc: the number box may show a number not loaded.
     const bool parsed = Parse_DISC_File(path, std::move(read));
-    m_window.lbBackTextInfo()->setText(parsed || QFileInfo::exists(path) ? path : QString());
+    m_window.lbBackTextInfo()->setText(parsed || QFileInfo::exists(path) ? DataFolder::shownPath(path) : QString());
     return parsed;
 }
 

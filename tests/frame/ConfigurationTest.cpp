@@ -1,6 +1,8 @@
 #include "frame/Configuration.h"
 #include "link/UfnFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/LineFile.h"
+#include "store/TitleFile.h"
 #include "platform/Messages.h"
 
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -342,4 +345,45 @@ TEST_F(ConfigTest, AFolderLineOfAnyBytesKeepsThemThroughRewrites)
     // Valid UTF-8 is read as the text it is.
     EXPECT_TRUE(s.DataDir.contains(QString::fromUtf8("/\xE2\x82\xAC ")));
     EXPECT_TRUE(s.DataDir.contains(QString::fromUtf8(" \xF0\x9F\x8E\xB5/")));
+}
+
+// A data folder named with byte E9h (no UTF-8) is the folder the program opens: the
+// configuration load resets its "ufn.txt", a unit's folder is made beside it by its bytes,
+// and a new start reads the very files written there. No folder Qt would spell instead
+// (the byte as U+FFFD) is ever made.
+TEST_F(ConfigTest, AFolderNamedWithByteE9IsTheFolderOpenedThroughARestart)
+{
+    const QByteArray parent = QFile::encodeName(folder) + "/Disc\xE9s";
+    const QByteArray bytes = parent + "/data/";
+    const QByteArray sibling = QFile::encodeName(QFile::decodeName(parent));
+    ASSERT_TRUE(DataFolder::fromBytes(bytes).create());
+    put("config.AMB", QByteArray(DefaultFile).replace("%P/data/", bytes));
+
+    Configuration config(folder);
+    ASSERT_TRUE(config.LOAD_CONFIG());
+    EXPECT_EQ(config.dataFolder().bytes(), bytes);
+    EXPECT_EQ(UfnFile(config.dataFolder()).name(1), "USER FILE1");
+    ASSERT_TRUE(writeFileAtomic(titleFilePath(config.dataFolder(), 3), "titles of disc 3"));
+
+    // Unit 2's folder beside it, and back: each by its bytes, each written into line 2.
+    ASSERT_TRUE(config.Change_Data_Folder(2, [](const QString&, const QString&, int) { return 1; }));
+    EXPECT_EQ(config.dataFolder().bytes(), parent + "/data1/");
+    EXPECT_TRUE(config.dataFolder().exists());
+    EXPECT_TRUE(get("config.AMB").startsWith("DATA DIR =\r\n" + parent + "/data1/\r\n"));
+    ASSERT_TRUE(config.Change_Data_Folder(1, [](const QString&, const QString&, int) { return 1; }));
+    EXPECT_TRUE(get("config.AMB").startsWith("DATA DIR =\r\n" + bytes + "\r\n"));
+
+    // A new start: the same folder, its names as written (the load resets records 1 to 8).
+    Configuration restarted(folder);
+    ASSERT_TRUE(restarted.LOAD_CONFIG());
+    EXPECT_EQ(restarted.dataFolder().bytes(), bytes);
+    EXPECT_EQ(restarted.settings.DataDir, config.settings.DataDir);
+    EXPECT_EQ(UfnFile(restarted.dataFolder()).name(1), "USER FILE1");
+    QFile disc3(titleFilePath(restarted.dataFolder(), 3));
+    ASSERT_TRUE(disc3.open(QIODevice::ReadOnly));
+    EXPECT_EQ(disc3.readAll(), "titles of disc 3");
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(sibling)));
+
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(parent.toStdString()), ec);
 }
