@@ -18,10 +18,10 @@ using namespace tarvex::test;
 
 namespace {
 
-constexpr int kSlot = 12;
+constexpr int kSlotA = 12;
 
 struct KeptRig {
-    KeptRig() { rig.changer.model.database.slot(kSlot) = memoryCd(); }
+    KeptRig() { rig.changer.model.database.slot(kSlotA) = memoryCd(); }
 
     EditTabModel& model() { return rig.tab().model(); }
     void swap(int n, const sim::Slot& disc) { ASSERT_TRUE(rig.swapDisc(n, disc)); }
@@ -153,22 +153,22 @@ TEST(Presentation, TheSameDiscKeepsItsBlocksSavedValues)
     KeptRig t;
     EditTabRig& rig = t.rig;
     ASSERT_TRUE(rig.started);
-    ASSERT_TRUE(rig.knownDisc(kSlot, 3, "PC Title", 5, 7));
+    ASSERT_TRUE(rig.knownDisc(kSlotA, 3, "PC Title", 5, 7));
     const QByteArray saved = "UFILE_12\r\n5\r\nMTYPE_12\r\n7\r\n";
     for (int i = 0; i < 2; ++i) {
-        t.present(kSlot);
+        t.present(kSlotA);
         EXPECT_TRUE(rig.read("discdata.txt").contains(saved)) << rig.read("discdata.txt").constData();
     }
     EXPECT_TRUE(rig.panels->controlTab().tab().txtDTTL->text().contains("PC Title"));
 
-    const DiscIdRecord first = rig.idOfSlot(kSlot);
+    const DiscIdRecord first = rig.idOfSlot(kSlotA);
     sim::Slot sameId = memoryCd();
     sameId.toc[2][2] = uint8_t(sameId.toc[2][2] == 74 ? 73 : sameId.toc[2][2] + 1); // frames only
-    t.swap(kSlot, sameId);
-    const DiscIdRecord id = rig.idOfSlot(kSlot);
+    t.swap(kSlotA, sameId);
+    const DiscIdRecord id = rig.idOfSlot(kSlotA);
     ASSERT_EQ(id, first);
-    t.present(kSlot);
-    EXPECT_EQ(slotRecord(rig.shared.DataDir, kSlot), id);
+    t.present(kSlotA);
+    EXPECT_EQ(slotRecord(rig.shared.DataDir, kSlotA), id);
     EXPECT_FALSE(rig.read("discdata.txt").contains(saved));
 }
 
@@ -190,18 +190,18 @@ TEST(NewestTitles, SavedTitlesComeBackInTheDiscsNextSlot)
             a.media = 0xA0;
             a.discText = {"Text Title", {{1, "T1"}, {2, "T2"}, {3, "T3"}}, "Text Artist", 0};
         }
-        rig.changer.model.database.slot(kSlot) = a;
-        const DiscIdRecord id = rig.idOfSlot(kSlot);
-        ASSERT_TRUE(rig.knownDisc(kSlot, 3));
-        ASSERT_TRUE(rig.inPlayer(kSlot));
-        ASSERT_TRUE(rig.chooseDisc(kSlot));
+        rig.changer.model.database.slot(kSlotA) = a;
+        const DiscIdRecord id = rig.idOfSlot(kSlotA);
+        ASSERT_TRUE(rig.knownDisc(kSlotA, 3));
+        ASSERT_TRUE(rig.inPlayer(kSlotA));
+        ASSERT_TRUE(rig.chooseDisc(kSlotA));
         ASSERT_EQ(t.pcTitle(), "PC Title");
 
         switch (road) {
         case NewTitles::Lookup:
             rig.config.settings.AlwaysWebSearch = 1;
             rig.cddb.answer.status = CddbQueryAnswer::OneMatch;
-            rig.cddb.answer.match = cddbRecordForToc(Make_TOC_String(id, rig.tocOfSlot(kSlot), 1, 3));
+            rig.cddb.answer.match = cddbRecordForToc(Make_TOC_String(id, rig.tocOfSlot(kSlotA), 1, 3));
             rig.cddb.answer.match.category = "rock";
             rig.cddb.answer.match.title = "Found";
             rig.cddb.answer.match.trackTitles = {"f1", "f2", "f3"};
@@ -225,12 +225,12 @@ TEST(NewestTitles, SavedTitlesComeBackInTheDiscsNextSlot)
         // The disc moves to slot 30 and is presented there (nothing new for it: the lookup
         // declined, its text not read).
         rig.changer.model.database.slot(30) = sim::Slot{};
-        t.swap(kSlot, sim::Slot{});
+        t.swap(kSlotA, sim::Slot{});
         t.swap(30, a);
         t.present(30);
         // Slot 12 gets another disc, presented and loaded on the Edit tab.
-        t.swap(kSlot, sim::Slot::audioCd(2, "Memory B"));
-        t.present(kSlot);
+        t.swap(kSlotA, sim::Slot::audioCd(2, "Memory B"));
+        t.present(kSlotA);
         rig.answers = {"NO", "NO"};
         rig.loadDisc("12");
         ASSERT_NE(t.model().EditDiscId, id);
@@ -256,10 +256,10 @@ TEST(SetAsideTitles, GoToTheDiscTheSlotHeldAndNoOther)
         EditTabRig& rig = t.rig;
         ASSERT_TRUE(rig.started);
         const sim::Slot a = memoryCd();
-        const DiscIdRecord idA = rig.idOfSlot(kSlot);
-        ASSERT_TRUE(rig.knownDisc(kSlot, 3));
-        ASSERT_TRUE(rig.inPlayer(kSlot));
-        ASSERT_TRUE(rig.chooseDisc(kSlot));
+        const DiscIdRecord idA = rig.idOfSlot(kSlotA);
+        ASSERT_TRUE(rig.knownDisc(kSlotA, 3));
+        ASSERT_TRUE(rig.inPlayer(kSlotA));
+        ASSERT_TRUE(rig.chooseDisc(kSlotA));
 
         // The reload fails: the changer reports the disc not ready and never gets it ready.
         const int delay = rig.changer.model.loadDelayMs;
@@ -278,16 +278,16 @@ TEST(SetAsideTitles, GoToTheDiscTheSlotHeldAndNoOther)
         b.media = 0xA0;
         b.discText = {"B's Text", {{1, "b1"}, {2, "b2"}}, "B Artist", 0};
         rig.changer.model.database.discTextReads = std::numeric_limits<int>::max();
-        t.swap(kSlot, b);
-        const DiscIdRecord idB = rig.idOfSlot(kSlot);
+        t.swap(kSlotA, b);
+        const DiscIdRecord idB = rig.idOfSlot(kSlotA);
         if (reloadB) {
-            ASSERT_TRUE(rig.inPlayer(kSlot));
+            ASSERT_TRUE(rig.inPlayer(kSlotA));
             rig.tab().cmbTextDno()->setEditText("12");
             t.reload({"OK", "OK"});
             ASSERT_EQ(t.model().EditDiscId, idB);
             EXPECT_EQ(t.pcTitle(), "B's Text") << rig.boxes.join('|').toStdString();
         } else {
-            t.present(kSlot);
+            t.present(kSlotA);
             for (int i = 0; i < 2; ++i) {
                 rig.answers = {"NO", "NO", "OK"};
                 rig.loadDisc("12");
@@ -327,15 +327,15 @@ TEST(SetAsideTitles, NoSaveIntoASlotReportedEmpty)
     rig.type(rig.tab().TxtDTitle1(), "Typed without id");
 
     // The changer reports slot 12 in the player, ready and without media.
-    rig.changer.model.database.slot(kSlot) = sim::Slot{};
-    rig.changer.model.setCurrentDisc(kSlot);
+    rig.changer.model.database.slot(kSlotA) = sim::Slot{};
+    rig.changer.model.setCurrentDisc(kSlotA);
     rig.changer.model.media = 0;
     rig.changer.model.access = 1;
     rig.changer.peer.sendStatusReport();
     const ChangerStatus& s = rig.shared.status;
-    ASSERT_TRUE(rig.runUntil([&] { return s.CurDiscNo == kSlot && s.DiscKind == 0 && s.DiscReady == 1; }, 60 * 1000));
+    ASSERT_TRUE(rig.runUntil([&] { return s.CurDiscNo == kSlotA && s.DiscKind == 0 && s.DiscReady == 1; }, 60 * 1000));
     rig.panels->presentation().Show_Loaded_Disc();
-    ASSERT_TRUE(slotHolder(rig.shared.DataDir, kSlot).state == SlotHolder::State::Empty);
+    ASSERT_TRUE(slotHolder(rig.shared.DataDir, kSlotA).state == SlotHolder::State::Empty);
 
     rig.boxes.clear();
     rig.answers = {"YES", "OK"};
@@ -353,9 +353,9 @@ TEST(SetAsideTitles, NoSaveIntoASlotReportedEmpty)
     b.media = 0xA0;
     b.discText = {"B's Text", {{1, "b1"}, {2, "b2"}}, "B Artist", 0};
     rig.changer.model.database.discTextReads = std::numeric_limits<int>::max();
-    t.swap(kSlot, b);
-    t.present(kSlot);
-    EXPECT_FALSE(slotReportedEmpty(rig.shared.DataDir, kSlot));
+    t.swap(kSlotA, b);
+    t.present(kSlotA);
+    EXPECT_FALSE(slotReportedEmpty(rig.shared.DataDir, kSlotA));
     rig.answers = {"NO", "NO", "OK"};
     rig.loadDisc("12");
     EXPECT_EQ(t.pcTitle(), "B's Text") << rig.boxes.join('|').toStdString();
