@@ -96,8 +96,15 @@ DiscListRefresh DiscListFile::Refresh_TMPFile_DISC(const DataFolder& dataDir, co
     // A read that reports success but left no block is a failed read.
     if (!records)
         return {false, false};
-    // The slots the changer reports empty hold no disc the PC knows any more.
-    if (!recordSlotsEmpty(dataDir, empty, error))
+    // The slots the changer reports empty hold no disc the PC knows any more; those it
+    // reports with a disc hold one, if not yet known.
+    std::vector<int> held;
+    for (const DiscListRecord& r : *records) {
+        const int n = parseNumber(slotColumns(r.line1)).value_or(0);
+        if (std::find(empty.begin(), empty.end(), n) == empty.end())
+            held.push_back(n);
+    }
+    if (!recordSlotsEmpty(dataDir, empty, error) || !forgetSlotsEmpty(dataDir, held, error))
         return {false, false};
 
     const ChangerStatus& status = m_shared.status;

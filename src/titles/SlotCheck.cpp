@@ -85,14 +85,19 @@ bool slotReportedEmpty(const DataFolder& dataDir, int n)
 
 bool forgetSlotEmpty(const DataFolder& dataDir, int n, QString* error)
 {
+    return forgetSlotsEmpty(dataDir, {n}, error);
+}
+
+bool forgetSlotsEmpty(const DataFolder& dataDir, const std::vector<int>& discs, QString* error)
+{
     if (!QFileInfo::exists(emptySlotsPath(dataDir)))
         return true;
     std::vector<int> numbers = emptySlots(dataDir);
-    const auto at = std::find(numbers.begin(), numbers.end(), n);
-    if (at == numbers.end())
-        return true;
-    numbers.erase(at);
-    return writeEmptySlots(dataDir, std::move(numbers), error);
+    const size_t before = numbers.size();
+    numbers.erase(std::remove_if(numbers.begin(), numbers.end(),
+                                 [&](int n) { return std::find(discs.begin(), discs.end(), n) != discs.end(); }),
+                  numbers.end());
+    return numbers.size() == before || writeEmptySlots(dataDir, std::move(numbers), error);
 }
 
 SlotHolder slotHolder(const DataFolder& dataDir, int n)

@@ -33,6 +33,9 @@ bool slotReportedEmpty(const DataFolder& dataDir, int n);
 // A disc was recorded in slot n: it is no longer empty. False, with *error, when the record
 // of empty slots could not be rewritten.
 [[nodiscard]] bool forgetSlotEmpty(const DataFolder& dataDir, int n, QString* error = nullptr);
+// The changer reported discs in these slots (their ids not read): none of them is empty.
+[[nodiscard]] bool forgetSlotsEmpty(const DataFolder& dataDir, const std::vector<int>& discs,
+                                    QString* error = nullptr);
 // The slot of id.value(1) holds that disc: its block is written when the record names
 // another disc (another id, or the same id with another table) or none; a block of the same
 // disc keeps its saved values. False, with

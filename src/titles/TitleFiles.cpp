@@ -4,8 +4,10 @@
 #include "platform/FileError.h"
 #include "platform/LineFile.h"
 #include "titles/DiscId.h"
+#include "titles/SlotCheck.h"
 #include "store/DiscIdText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -131,6 +133,26 @@ bool rewriteReadsBack(const QByteArray& before, const QByteArray& after, const Q
     return false;
 }
 
+// Whether another slot than the record's holds a title file of the disc written after the
+// stash, its slot record naming the disc: the disc's newest titles are there.
+bool newerCopyElsewhere(const DataFolder& dataDir, const DiscIdRecord& id, const QByteArray& sig,
+                        const QString& stash)
+{
+    const QStringList names = QDir(dataDir.path()).entryList({QStringLiteral("DISC*.txt")}, QDir::Files);
+    for (const QString& name : names) {
+        const auto n = parseNumber(name.mid(4, name.size() - 8).toLatin1());
+        if (!n || !isSlotNumber(*n) || *n == id.value(1))
+            continue;
+        const QString path = titleFilePath(dataDir, *n);
+        if (path.isEmpty() || !writtenAfter(path, stash) || Check_DISC_File_ID(path, id) != 5)
+            continue;
+        const SlotHolder holder = slotHolder(dataDir, *n);
+        if (holder.state == SlotHolder::State::Disc && sameDisc(holder.id, holder.sig, id, sig))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool Stash_DISC_File(const DataFolder& dataDir, const QString& path, QString* error)
@@ -193,12 +215,18 @@ int Restore_DISC_File(const DataFolder& dataDir, const DiscIdRecord& id, const Q
     if (!content)
         return 255;
     const int slotFile = Check_DISC_File_ID(target, id);
+    const auto parse = readTitleFile(stash);
+    const bool keptHere = parse && keptFromSlot(*parse) == discNo;
     if (slotFile == 5) {
         // The slot's own titles of this disc: only edits kept from this very slot after them
         // are newer; a stash from elsewhere may be another disc's with the same table.
-        const auto parse = readTitleFile(stash);
-        if (!parse || keptFromSlot(*parse) != discNo || !writtenAfter(stash, target))
+        if (!keptHere || !writtenAfter(stash, target))
             return 255;
+    } else if (!keptHere && newerCopyElsewhere(dataDir, id, sig, stash)) {
+        // Titles kept from another slot that the disc has newer titles than: they would only
+        // bring older ones back.
+        QFile::remove(stash);
+        return 255;
     }
     // The slot may hold the titles of another disc: they go to their own stash first.
     if (slotFile == 0 && !Stash_DISC_File(dataDir, target, error))

@@ -139,4 +139,13 @@ TEST(DiscListFromChanger, ASlotReportedEmptyLosesItsBlock)
     EXPECT_EQ(slotRecord(rig.shared.DataDir, 5), DiscIdRecord{});
     EXPECT_EQ(slotRecord(rig.shared.DataDir, 6).value(2), 6);
     EXPECT_EQ(slotRecord(rig.shared.DataDir, 7).value(2), 7);
+    // Empty is a state of its own, not a disc without an id; a later read that finds a disc
+    // there ends it, though the disc's id is not known yet.
+    EXPECT_TRUE(slotHolder(rig.shared.DataDir, 5).state == SlotHolder::State::Empty);
+    EXPECT_TRUE(slotHolder(rig.shared.DataDir, 6).state == SlotHolder::State::Disc);
+    EXPECT_FALSE(checkSlot(rig.shared.DataDir, DiscIdRecord{{5, 0, 0, 0, 0}}).holds);
+    answerWith(rig, discTitleFrames());
+    ASSERT_TRUE(refresh(rig).listRead);
+    EXPECT_TRUE(slotHolder(rig.shared.DataDir, 5).state == SlotHolder::State::Unknown);
+    EXPECT_TRUE(checkSlot(rig.shared.DataDir, DiscIdRecord{{5, 0, 0, 0, 0}}).holds);
 }

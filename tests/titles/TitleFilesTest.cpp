@@ -1,3 +1,4 @@
+#include "titles/DiscData.h"
 #include "titles/DiscId.h"
 #include "titles/TitleFiles.h"
 
@@ -145,6 +146,24 @@ TEST_F(TitleFilesTest, RestoreBringsBackOnlyTheDiscsOwnNewerTitles)
     EXPECT_TRUE(get("DISC40.txt").contains("Kept"));
     EXPECT_EQ(get(stashName), keptThere);
 
+    // Kept from slot 9 but older than the disc's titles in slot 30, whose record names the
+    // disc: they would bring older titles back, and go.
+    QFile::remove(path("DISC40.txt"));
+    put("t0b025603_" + sigA + "._xt", keptThere);
+    at(("t0b025603_" + sigA + "._xt").constData(), 10);
+    put("DISC30.txt", QByteArray(own).replace("NO =\r\n12", "NO =\r\n30"));
+    EXPECT_EQ(Restore_DISC_File(dataDir, exampleId(40), sigA), 0); // slot 30's disc is not known
+    EXPECT_TRUE(get("DISC40.txt").contains("Kept"));
+    QFile::remove(path("DISC40.txt"));
+    put("t0b025603_" + sigA + "._xt", keptThere);
+    at(("t0b025603_" + sigA + "._xt").constData(), 10);
+    ASSERT_TRUE(Write_DISCDATA(dataDir, exampleId(30), kTwoTracks, 1, 2, 0, 0, 0x20));
+    EXPECT_EQ(Restore_DISC_File(dataDir, exampleId(40), sigA), 255);
+    EXPECT_FALSE(exists("DISC40.txt"));
+    EXPECT_FALSE(exists(("t0b025603_" + sigA + "._xt").constData()));
+    QFile::remove(path("DISC30.txt"));
+    QFile::remove(path("discdata.txt"));
+
     // A save, lookup or text read of slot 12 drops the disc's older titles kept from slot 12
     // (and those of its id alone), not another disc's nor those kept from elsewhere.
     put("t0b025603_" + sigA + "._xt", keptHere);
@@ -153,7 +172,7 @@ TEST_F(TitleFilesTest, RestoreBringsBackOnlyTheDiscsOwnNewerTitles)
     at(("t0b025603_" + sigA + "._xt").constData(), 10);
     put("DISC12.txt", own);
     supersedeStashes(dataDir, exampleId(12), sigA);
-    EXPECT_EQ(files(), (QStringList{"DISC12.txt", "DISC40.txt", QString::fromLatin1(stashName)}));
+    EXPECT_EQ(files(), (QStringList{"DISC12.txt", QString::fromLatin1(stashName)}));
 }
 
 TEST_F(TitleFilesTest, StashReplacesAnOlderStashOfTheSameDisc)
