@@ -55,6 +55,23 @@ struct CddbDiscRecord {
     // track and the disc's length in seconds (what a submission needs).
     std::vector<int> frameOffsets;
     int lengthSeconds = 0;
+    // The revision the server gave the record; -1 for a record it did not give (a new
+    // disc). A submission sends the next one.
+    int revision = -1;
+    // The texts as the server sent them (UTF-8), for a submission to send back unchanged
+    // what the user did not change; empty for a record not read from the server.
+    struct ServerTexts {
+        QByteArray title;
+        QByteArray artist;
+        QByteArray genre;
+        QByteArray extendedData;
+        std::vector<QByteArray> trackTitles;
+        bool operator==(const ServerTexts&) const = default;
+    } serverTexts;
+    // What the code page could not keep of the texts: the characters that became "?"
+    // (each once), and whether a byte-order mark before a text was dropped.
+    QString replaced;
+    bool byteOrderMarkDropped = false;
 
     bool hasIdentity() const { return !category.isEmpty() || !discId.isEmpty(); }
     bool operator==(const CddbDiscRecord&) const = default;
@@ -80,6 +97,14 @@ struct CddbQueryAnswer {
 // ("150 20260 45000"). Empty when the text is not such a table (fewer than two numbers,
 // a number out of range or not rising).
 std::vector<int> parseTocString(const QByteArray& tocString);
+
+// A text of the server (UTF-8) in the code page: a leading byte-order mark is dropped and a
+// character the code page lacks becomes "?"; what was dropped or replaced is added to
+// record's notes when record is given.
+QByteArray cddbTextKept(const QByteArray& utf8, CddbDiscRecord* record = nullptr);
+// The UTF-8 text a submission sends for text: the server's own when text is what the
+// code page kept of it (the user did not change it), else text itself.
+QByteArray cddbTextToSend(const QByteArray& text, const QByteArray& serverText);
 
 // A record for the disc of a TOC string with no titles yet: its tracks, frame offsets,
 // length and CDDB disc id. Empty (no disc id) when the text is not a table.

@@ -3,6 +3,10 @@
 #include "frame/CddbProxySettings.h"
 #include "platform/Codec.h"
 
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <cddb/cddb.h>
 
 #include <algorithm>
@@ -117,10 +121,11 @@ struct DiscDeleter {
 };
 using Disc = std::unique_ptr<cddb_disc_t, DiscDeleter>;
 
-// The server speaks UTF-8 (protocol level 6); the program keeps its own code page.
-QByteArray text(const char* utf8)
+// The server speaks UTF-8 (protocol level 6); the program keeps its own code page, and the
+// record notes what it could not keep.
+QByteArray serverText(const char* utf8)
 {
-    return utf8 ? toCp1252(QString::fromUtf8(utf8)) : QByteArray();
+    return utf8 ? QByteArray(utf8) : QByteArray();
 }
 
 QString failure(cddb_conn_t* c)
@@ -129,9 +134,16 @@ QString failure(cddb_conn_t* c)
         .arg(QString::fromUtf8(cddb_error_str(cddb_errno(c))));
 }
 
-// Why a record read is not whole, or empty. The library reads a line into its buffer and
-// takes what did not fit for lines of their own: a value that (with its key) filled the
-// buffer may have been cut, and a cut line can end the parse, leaving later titles unset.
+QString lineTooLong()
+{
+    return QStringLiteral("The CDDB server's record could not be read whole (a line longer than %1 bytes): it is "
+                          "not used.")
+        .arg(CddbClientLibcddb::kLineBytes);
+}
+
+// Why a record read is not whole: a value that (with its key) filled the library's line
+// buffer may have been cut (the library takes what did not fit for lines of their own, and
+// a cut line can end the parse), or a track has no title line.
 QString notWhole(cddb_disc_t* disc)
 {
     // Room for the longest key ("TTITLE99=") and an artist's " / ".
@@ -139,15 +151,36 @@ QString notWhole(cddb_disc_t* disc)
     const auto tooLong = [](const char* value) { return value && std::strlen(value) >= kLongestValue; };
     bool cut = tooLong(cddb_disc_get_title(disc)) || tooLong(cddb_disc_get_artist(disc))
                || tooLong(cddb_disc_get_ext_data(disc));
-    bool missing = false;
+    int missing = 0;
+    int number = 0;
     for (cddb_track_t* track = cddb_disc_get_track_first(disc); track; track = cddb_disc_get_track_next(disc)) {
+        ++number;
         cut = cut || tooLong(cddb_track_get_title(track)) || tooLong(cddb_track_get_artist(track));
-        missing = missing || !cddb_track_get_title(track);
+        if (!missing && !cddb_track_get_title(track))
+            missing = number;
     }
-    if (cut || missing)
-        return QStringLiteral("The CDDB server's answer could not be read whole (a line longer than %1 bytes, or a "
-                              "track without its title line): it is not used.")
-            .arg(CddbClientLibcddb::kLineBytes);
+    if (cut)
+        return lineTooLong();
+    if (missing)
+        return QStringLiteral("The CDDB server's record has no title line for track %1: it is not used.").arg(missing);
+    return {};
+}
+
+// Why the record's lines as the library read them cannot be used: text that is not UTF-8,
+// or a line the library could not read whole.
+QString notReadable(const QByteArray& lines)
+{
+    const QList<QByteArray> split = lines.split('\n');
+    // A cut line first: the cut may fall inside a character.
+    for (const QByteArray& line : split) {
+        if (std::size_t(line.size()) + 1 >= CddbClientLibcddb::kLineBytes)
+            return lineTooLong();
+    }
+    for (const QByteArray& line : split) {
+        if (!QByteArrayView(line).isValidUtf8())
+            return QStringLiteral("The CDDB server's record is not UTF-8 text (as the CDDB protocol sends it): it "
+                                  "is not used.");
+    }
     return {};
 }
 
@@ -155,27 +188,37 @@ QString notWhole(cddb_disc_t* disc)
 CddbDiscRecord recordOf(cddb_disc_t* disc, bool withTracks)
 {
     CddbDiscRecord record;
-    record.category = text(cddb_disc_get_category_str(disc));
+    CddbDiscRecord::ServerTexts& sent = record.serverTexts;
+    const auto keep = [&record](const QByteArray& utf8) { return cddbTextKept(utf8, &record); };
+    record.category = cddbTextKept(serverText(cddb_disc_get_category_str(disc)));
     record.discId = QByteArray::number(cddb_disc_get_discid(disc), 16).rightJustified(8, '0');
-    record.title = text(cddb_disc_get_title(disc));
-    record.artist = text(cddb_disc_get_artist(disc));
-    record.genre = text(cddb_disc_get_genre(disc));
+    sent.title = serverText(cddb_disc_get_title(disc));
+    sent.artist = serverText(cddb_disc_get_artist(disc));
+    sent.genre = serverText(cddb_disc_get_genre(disc));
+    sent.extendedData = serverText(cddb_disc_get_ext_data(disc));
+    record.title = keep(sent.title);
+    record.artist = keep(sent.artist);
+    record.genre = cddbTextKept(sent.genre);
+    record.extendedData = cddbTextKept(sent.extendedData);
     record.year = int(cddb_disc_get_year(disc));
-    record.extendedData = text(cddb_disc_get_ext_data(disc));
     record.lengthSeconds = int(cddb_disc_get_length(disc));
     if (withTracks) {
+        record.revision = int(cddb_disc_get_revision(disc));
         const char* discArtist = cddb_disc_get_artist(disc);
         for (cddb_track_t* track = cddb_disc_get_track_first(disc); track; track = cddb_disc_get_track_next(disc)) {
             // libcddb splits a track title "Artist / Title" into a track artist and a title;
             // the title file keeps the text as the record had it. A track without an artist
             // of its own answers with the disc's very string.
             const char* trackArtist = cddb_track_get_artist(track);
-            QByteArray title = text(cddb_track_get_title(track));
+            QByteArray title = serverText(cddb_track_get_title(track));
             if (trackArtist && trackArtist != discArtist)
-                title = text(trackArtist) + " / " + title;
-            record.trackTitles.push_back(title);
+                title = serverText(trackArtist) + " / " + title;
+            sent.trackTitles.push_back(title);
+            record.trackTitles.push_back(keep(title));
             record.frameOffsets.push_back(cddb_track_get_frame_offset(track));
         }
+    } else {
+        sent = {};
     }
     return record;
 }
@@ -196,10 +239,31 @@ Disc discOf(const std::vector<int>& offsets, int lengthSeconds)
     return disc;
 }
 
-QByteArray utf8(const QByteArray& cp1252)
-{
-    return fromCp1252(cp1252).toUtf8();
-}
+// The record's lines as the library reads them, from the copy it writes of each line when
+// given a folder to keep records in (a new empty one for each read, so nothing is ever read
+// from it).
+class RecordLines {
+public:
+    explicit RecordLines(cddb_conn_t* c)
+    {
+        if (folder_.isValid() && cddb_cache_set_dir(c, QFile::encodeName(folder_.path()).constData()))
+            cddb_cache_enable(c);
+    }
+    QByteArray lines() const
+    {
+        QByteArray all;
+        QDirIterator it(folder_.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly))
+                all += file.readAll();
+        }
+        return all;
+    }
+
+private:
+    QTemporaryDir folder_;
+};
 
 } // namespace
 
@@ -260,7 +324,13 @@ bool CddbClientLibcddb::readFullRecord(const CddbDiscRecord& candidate, CddbDisc
         return fail(QStringLiteral("The CDDB client could not be set up."));
     cddb_disc_set_category_str(disc.get(), candidate.category.constData());
     cddb_disc_set_discid(disc.get(), discId);
-    if (cddb_read(connection.get(), disc.get()) != 1)
+    const RecordLines lines(connection.get());
+    const bool read = cddb_read(connection.get(), disc.get()) == 1;
+    // The lines tell why a record is unusable better than what the library made of them:
+    // a line that is not UTF-8 does not match its patterns and reads as a missing title.
+    if (const QString why = notReadable(lines.lines()); !why.isEmpty())
+        return fail(why);
+    if (!read)
         return fail(failure(connection.get()));
     if (const QString why = notWhole(disc.get()); !why.isEmpty())
         return fail(why);
@@ -298,13 +368,21 @@ bool CddbClientLibcddb::submitDisc(const CddbDiscRecord& record, QString* error)
     cddb_disc_t* d = disc.get();
     cddb_disc_set_category_str(d, record.category.isEmpty() ? "misc" : record.category.constData());
     cddb_disc_set_discid(d, discId);
-    cddb_disc_set_title(d, utf8(record.title).constData());
-    cddb_disc_set_artist(d, utf8(record.artist).constData());
-    cddb_disc_set_genre(d, utf8(record.genre).constData());
+    // The record read with the user's changes, as its next revision (a new disc: 0); what
+    // the user did not change goes back as the server sent it.
+    cddb_disc_set_revision(d, unsigned(std::max(-1, record.revision) + 1));
+    const CddbDiscRecord::ServerTexts& sent = record.serverTexts;
+    cddb_disc_set_title(d, cddbTextToSend(record.title, sent.title).constData());
+    cddb_disc_set_artist(d, cddbTextToSend(record.artist, sent.artist).constData());
+    cddb_disc_set_genre(d, cddbTextToSend(record.genre, sent.genre).constData());
+    if (!record.extendedData.isEmpty())
+        cddb_disc_set_ext_data(d, cddbTextToSend(record.extendedData, sent.extendedData).constData());
     cddb_disc_set_year(d, unsigned(std::max(0, record.year)));
     std::size_t i = 0;
-    for (cddb_track_t* track = cddb_disc_get_track_first(d); track; track = cddb_disc_get_track_next(d))
-        cddb_track_set_title(track, utf8(record.trackTitles[i++]).constData());
+    for (cddb_track_t* track = cddb_disc_get_track_first(d); track; track = cddb_disc_get_track_next(d), ++i)
+        cddb_track_set_title(track, cddbTextToSend(record.trackTitles[i],
+                                                   i < sent.trackTitles.size() ? sent.trackTitles[i] : QByteArray())
+                                        .constData());
     if (cddb_write(c, d) != 1)
         return fail(failure(c));
     return true;

@@ -39,7 +39,7 @@ StoredField storedFieldText(const QString& text, FieldStore store)
     return out;
 }
 
-QString unstorableMessage(const QString& lost, FieldStore store)
+QString quotedCharacters(const QString& lost)
 {
     QStringList quoted;
     for (qsizetype i = 0; i < lost.size();) {
@@ -47,11 +47,16 @@ QString unstorableMessage(const QString& lost, FieldStore store)
         quoted << u'"' + lost.mid(i, n) + u'"';
         i += n;
     }
+    return quoted.join(u' ');
+}
+
+QString unstorableMessage(const QString& lost, FieldStore store)
+{
     return store == FieldStore::Changer
-               ? QStringLiteral("The changer cannot store %1: the box shows what it will keep.").arg(quoted.join(u' '))
+               ? QStringLiteral("The changer cannot store %1: the box shows what it will keep.").arg(quotedCharacters(lost))
                : QStringLiteral("The title file cannot keep %1 (it keeps the 8-bit code page): the box shows what it "
                                 "will keep.")
-                     .arg(quoted.join(u' '));
+                     .arg(quotedCharacters(lost));
 }
 
 void showStorable(QLineEdit* box, FieldStore store)

@@ -20,6 +20,8 @@ struct StoredField {
     QString lost;
 };
 StoredField storedFieldText(const QString& text, FieldStore store);
+// Each character of lost in double quotes, separated by blanks: "☃" "Ω".
+QString quotedCharacters(const QString& lost);
 // What the user is told about characters the store cannot keep.
 QString unstorableMessage(const QString& lost, FieldStore store);
 

@@ -1,6 +1,7 @@
 #include "titles/CddbLookup.h"
 
 #include "frame/CddbDialogs.h"
+#include "frame/FieldText.h"
 #include "link/LinkUi.h"
 #include "link/Shared.h"
 #include "platform/AtomicFile.h"
@@ -11,6 +12,8 @@
 
 #include <QDialog>
 #include <QScopedValueRollback>
+
+#include <algorithm>
 
 namespace tarvex {
 
@@ -94,7 +97,7 @@ int CddbLookup::search(const DiscPlace& place, const DiscIdRecord& id, const Toc
     // Why the server could not answer; it decides nothing about the disc.
     QString serverError = answer.error;
     QString why;
-    bool found = false;
+    std::optional<CddbDiscRecord> found;
     bool decided = true;
     if (!serverError.isEmpty()) {
         decided = false;
@@ -106,31 +109,39 @@ int CddbLookup::search(const DiscPlace& place, const DiscIdRecord& id, const Toc
             if (chosen >= 0 && std::size_t(chosen) < answer.candidates.size()
                 && answer.candidates[std::size_t(chosen)].hasIdentity()) {
                 CddbDiscRecord full;
-                found = waiting([&] {
+                const bool read = waiting([&] {
                     return client_.readFullRecord(answer.candidates[std::size_t(chosen)], full, &serverError);
                 });
                 if ((inAll && !shared_.AllReadContinue) || userCancelled)
                     return givenUp();
-                if (found)
-                    CddbDisc = full;
+                if (read)
+                    found = full;
                 else
                     decided = false;
             }
         }
     } else if (answer.status == CddbQueryAnswer::OneMatch) {
-        CddbDisc = answer.match;
-        found = true;
+        found = answer.match;
     }
     if (!serverError.isEmpty()) {
         lookupFailed(id, serverError, inAll);
-    } else if (decided) {
-        if (found && takeRecord(inputs, inAll, place, &why)) {
+    } else if (decided && found) {
+        // A record the title file cannot take is refused: the titles, the record of the
+        // last lookup (with a change pending for it) and the past-lookup list stay as they were.
+        const CddbDiscRecord before = CddbDisc;
+        CddbDisc = *found;
+        if (takeRecord(inputs, inAll, place, &why)) {
+            CddbDiscTaken = CddbDisc;
             CddbDiscInputs = inputs;
             CddbDiscPlace = place;
             CddbState = 0;
+            tellWhatWasNotKept(id, inAll);
         } else {
-            notFound(id, why, inAll);
+            CddbDisc = before;
+            lookupFailed(id, why, inAll);
         }
+    } else if (decided) {
+        notFound(id, inAll);
     }
 
     shared_.CddbDiscLoaded = int16_t(shared_.CddbLookupStatus);
@@ -168,6 +179,15 @@ bool CddbLookup::takeRecord(const CddbLookupInputs& inputs, bool inAll, const Di
     const QString path = titleFilePath(dataDir, id.value(1));
     // A record the title file cannot give back as it came changes nothing.
     const DiscTitleFile record = recordFile(id, inputs.CddbMinTno, inputs.CddbMaxTno);
+    const auto tooLong = [](const QByteArray& text) { return text.size() > kTitleFileMaxLine; };
+    if (tooLong(record.discTitle) || tooLong(record.artist)
+        || std::any_of(record.titles.begin(), record.titles.end(), tooLong)) {
+        if (why)
+            *why = QStringLiteral("A title of the CDDB record is longer than the %1 characters (64 KB) a title file "
+                                  "keeps: the record is not used.")
+                       .arg(kTitleFileMaxLine);
+        return false;
+    }
     if (!titleFileReadsBack(record, titleFileContent(record, NumberForm::Printed), why))
         return false;
     // The old titles must be safe in the stash before the file is replaced; once the new
@@ -195,15 +215,32 @@ bool CddbLookup::keepEditedRecord(const DiscPlace& place, QString* kept, QString
                        recordFileContent(in.CddbDiscInfo, in.CddbMinTno, in.CddbMaxTno), kept, why);
 }
 
-void CddbLookup::notFound(const DiscIdRecord& id, const QString& why, bool inAll)
+void CddbLookup::notFound(const DiscIdRecord& id, bool inAll)
 {
     // Nothing found replaces nothing: the slot's title file stays where it is, for the
     // form to show.
-    QString message = QStringLiteral("Title Data is not found");
-    if (!why.isEmpty())
-        message += QLatin1Char('\r') + why;
-    ui_.Show_Error_Dialog(message, messageText(360) + QString::number(id.value(1)), inAll ? 3 : 0);
+    ui_.Show_Error_Dialog(QStringLiteral("Title Data is not found"), messageText(360) + QString::number(id.value(1)),
+                          inAll ? 3 : 0);
     CddbState = 255;
+}
+
+void CddbLookup::tellWhatWasNotKept(const DiscIdRecord& id, bool inAll)
+{
+    QStringList notes;
+    if (!CddbDisc.replaced.isEmpty())
+        notes << QStringLiteral("The title file cannot keep %1 of the CDDB record (it keeps the 8-bit code page): "
+                                "the titles were stored with \"?\" in their place.")
+                     .arg(quotedCharacters(CddbDisc.replaced));
+    if (CddbDisc.byteOrderMarkDropped)
+        notes << QStringLiteral("A byte-order mark before a title of the CDDB record was dropped.");
+    if (notes.isEmpty())
+        return;
+    const QString caption = messageText(360) + QString::number(id.value(1));
+    // Read ALL DISCS goes on by itself: its box closes as its other boxes do.
+    if (inAll)
+        ui_.Show_Error_Dialog(notes.join(u'\r'), caption, 3);
+    else
+        ui_.Show_Info_Dialog(notes.join(u'\r'), caption, 0);
 }
 
 void CddbLookup::lookupFailed(const DiscIdRecord& id, const QString& why, bool inAll)

@@ -68,6 +68,10 @@ public:
     Shared& shared() { return shared_; }
 
     CddbDiscRecord CddbDisc;     // the record of the last successful lookup (or Update Info)
+    // CddbDisc as the lookup took it, Update Info made it or the last submission sent it:
+    // a change made in Update Info is pending while CddbDisc differs from it.
+    CddbDiscRecord CddbDiscTaken;
+    bool changePending() const { return CddbDisc != CddbDiscTaken; }
     QByteArray CddbTocString;    // the TOC string of the last single-disc lookup
     int32_t CddbDialogResult = 0; // the answer of the last dialog opened from the CDDB menu
     int CddbState = 0;           // 1 while a lookup runs, 0 titles written, 255 nothing found
@@ -86,7 +90,9 @@ private:
     // Stashes the old title file and writes the new one in the place's folder and uploads
     // it into its unit; false with *why.
     bool takeRecord(const CddbLookupInputs& inputs, bool inAll, const DiscPlace& place, QString* why);
-    void notFound(const DiscIdRecord& id, const QString& why, bool inAll);
+    void notFound(const DiscIdRecord& id, bool inAll);
+    // Says once what of the record just stored the title file could not keep.
+    void tellWhatWasNotKept(const DiscIdRecord& id, bool inAll);
     void lookupFailed(const DiscIdRecord& id, const QString& why, bool inAll);
 
     Shared& shared_;

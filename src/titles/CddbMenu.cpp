@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include <algorithm>
+
 namespace tarvex {
 
 CddbMenu::CddbMenu(QMenu& menu, CddbLookup& lookup, Needs needs) : lookup_(lookup), needs_(std::move(needs))
@@ -60,8 +62,14 @@ void CddbMenu::mnuCDDB2_EXI_Click()
 void CddbMenu::mnuCDDB2_UDI_Click()
 {
     lookup_.CddbDialogResult = 2;
-    if (lookup_.shared().CddbLookupStatus == 1) {
+    // Without a lookup answer for the disc in the player the editor starts from a record
+    // of the last looked-up disc's table, unless a change made for that disc is pending.
+    const bool pendingForToc = lookup_.changePending()
+                               && lookup_.CddbDiscInputs.CddbDiscInfo == lookup_.CddbTocInputs.CddbDiscInfo
+                               && lookup_.CddbDiscInputs.CddbToc == lookup_.CddbTocInputs.CddbToc;
+    if (lookup_.shared().CddbLookupStatus == 1 && !pendingForToc) {
         lookup_.CddbDisc = cddbRecordForToc(lookup_.CddbTocString);
+        lookup_.CddbDiscTaken = lookup_.CddbDisc;
         lookup_.CddbDiscInputs = lookup_.CddbTocInputs;
         lookup_.CddbDiscPlace = lookup_.CddbTocPlace;
     }
@@ -86,7 +94,9 @@ void CddbMenu::mnuCDDB2_NSM_Click()
 
 void CddbMenu::submitChanges()
 {
-    if (lookup_.CddbDialogResult != CddbDialogs::kDiscChanged) {
+    // A change made in Update Info stays pending through other boxes and dialogs until it
+    // is sent or edited back.
+    if (!lookup_.changePending()) {
         // Only what Update Info changed is sent; edits of the Edit tab are saved there.
         lookup_.ui().Show_Info_Dialog(
             "There are no changes to submit: change the disc's titles with Update Info first.",
@@ -104,6 +114,9 @@ void CddbMenu::submitChanges()
         lookup_.ui().Show_Error_Dialog(error, "CDDB data sending", 0);
         return;
     }
+    // The server holds the sent record as its next revision: a further change goes as the one after.
+    lookup_.CddbDisc.revision = std::max(-1, lookup_.CddbDisc.revision) + 1;
+    lookup_.CddbDiscTaken = lookup_.CddbDisc;
     lookup_.ui().Show_Info_Dialog("Disc Was Sent", "CDDB data sending", 0);
     // Decided before anything is written: the slot of the disc looked up may hold another
     // disc by now (also learned while the server was waited for), whose files and title

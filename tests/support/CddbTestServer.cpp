@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace tarvex::test {
 
 namespace {
@@ -88,7 +90,8 @@ std::string CddbTestServer::record(const Entry& e)
     out += "# xmcd\r\n#\r\n# Track frame offsets:\r\n";
     for (int offset : e.offsets)
         out += "#\t" + std::to_string(offset) + "\r\n";
-    out += "#\r\n# Disc length: " + std::to_string(e.lengthSeconds) + " seconds\r\n#\r\n# Revision: 0\r\n# Submitted via: test 1.0\r\n#\r\n";
+    out += "#\r\n# Disc length: " + std::to_string(e.lengthSeconds) + " seconds\r\n#\r\n# Revision: "
+           + std::to_string(e.revision) + "\r\n# Submitted via: test 1.0\r\n#\r\n";
     out += "DISCID=" + e.discId + "\r\nDTITLE=" + e.artist + " / " + e.title + "\r\nDYEAR=1999\r\nDGENRE=Rock\r\n";
     for (std::size_t i = 0; i < e.tracks.size(); ++i)
         out += "TTITLE" + std::to_string(i) + "=" + e.tracks[i] + "\r\n";
@@ -97,6 +100,121 @@ std::string CddbTestServer::record(const Entry& e)
         out += "EXTT" + std::to_string(i) + "=\r\n";
     out += "PLAYORDER=\r\n.\r\n";
     return out;
+}
+
+std::vector<CddbTestServer::Submission> CddbTestServer::submissions() const
+{
+    std::lock_guard lock(mutex_);
+    return submissions_;
+}
+
+std::string CddbTestServer::discIdOf(const std::vector<int>& offsets, int lengthSeconds)
+{
+    if (offsets.empty())
+        return {};
+    unsigned sum = 0;
+    for (int offset : offsets) {
+        for (int n = offset / 75; n > 0; n /= 10)
+            sum += unsigned(n % 10);
+    }
+    const unsigned seconds = unsigned(lengthSeconds - offsets.front() / 75);
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", ((sum % 255) << 24) | ((seconds & 0xffff) << 8) | unsigned(offsets.size()));
+    return text;
+}
+
+namespace {
+
+// The value of a header line ("Name: value") of the request's head; empty when missing.
+std::string header(const std::string& head, const std::string& name)
+{
+    std::size_t at = 0;
+    while ((at = head.find("\r\n" + name + ": ", at)) != std::string::npos) {
+        at += name.size() + 4;
+        return head.substr(at, head.find("\r\n", at) - at);
+    }
+    return {};
+}
+
+bool validUtf8(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > text.size())
+            return false;
+        for (std::size_t k = 1; k < n; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2)
+                return false;
+        }
+        i += n;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string CddbTestServer::takeSubmission(const std::string& request)
+{
+    const std::size_t split = request.find("\r\n\r\n");
+    const std::string head = request.substr(0, split + 2);
+    const std::string body = request.substr(split + 4);
+    Submission s;
+    s.category = header(head, "Category");
+    s.discId = header(head, "Discid");
+    std::string discIdLine;
+    bool inOffsets = false;
+    std::size_t start = 0;
+    while (start < body.size()) {
+        std::size_t end = body.find('\n', start);
+        if (end == std::string::npos)
+            end = body.size();
+        std::string line = body.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const auto value = [&line](const std::string& key) { return line.substr(key.size()); };
+        if (line.rfind("# Track frame offsets:", 0) == 0) {
+            inOffsets = true;
+            continue;
+        }
+        if (inOffsets) {
+            const std::size_t digit = line.find_first_of("0123456789");
+            if (line.rfind("#", 0) == 0 && digit != std::string::npos) {
+                s.offsets.push_back(std::stoi(line.substr(digit)));
+                continue;
+            }
+            inOffsets = false;
+        }
+        if (line.rfind("# Disc length:", 0) == 0)
+            s.lengthSeconds = std::stoi(value("# Disc length:"));
+        else if (line.rfind("# Revision:", 0) == 0)
+            s.revision = std::stoi(value("# Revision:"));
+        else if (line.rfind("DISCID=", 0) == 0)
+            discIdLine = value("DISCID=");
+        else if (line.rfind("DTITLE=", 0) == 0)
+            s.dtitle = value("DTITLE=");
+        else if (line.rfind("TTITLE", 0) == 0 && line.find('=') != std::string::npos)
+            s.ttitles.push_back(line.substr(line.find('=') + 1));
+    }
+    const std::string key = s.category + " " + s.discId;
+    std::lock_guard lock(mutex_);
+    const auto given = revisions_.find(key);
+    const int expected = given == revisions_.end() ? 0 : given->second + 1;
+    if (s.revision != expected)
+        s.refused = "revision " + std::to_string(s.revision) + " where " + std::to_string(expected) + " is next";
+    else if (discIdOf(s.offsets, s.lengthSeconds) != s.discId || discIdLine != s.discId)
+        s.refused = "the table (" + discIdOf(s.offsets, s.lengthSeconds) + ") and the DISCID line (" + discIdLine
+                    + ") do not give the disc id " + s.discId;
+    else if (!validUtf8(body))
+        s.refused = "the record is not UTF-8";
+    if (s.refused.empty())
+        revisions_[key] = s.revision;
+    submissions_.push_back(s);
+    const auto found = answers_.find("submit");
+    if (!s.refused.empty())
+        return "501 Entry rejected: " + s.refused + "\r\n";
+    return found != answers_.end() ? found->second : "200 Entry accepted.\r\n";
 }
 
 std::vector<std::string> CddbTestServer::commands() const
@@ -171,14 +289,11 @@ void CddbTestServer::handle(int peer)
         whole_.push_back(request);
     }
     if (request.rfind("POST ", 0) == 0 && behaviour == Behaviour::Answer) {
-        std::string reply;
         {
             std::lock_guard lock(mutex_);
             commands_.push_back("submit");
-            const auto found = answers_.find("submit");
-            reply = found != answers_.end() ? found->second : "500 Unrecognized command.\r\n";
         }
-        sendAll(peer, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + reply);
+        sendAll(peer, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + takeSubmission(request));
         return;
     }
     // "GET /~cddb/cddb.cgi?cmd=...&hello=...&proto=6 HTTP/1.0"
@@ -206,6 +321,10 @@ void CddbTestServer::handle(int peer)
         commands_.push_back(command);
         const auto found = answers_.find(command);
         reply = found != answers_.end() ? found->second : "500 Unrecognized command.\r\n";
+        // The revision of each record given out: a submission must be the next one.
+        const std::size_t revision = reply.find("# Revision:");
+        if (command.rfind("cddb read ", 0) == 0 && reply.rfind("210", 0) == 0 && revision != std::string::npos)
+            revisions_[command.substr(10)] = std::stoi(reply.substr(revision + 11));
     }
     // Waits the pace; false when the client hung up or the server stops meanwhile.
     const auto pace = [&] {

@@ -51,9 +51,29 @@ public:
         std::vector<std::string> tracks;
         std::vector<int> offsets;
         int lengthSeconds = 0;
+        int revision = 0;
     };
     static std::string queryLine(const Entry& entry); // "rock 0b025602 Artist / Title"
     static std::string record(const Entry& entry);    // the "cddb read" answer
+
+    // A submission as the server took it in, and why it refused it (empty: taken). The
+    // server takes a record only as the next revision of the one it gave for the disc
+    // ("cddb read"), or as revision 0 of a disc it never gave, and only when its frame
+    // offsets and length give the disc id it is sent under (header and DISCID line) and
+    // its text is UTF-8. The revision of a record taken is the one the disc holds from then on.
+    struct Submission {
+        std::string category;
+        std::string discId;
+        int revision = -1;
+        std::vector<int> offsets;
+        int lengthSeconds = 0;
+        std::string dtitle;
+        std::vector<std::string> ttitles;
+        std::string refused;
+    };
+    std::vector<Submission> submissions() const;
+    // The disc id of a table: frame offsets of the tracks and the length in seconds.
+    static std::string discIdOf(const std::vector<int>& offsets, int lengthSeconds);
 
     // The decoded commands of the requests so far ("submit" for a submission, answered with
     // the reply set for "submit"), and their raw query strings.
@@ -65,6 +85,8 @@ public:
 private:
     void serve();
     void handle(int peer);
+    // Checks a submission (headers and body), keeps it and answers it.
+    std::string takeSubmission(const std::string& request);
 
     int listener_ = -1;
     int port_ = 0;
@@ -78,6 +100,8 @@ private:
     std::vector<std::string> commands_;
     std::vector<std::string> raw_;
     std::vector<std::string> whole_;
+    std::vector<Submission> submissions_;
+    std::map<std::string, int> revisions_; // "category discid": the revision given out
     std::thread thread_;
 };
 

@@ -295,34 +295,231 @@ TEST_F(CddbLookupTest, TitlesThatReadLikeKeysOrRunLongComeBackAsSent)
     EXPECT_TRUE(errors().empty());
 }
 
-// An answer the client could not read whole (a line longer than it reads, which cut the
-// parse and left every track title unset) is unusable: the old titles stay where they
-// are, the disc stays to be looked up, and the user is told.
-TEST_F(CddbLookupTest, AnAnswerNotReadWholeChangesNothingAndSaysSo)
+// A record the program cannot use as it came is refused: the old titles stay where they
+// are, the disc stays to be looked up (the past-lookup list as it was), and the box names
+// the reason.
+TEST_F(CddbLookupTest, ARefusedAnswerKeepsThePastListAndNamesItsReason)
 {
     const QByteArray old = crlf({"DISC ID =", "0b025603", "DISC NO =", "12", "Disc Title =", "Mine"});
-    for (const size_t length : {size_t(CddbClientLibcddb::kLineBytes), size_t(1 << 20)}) {
-        SCOPED_TRACE(length);
-        auto e = entry("rock", std::string(length, 'D'));
-        server.answer(kQuery, "200 " + CddbTestServer::queryLine(entry("rock", "Short")) + "\r\n");
-        server.answer("cddb read rock 0b025602", CddbTestServer::record(e));
+    const QByteArray pastList = QByteArray("\x08\x00" "01020304", 10);
+    const auto withTitle = [](const std::string& title) {
+        auto e = entry("rock", "Songs");
+        e.title = title;
+        return CddbTestServer::record(e);
+    };
+    std::string noTitleLine = CddbTestServer::record(entry("rock", "Songs"));
+    noTitleLine.erase(noTitleLine.find("TTITLE1="), noTitleLine.find("EXTD=") - noTitleLine.find("TTITLE1="));
+    std::string latin1 = CddbTestServer::record(entry("rock", "Songs"));
+    latin1.replace(latin1.find("TTITLE0=Na\xc3\xafve"), 14, "TTITLE0=Na\xefve");
+    struct Case {
+        const char* name;
+        std::string record;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a title over 64 KB", withTitle(std::string(70000, 'D')),
+         "A title of the CDDB record is longer than the 65536 characters (64 KB) a title file keeps"},
+        {"a title exactly 64 KB is kept", withTitle(std::string(65536, 'D')), nullptr},
+        {"text that is not UTF-8", latin1, "The CDDB server's record is not UTF-8 text"},
+        {"a line the client cannot read whole", withTitle(std::string(CddbClientLibcddb::kLineBytes, 'D')),
+         "The CDDB server's record could not be read whole (a line longer than 262144 bytes)"},
+        {"a line far longer", withTitle(std::string(1 << 20, 'D')),
+         "The CDDB server's record could not be read whole (a line longer than 262144 bytes)"},
+        {"a track without its title line", noTitleLine, "The CDDB server's record has no title line for track 2"},
+    };
+    server.answer(kQuery, "200 " + CddbTestServer::queryLine(entry("rock", "Short")) + "\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.answer("cddb read rock 0b025602", c.record);
         put("DISC12.txt", old);
+        put("pastlist.lst", pastList);
+        QFile::remove(path("t0b025603._xt"));
+        uploaded.clear();
         ui.boxes.clear();
+        if (!c.reason) {
+            EXPECT_EQ(search(), 0);
+            EXPECT_TRUE(errors().empty());
+            EXPECT_EQ(Check_Past_List(dataDir, kId), 255);
+            continue;
+        }
         EXPECT_EQ(search(), CddbLookup::LookupFailed);
         EXPECT_EQ(get("DISC12.txt"), old);
         EXPECT_FALSE(exists("t0b025603._xt"));
-        EXPECT_FALSE(exists("pastlist.lst"));
+        EXPECT_EQ(get("pastlist.lst"), pastList);
         EXPECT_TRUE(uploaded.isEmpty());
+        ASSERT_EQ(ui.boxes.size(), 1u);
         ASSERT_EQ(errors().size(), 1u);
-        EXPECT_TRUE(errors()[0].message.contains("could not be read whole")) << errors()[0].message.toStdString();
+        EXPECT_TRUE(errors()[0].message.startsWith(c.reason)) << errors()[0].message.toStdString();
+        EXPECT_EQ(errors()[0].caption, "READ DISC Number : 12");
     }
-    // A record without a title line for every track is no answer either.
-    std::string record = CddbTestServer::record(entry("rock", "Songs"));
-    record.erase(record.find("TTITLE1="), record.find("EXTD=") - record.find("TTITLE1="));
-    server.answer("cddb read rock 0b025602", record);
-    ui.boxes.clear();
-    EXPECT_EQ(search(), CddbLookup::LookupFailed);
-    EXPECT_EQ(get("DISC12.txt"), old);
-    ASSERT_EQ(errors().size(), 1u);
-    EXPECT_TRUE(errors()[0].message.contains("could not be read whole"));
 }
+
+// Titles with characters the code page lacks are stored as the title file keeps them, and
+// one box names what was replaced, and a byte-order mark dropped before a title.
+TEST_F(CddbLookupTest, WhatTheTitleFileCannotKeepIsSaidOnce)
+{
+    auto e = entry("rock", "Snow \xe2\x98\x83");
+    e.artist = "Caf\xc3\xa9";
+    e.tracks = {"\xce\xa9mega", "\xef\xbb\xbf" "Caf\xc3\xa9 \xe2\x98\x83"};
+    server.answer(kQuery, "200 " + CddbTestServer::queryLine(e) + "\r\n");
+    server.answer("cddb read rock 0b025602", CddbTestServer::record(e));
+    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(get("DISC12.txt"),
+              crlf({"DISC ID =", "0b025603", "DISC NO =", "12", "MIN TNO =", " 1 ", "MAX TNO =", " 2 ", "Disc Title =",
+                    "Snow ?", "Track Title =", "?mega", "Caf\xe9 ?", "Artist =", "Caf\xe9"}));
+    EXPECT_TRUE(errors().empty());
+    const auto infos = ui.of(Kind::Info);
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_EQ(infos[0].message,
+              QString::fromUtf8("The title file cannot keep \"\u2603\" \"\u03a9\" of the CDDB record (it keeps the "
+                                "8-bit code page): the titles were stored with \"?\" in their place.\r"
+                                "A byte-order mark before a title of the CDDB record was dropped."));
+    EXPECT_EQ(infos[0].caption, "READ DISC Number : 12");
+    EXPECT_EQ(infos[0].arg, 0);
+
+    // Read ALL DISCS goes on: the same words in a box that closes itself.
+    ui.boxes.clear();
+    shared.AllReadContinue = true;
+    EXPECT_EQ(lookup.Web_search_CDDB_IN_ALL(shared.place(12), kId, kTwoTracks, 1, 2), 0);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(errors().size(), 1u);
+    EXPECT_EQ(ui.boxes[0].message, infos[0].message);
+    EXPECT_EQ(ui.boxes[0].arg, 3);
+}
+
+#include "titles/CddbMenu.h"
+#include "titles/DiscData.h"
+
+#include <QLineEdit>
+#include <QMenu>
+
+namespace {
+
+// The CDDB2 menu on the test server: what a submission sends.
+class CddbSubmitTest : public CddbLookupTest {
+protected:
+    // Answers the next dialog of the client with edit, then OK.
+    void answerNextDialog(std::function<void(QDialog*)> edit)
+    {
+        dialogs.onOpened = [this, edit](QDialog* d) {
+            dialogs.onOpened = nullptr;
+            edit(d);
+            d->accept();
+        };
+    }
+    QString lastBox() const { return ui.boxes.empty() ? QString() : ui.boxes.back().message; }
+
+    QMenu bar;
+    CddbMenu menu{bar, lookup};
+};
+
+TEST_F(CddbSubmitTest, AChangeStaysPendingUntilSentAsTheRecordsNextRevision)
+{
+    auto e = entry("rock", "Songs");
+    e.revision = 3;
+    server.answer(kQuery, "200 " + CddbTestServer::queryLine(e) + "\r\n");
+    server.answer("cddb read rock 0b025602", CddbTestServer::record(e));
+    ASSERT_TRUE(Write_DISCDATA(dataDir, kId, kTwoTracks, 1, 2, 0, 0, 0x20));
+    ASSERT_EQ(search(), 0);
+
+    // Update Info: the disc title changed.
+    answerNextDialog([](QDialog* d) { d->findChild<QLineEdit*>("txtTitle")->setText("Better Songs"); });
+    menu.mnuCDDB2_UDI_Click();
+    ASSERT_EQ(lookup.CddbDialogResult, 1280);
+
+    // Submit Changes without an e-mail address: refused, nothing sent.
+    ui.boxes.clear();
+    menu.mnuCDDB2_SMI_Click();
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_TRUE(errors()[0].message.startsWith("No e-mail address is set")) << errors()[0].message.toStdString();
+    EXPECT_TRUE(server.submissions().empty());
+
+    // Boxes and dialogs in between keep the change: Register, Update Info looked at and left
+    // with Cancel, and the options where the e-mail address is set.
+    menu.mnuCDDB2_REG_Click();
+    QString shown;
+    dialogs.onOpened = [&shown](QDialog* d) {
+        shown = d->findChild<QLineEdit*>("txtTitle")->text();
+        d->reject();
+    };
+    menu.mnuCDDB2_UDI_Click();
+    EXPECT_EQ(shown, "Better Songs");
+    EXPECT_NE(lookup.CddbDialogResult, 1280);
+    answerNextDialog([](QDialog* d) { d->findChild<QLineEdit*>("txtEmail")->setText("me@example.org"); });
+    menu.mnuCDDB2_OPT_Click();
+
+    ui.boxes.clear();
+    menu.mnuCDDB2_SMI_Click();
+    const auto sent = server.submissions();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].refused, "");
+    EXPECT_EQ(sent[0].revision, 4);
+    EXPECT_EQ(sent[0].category, "rock");
+    EXPECT_EQ(sent[0].discId, "0b025602");
+    EXPECT_EQ(sent[0].offsets, (std::vector<int>{150, 20260}));
+    EXPECT_EQ(sent[0].lengthSeconds, 600);
+    // The change, and the rest as the server gave it (a character the title file lacks included).
+    EXPECT_EQ(sent[0].dtitle, "Caf\xc3\xa9 Band / Better Songs");
+    EXPECT_EQ(sent[0].ttitles, (std::vector<std::string>{"Na\xc3\xafve", "\xe2\x82\xac and \xe2\x98\x83"}));
+    EXPECT_EQ(lastBox(), "Disc Was Sent");
+    EXPECT_TRUE(errors().empty());
+
+    // Sent: nothing is pending any more; a further change goes as the revision after.
+    ui.boxes.clear();
+    menu.mnuCDDB2_SMI_Click();
+    EXPECT_EQ(server.submissions().size(), 1u);
+    EXPECT_TRUE(lastBox().startsWith("There are no changes to submit")) << lastBox().toStdString();
+    answerNextDialog([](QDialog* d) { d->findChild<QLineEdit*>("txtTrack1")->setText("Naive"); });
+    menu.mnuCDDB2_UDI_Click();
+    menu.mnuCDDB2_SMI_Click();
+    ASSERT_EQ(server.submissions().size(), 2u);
+    EXPECT_EQ(server.submissions()[1].revision, 5);
+    EXPECT_EQ(server.submissions()[1].refused, "");
+}
+
+// A change edited back in Update Info is no change: nothing is sent.
+TEST_F(CddbSubmitTest, AChangeEditedBackIsDropped)
+{
+    serveOneMatch();
+    ASSERT_EQ(search(), 0);
+    CddbLookupOptions options = client.lookupOptions();
+    options.submitAddress = "me@example.org";
+    client.setLookupOptions(options);
+    answerNextDialog([](QDialog* d) { d->findChild<QLineEdit*>("txtTitle")->setText("Other"); });
+    menu.mnuCDDB2_UDI_Click();
+    answerNextDialog([](QDialog* d) { d->findChild<QLineEdit*>("txtTitle")->setText("Songs"); });
+    menu.mnuCDDB2_UDI_Click();
+    menu.mnuCDDB2_SMI_Click();
+    EXPECT_TRUE(server.submissions().empty());
+    EXPECT_TRUE(lastBox().startsWith("There are no changes to submit")) << lastBox().toStdString();
+}
+
+// New Disc Submit for a disc the server does not know: revision 0 with the disc's own table.
+TEST_F(CddbSubmitTest, ANewDiscGoesAsRevisionZeroWithItsOwnTable)
+{
+    CddbLookupOptions options = client.lookupOptions();
+    options.submitAddress = "me@example.org";
+    client.setLookupOptions(options);
+    server.answer(kQuery, "202 No match found.\r\n");
+    ASSERT_EQ(search(), 255);
+    ui.boxes.clear();
+    answerNextDialog([](QDialog* d) {
+        d->findChild<QLineEdit*>("txtArtist")->setText("Band");
+        d->findChild<QLineEdit*>("txtTitle")->setText("New");
+        d->findChild<QLineEdit*>("txtTrack1")->setText("One");
+        d->findChild<QLineEdit*>("txtTrack2")->setText("Two");
+    });
+    menu.mnuCDDB2_NSM_Click();
+    const auto sent = server.submissions();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].refused, "");
+    EXPECT_EQ(sent[0].revision, 0);
+    EXPECT_EQ(sent[0].discId, "0b025602");
+    EXPECT_EQ(sent[0].offsets, (std::vector<int>{150, 20260}));
+    EXPECT_EQ(sent[0].lengthSeconds, 600);
+    EXPECT_EQ(sent[0].dtitle, "Band / New");
+    EXPECT_EQ(sent[0].ttitles, (std::vector<std::string>{"One", "Two"}));
+    EXPECT_TRUE(errors().empty());
+}
+
+} // namespace
