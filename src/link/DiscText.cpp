@@ -138,7 +138,7 @@ int16_t DiscTextFile::merge(const QByteArray& frame, uint8_t codeByte, int lastI
     return result;
 }
 
-QByteArray DiscTextFile::content() const
+DiscTitleFile DiscTextFile::titles() const
 {
     using Ending = DiscTitleFile::Ending;
     DiscTitleFile file = head_;
@@ -147,7 +147,18 @@ QByteArray DiscTextFile::content() const
     file.titles = tracks_;
     file.artist = artist_.value_or(QByteArray());
     file.ending = !merged_ ? Ending::Skeleton : !artistKey_ ? Ending::None : artist_ ? Ending::Whole : Ending::KeyOnly;
-    return titleFileContent(file, NumberForm::Plain);
+    return file;
+}
+
+QByteArray DiscTextFile::content() const
+{
+    return titleFileContent(titles(), NumberForm::Plain);
+}
+
+bool DiscTextFile::readsBack(QString* error) const
+{
+    const DiscTitleFile file = titleFileAsWritten(titles());
+    return titleFileReadsBack(file, titleFileContent(file, NumberForm::Plain), error);
 }
 
 // ---- The reads -------------------------------------------------------------------------
@@ -217,9 +228,10 @@ QString DiscText::readText(DiscTextFile file, bool dvd, int16_t items, uint8_t c
         link_.Comm_Error_Report(messageText(458), messageText(358));
 
     // Written only now, in one piece: a failed read never leaves a file behind.
+    // Only a text every reader gets back as it came becomes a title file.
     const QString path = textFilePath();
     QString error;
-    if (!writeFileAtomic(path, file.content(), &error)) {
+    if (!file.readsBack(&error) || !writeFileAtomic(path, file.content(), &error)) {
         link_.Comm_Error_Report(error, messageText(358));
         s.CommResult = 255;
         return {};

@@ -43,8 +43,11 @@ public:
 
     // The file's bytes: CR LF after every line, control bytes turned into blanks.
     QByteArray content() const;
+    // Whether every reader gets the text's titles back from content(); false with *error.
+    bool readsBack(QString* error = nullptr) const;
 
 private:
+    DiscTitleFile titles() const;
     int16_t merge(const QByteArray& frame, uint8_t codeByte, int lastItem);
     // The track line of item, created (empty) with every line before it.
     QByteArray& trackLine(int item);

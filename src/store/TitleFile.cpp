@@ -298,11 +298,10 @@ QByteArray cleaned(QByteArray value)
 
 } // namespace
 
-QByteArray titleFileContent(const DiscTitleFile& file, NumberForm form)
+DiscTitleFile titleFileAsWritten(const DiscTitleFile& file)
 {
-    QByteArray content = writtenContent(file, form);
-    if ((file.hasDiscTitle && file.ending == DiscTitleFile::Ending::Whole) || titleFileReadsBack(file, content))
-        return content;
+    if (titleFileReadsBack(file, writtenContent(file, NumberForm::Plain)))
+        return file;
     DiscTitleFile whole = file;
     if (!file.hasDiscTitle)
         whole.discTitle.clear();
@@ -315,7 +314,12 @@ QByteArray titleFileContent(const DiscTitleFile& file, NumberForm form)
     const int range = file.dvd ? file.titleCount : file.maxTno - file.minTno + 1;
     if (range > 0 && whole.titles.size() < size_t(range))
         whole.titles.resize(size_t(range));
-    return writtenContent(whole, form);
+    return whole;
+}
+
+QByteArray titleFileContent(const DiscTitleFile& file, NumberForm form)
+{
+    return writtenContent(titleFileAsWritten(file), form);
 }
 
 bool titleFileReadsBack(const DiscTitleFile& file, const QByteArray& content)

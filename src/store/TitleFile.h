@@ -168,10 +168,13 @@ std::vector<QByteArray> titleFileHeader(const DiscTitleFile& file, NumberForm fo
 const char* titleFileTrackKey(bool dvd);
 
 // The file's bytes: CR LF after every line, control bytes inside a value turned to blanks.
-// A file that leaves out a value (a disc-text read's) is written whole instead when its
-// values would not read back by place (a title that reads like a key), with the missing
-// values empty.
+// A file whose values would not read back as written (a disc-text read's that leaves out a
+// value, or titles fewer than its range, with a title that reads like a key) is written
+// whole instead, with the missing values and track lines empty.
 QByteArray titleFileContent(const DiscTitleFile& file, NumberForm form);
+// What titleFileContent writes of the file: the file itself when it reads back as written,
+// else its whole form (every value line, missing tracks empty).
+DiscTitleFile titleFileAsWritten(const DiscTitleFile& file);
 
 // Whether every reader gets the file's disc title, titles and artist back from content
 // exactly; a writer that cannot promise it says so rather than write the file.

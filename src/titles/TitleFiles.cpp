@@ -168,7 +168,7 @@ bool Stash_DISC_File(const DataFolder& dataDir, const QString& path, const DiscI
     const auto file = readTitleFile(path, error);
     if (!file)
         return false;
-    const bool owners = titleFileCarriesId(*file, discIdTextLower(owner)) && hasValidDiscId(owner);
+    const bool owners = SetAsideHolder{owner, {}}.disc() && titleFileCarriesId(*file, discIdTextLower(owner));
     const QString target =
         stashTarget(dataDir, titleFileId(*file).value_or(QByteArray()), owners ? ownerSig : QByteArray());
     // A stash of the same disc written since (edits kept while its slot held another disc)
@@ -314,7 +314,7 @@ bool sameDisc(const DiscIdRecord& a, const QByteArray& aSig, const DiscIdRecord&
 
 bool SetAsideHolder::disc() const
 {
-    return hasValidDiscId(id);
+    return hasValidDiscId(id) && (id.value(2) || id.value(3) || id.value(4) || id.value(5));
 }
 
 QByteArray setAsideHolderContent(const SetAsideHolder& holder)

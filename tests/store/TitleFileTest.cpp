@@ -185,6 +185,14 @@ TEST_F(TitleFileTest, AShortFormThatWouldReadBackOtherwiseIsWrittenWhole)
     EXPECT_EQ(titleFileForEdit(parse).titles, (Lines{"Artist =", "", ""}));
     EXPECT_EQ(titleFileForEdit(parse).artist, QByteArray(""));
     EXPECT_EQ(titleFileForUpload(parse).tracks, (Lines{"Artist =", "", ""}));
+    // The same with the whole form's artist: fewer titles than the range never read by keys.
+    cut.ending = Ending::Whole;
+    cut.artist = "Me";
+    const TitleFileParse whole(splitCrlf(titleFileContent(cut, NumberForm::Plain)));
+    EXPECT_TRUE(whole.byPlace());
+    EXPECT_EQ(titleFileForEdit(whole).titles, (Lines{"Artist =", "", ""}));
+    EXPECT_EQ(titleFileForEdit(whole).artist, QByteArray("Me"));
+    EXPECT_TRUE(titleFileReadsBack(titleFileAsWritten(cut), titleFileContent(cut, NumberForm::Plain)));
 }
 
 // Where the file cannot carry a value (more title lines than the range counts with a title

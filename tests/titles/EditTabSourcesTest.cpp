@@ -14,6 +14,7 @@
 
 #include "TitleStoreFixture.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace tarvex;
@@ -258,6 +259,76 @@ TEST_F(EditTabSourcesTest, ThePlayersDiscAndAReloadKeepOtherDiscsTitlesAndWriteT
         Get_DISCDATA_Record(path("discdata.txt"), block, toc, min, max, kind);
         EXPECT_EQ(block, id);
         EXPECT_TRUE(get("discdata.txt").contains("UFILE_12\r\n9\r\nMTYPE_12\r\n5\r\n"));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A set-aside file goes by what its slot held when it was written: converted for this disc
+// (over an older title file of it), kept in the stash of another disc, or, written for a
+// disc without an id, kept in a file a box names; a file of an earlier version is converted
+// only where the slot has no title file.
+TEST_F(EditTabSourcesTest, ASetAsideFileGoesToTheDiscItsSlotHeld)
+{
+    const QByteArray setAside = titleFile("00000000", 12, "Typed", {"t1"}, "Typist");
+    const QByteArray ownFile = titleFile(idText, 12, "PC Title", {"p1", "p2"}, "PC Artist");
+    const QByteArray sig = discSignature(kTwoTracks, 0x20);
+    const DiscIdRecord other = idOf(12, {1, 2, 3, 4});
+    struct Row {
+        const char* holder;
+        std::optional<SetAsideHolder> held;
+        bool ownFileThere;
+        QByteArray titleOpened; // of the slot's title file
+        QString keptIn;         // where the set-aside titles went, else empty
+        int boxes;
+    };
+    const std::vector<Row> rows = {
+        {"this disc", SetAsideHolder{id, sig}, true, "Typed", {}, 0},
+        {"this disc, told by its id alone", SetAsideHolder{id, {}}, false, "Typed", {}, 0},
+        {"another disc", SetAsideHolder{other, {}}, true, "PC Title", "t01020304._xt", 0},
+        {"the same id, another table", SetAsideHolder{id, "0badc0de"}, true, "PC Title",
+         "t" + QString::fromLatin1(idText) + "_0badc0de._xt", 0},
+        {"a disc without an id", SetAsideHolder{}, true, "PC Title", "tnoid1._xt", 1},
+        {"an earlier version, a title file there", std::nullopt, true, "PC Title", "DISC12.tmp", 0},
+        {"an earlier version, no title file", std::nullopt, false, "Typed", {}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.holder);
+        for (const QString& name : QDir(dataDir).entryList(QDir::Files))
+            QFile::remove(path(name));
+        ASSERT_TRUE(Write_DISCDATA(dataDir, id, kTwoTracks, 1, 2, 0, 0, 0x20));
+        put("DISC12.tmp", setAside);
+        if (row.held)
+            put("DISC12.held", setAsideHolderContent(*row.held));
+        if (row.ownFileThere)
+            put("DISC12.txt", ownFile);
+        ConfigSettings settings;
+        settings.NoWebSearch = 1;
+        RecordingLinkUi ui;
+        EditTabModel model;
+        model.startLoad(12);
+        const std::optional<DiscPlace> place = DiscPlace{1, dataDir};
+        EditTabSources sources(model, place, settings, ui);
+        TocTable toc;
+        ASSERT_TRUE(sources.fromDiscData(12, toc));
+        const auto read = readTitleFile(path("DISC12.txt"));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(titleFileForEdit(*read).discTitle, row.titleOpened);
+        EXPECT_EQ(Check_DISC_File_ID(path("DISC12.txt"), id), 5);
+        if (!row.keptIn.isEmpty()) {
+            EXPECT_TRUE(get(row.keptIn).contains("Typed")) << qPrintable(files().join(' '));
+        }
+        if (row.keptIn.startsWith("t0")) {
+            EXPECT_EQ(Check_DISC_File_ID(path(row.keptIn), row.held->id), 5);
+        }
+        EXPECT_EQ(exists("DISC12.tmp"), row.keptIn == "DISC12.tmp");
+        EXPECT_FALSE(exists("DISC12.held"));
+        EXPECT_EQ(ui.count(RecordingLinkUi::Kind::Info), row.boxes);
+        if (row.boxes) {
+            EXPECT_TRUE(ui.of(RecordingLinkUi::Kind::Info)[0].message.contains(row.keptIn));
+        }
     }
 }
 
