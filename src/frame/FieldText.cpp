@@ -59,17 +59,33 @@ QString unstorableMessage(const QString& lost, FieldStore store)
                      .arg(quotedCharacters(lost));
 }
 
-void showStorable(QLineEdit* box, FieldStore store)
+QString showStorable(QLineEdit* box, FieldStore store, const QString& text,
+                     const std::function<QStringList(const QString& kept)>& moreNotes)
 {
-    const QString text = box->text();
     const StoredField stored = storedFieldText(text, store);
-    if (stored.text != text) {
+    if (stored.text != box->text()) {
         const int cursor = box->cursorPosition();
         box->setText(stored.text);
         box->setCursorPosition(std::min<int>(cursor, int(stored.text.size())));
     }
+    QStringList notes;
     if (!stored.lost.isEmpty())
-        QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), unstorableMessage(stored.lost, store), box);
+        notes << unstorableMessage(stored.lost, store);
+    if (moreNotes)
+        notes << moreNotes(stored.text);
+    showAtBox(box, notes);
+    return stored.text;
+}
+
+void showStorable(QLineEdit* box, FieldStore store)
+{
+    showStorable(box, store, box->text());
+}
+
+void showAtBox(QLineEdit* box, const QStringList& notes)
+{
+    if (!notes.isEmpty())
+        QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), notes.join(u'\n'), box);
 }
 
 void keepStorable(QLineEdit* box, FieldStore store)

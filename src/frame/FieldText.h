@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class QLineEdit;
 
@@ -25,9 +28,15 @@ QString quotedCharacters(const QString& lost);
 // What the user is told about characters the store cannot keep.
 QString unstorableMessage(const QString& lost, FieldStore store);
 
-// After an edit of the box: its text shows what the store keeps (control characters are
-// blanks), and the characters the store cannot keep are reported at the box.
+// After an edit of the box: its text shows what the store keeps of text (control characters
+// are blanks), and the characters the store cannot keep are reported at the box, with what
+// moreNotes (when given) adds for the text kept. Returns what the box now holds.
+QString showStorable(QLineEdit* box, FieldStore store, const QString& text,
+                     const std::function<QStringList(const QString& kept)>& moreNotes = {});
+// The same for the box's own text.
 void showStorable(QLineEdit* box, FieldStore store);
+// Shows notes at the box, one a line (nothing when there are none).
+void showAtBox(QLineEdit* box, const QStringList& notes);
 // A one-line box whose text goes to the store: showStorable after every edit.
 void keepStorable(QLineEdit* box, FieldStore store);
 

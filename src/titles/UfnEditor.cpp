@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QToolTip>
 
 #include <algorithm>
 #include <utility>
@@ -415,37 +414,37 @@ QString UfnEditor::asTyped(const QString& before, const QString& after)
     return after.left(head) + kept + after.right(tail);
 }
 
+QStringList UfnEditor::notesFor(const QString& name)
+{
+    // The name is kept whole here and in the file; the changer keeps its beginning only,
+    // and the user learns so as the name grows past it.
+    QStringList notes;
+    if (name.size() >= kTypedLimit)
+        notes << QStringLiteral("A name takes %1 typed characters: only full stops go on after them.").arg(kTypedLimit);
+    if (name.size() > kUfnNameCut)
+        notes << QStringLiteral("The changer keeps the first %1 characters of a name: \"%2\".")
+                     .arg(kUfnNameCut)
+                     .arg(name.left(kUfnNameCut));
+    return notes;
+}
+
 void UfnEditor::Text1_Edited(int index)
 {
     QLineEdit* box = Text1(index);
     const QString text = box->text();
     // Whichever of the box's two signals came first, the text before this edit is known.
     const auto& [before, now] = m_boxTexts[size_t(index - 1)];
-    const StoredField stored = storedFieldText(asTyped(now == text ? before : now, text), FieldStore::Changer);
-    const QString& clean = stored.text;
-    if (clean != text) {
-        const int cursor = box->cursorPosition();
-        box->setText(clean);
-        box->setCursorPosition(std::min(cursor, int(clean.size())));
-    }
-    // The name is kept whole here and in the file; the changer keeps its beginning only,
-    // and the user learns so as the name grows past it.
-    QStringList notes;
-    if (!stored.lost.isEmpty())
-        notes << unstorableMessage(stored.lost, FieldStore::Changer);
-    if (clean.size() > kUfnNameCut)
-        notes << QStringLiteral("The changer keeps the first %1 characters of a name: \"%2\".")
-                     .arg(kUfnNameCut)
-                     .arg(clean.left(kUfnNameCut));
-    if (!notes.isEmpty())
-        QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), notes.join(u'\n'), box);
+    showStorable(box, FieldStore::Changer, asTyped(now == text ? before : now, text), &UfnEditor::notesFor);
 }
 
 bool UfnEditor::Text1_KeyPress(int index, QChar typed) const
 {
-    if (Text1(index)->text().size() < kTypedLimit)
+    QLineEdit* box = Text1(index);
+    if (box->text().size() < kTypedLimit || typed == QLatin1Char('.'))
         return false;
-    return typed != QLatin1Char('.');
+    // The key does nothing; the box says why.
+    showAtBox(box, notesFor(box->text()));
+    return true;
 }
 
 void UfnEditor::Text1_KeyDown(int index)

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -70,6 +71,8 @@ public:
     // A box's text after an edit that turned before into after, as if the edit's new
     // characters had been typed one by one: past kTypedLimit only full stops are kept.
     static QString asTyped(const QString& before, const QString& after);
+    // What a box says of a name it holds: where typing stops, and what the changer keeps.
+    static QStringList notesFor(const QString& name);
 
 private:
     class BoxFilter;
