@@ -265,6 +265,45 @@ private:
     QTemporaryDir folder_;
 };
 
+std::size_t length(const char* text)
+{
+    return text ? std::strlen(text) : 0;
+}
+
+std::size_t digits(long n)
+{
+    return std::size_t(QByteArray::number(qlonglong(n)).size());
+}
+
+// The bytes of the record libcddb writes for a submission (its xmcd layout).
+std::size_t xmcdSize(cddb_disc_t* d, const CddbIdentity& identity)
+{
+    // Without a client name of ours libcddb names itself.
+    const std::size_t client = identity.clientName.isEmpty()
+                                   ? std::strlen("libcddb 1.3.2")
+                                   : std::size_t(identity.clientName.toUtf8().size() + 1
+                                                 + identity.clientVersion.toUtf8().size());
+    std::size_t size = std::strlen("# xmcd\n#\n# Track frame offsets:\n");
+    int tracks = 0;
+    for (cddb_track_t* t = cddb_disc_get_track_first(d); t; t = cddb_disc_get_track_next(d), ++tracks) {
+        size += std::max<std::size_t>(8, digits(cddb_track_get_frame_offset(t))) + 6; // "#    %8d\n"
+        const std::size_t title = length(cddb_track_get_title(t));
+        size += 8 + digits(tracks) + title;                                            // "TTITLEn=...\n"
+        size += 6 + digits(tracks) + length(cddb_track_get_ext_data(t));               // "EXTTn=...\n"
+    }
+    size += 2 + 15 + std::max<std::size_t>(6, digits(cddb_disc_get_length(d))) + 9;    // "#\n# Disc length: %6d seconds\n"
+    size += 2 + 12 + std::max<std::size_t>(8, digits(cddb_disc_get_revision(d))) + 1;  // "#\n# Revision: %8d\n"
+    size += 17 + client + 3;                                                          // "# Submitted via: ...\n#\n"
+    size += 16;                                                                       // "DISCID=%08x\n"
+    size += 11 + length(cddb_disc_get_artist(d)) + length(cddb_disc_get_title(d));    // "DTITLE=a / t\n"
+    size += 7 + (cddb_disc_get_year(d) ? digits(cddb_disc_get_year(d)) : 0);          // "DYEAR=...\n"
+    const char* genre = cddb_disc_get_genre(d);
+    size += 8 + (genre && *genre ? std::strlen(genre) : length(cddb_disc_get_category_str(d))); // "DGENRE=...\n"
+    size += 6 + length(cddb_disc_get_ext_data(d));                                   // "EXTD=...\n"
+    size += 11;                                                                       // "PLAYORDER=\n"
+    return size;
+}
+
 } // namespace
 
 CddbQueryAnswer CddbClientLibcddb::lookupByToc(const QByteArray& tocString)
@@ -383,6 +422,14 @@ bool CddbClientLibcddb::submitDisc(const CddbDiscRecord& record, QString* error)
         cddb_track_set_title(track, cddbTextToSend(record.trackTitles[i],
                                                    i < sent.trackTitles.size() ? sent.trackTitles[i] : QByteArray())
                                         .constData());
+    // libcddb builds the record in a buffer of its own of kSubmitBytes and writes past its
+    // end for a longer one: such a record is not handed to it.
+    const std::size_t size = xmcdSize(d, identity_);
+    if (size >= kSubmitBytes)
+        return fail(QStringLiteral("The disc record is too long to be sent: %1 bytes, where the CDDB client sends up "
+                                   "to %2. Shorten its titles.")
+                        .arg(size)
+                        .arg(kSubmitBytes - 1));
     if (cddb_write(c, d) != 1)
         return fail(failure(c));
     return true;

@@ -19,6 +19,8 @@ public:
     explicit CddbClientLibcddb(CddbProxySettings& kept);
     // The longest answer line read whole: far beyond any title a title file keeps.
     static constexpr unsigned kLineBytes = 256 * 1024;
+    // The longest record a submission can send, and one byte more (libcddb's buffer).
+    static constexpr std::size_t kSubmitBytes = 4096;
     ~CddbClientLibcddb() override;
 
     void setClientIdentity(const CddbIdentity& identity) override;

@@ -523,3 +523,44 @@ TEST_F(CddbSubmitTest, ANewDiscGoesAsRevisionZeroWithItsOwnTable)
 }
 
 } // namespace
+
+namespace {
+
+// libcddb builds a submission in a buffer of 4096 bytes and writes past it for a longer
+// record: a record up to 4095 bytes reaches the server whole, a longer one is refused with
+// its reason before the library sees it.
+TEST_F(CddbSubmitTest, ARecordTheClientCannotHoldIsRefusedBeforeItIsSent)
+{
+    CddbLookupOptions options = client.lookupOptions();
+    options.submitAddress = "me@example.org";
+    client.setLookupOptions(options);
+    CddbDiscRecord record = cddbRecordForToc("150 20260 45000");
+    record.category = "rock";
+    record.artist = "Band";
+    record.trackTitles = {"One", "Two"};
+    QString error;
+    ASSERT_TRUE(client.submitDisc(record, &error)) << error.toStdString();
+    const auto bodySize = [this](std::size_t n) {
+        const std::string request = server.wholeRequests().at(n);
+        return request.size() - request.find("\r\n\r\n") - 4;
+    };
+    const std::size_t small = bodySize(0);
+    ASSERT_LT(small, 4095u);
+
+    record.title = QByteArray(qsizetype(4095 - small), 'T');
+    record.revision = 0;
+    ASSERT_TRUE(client.submitDisc(record, &error)) << error.toStdString();
+    ASSERT_EQ(server.submissions().size(), 2u);
+    EXPECT_EQ(bodySize(1), 4095u);
+    EXPECT_EQ(server.submissions()[1].refused, "");
+    EXPECT_EQ(server.submissions()[1].dtitle, "Band / " + record.title.toStdString());
+
+    for (const qsizetype more : {1, 6000}) {
+        record.title += QByteArray(more, 'T');
+        EXPECT_FALSE(client.submitDisc(record, &error));
+        EXPECT_TRUE(error.startsWith("The disc record is too long to be sent")) << error.toStdString();
+        EXPECT_EQ(server.submissions().size(), 2u);
+    }
+}
+
+} // namespace
