@@ -167,11 +167,14 @@ QString notWhole(cddb_disc_t* disc)
 }
 
 // Why the record's lines as the library read them cannot be used: text that is not UTF-8,
-// or a line the library could not read whole.
+// a line the library could not read whole, or a record that ended before its end mark.
 QString notReadable(const QByteArray& lines)
 {
     const QList<QByteArray> split = lines.split('\n');
-    // A cut line first: the cut may fall inside a character.
+    // The library takes a record cut short (a time-out, a closed connection) for a whole one.
+    if (!lines.isEmpty() && (split.size() < 2 || split[split.size() - 2] != "."))
+        return QStringLiteral("The CDDB server's answer ended before its record did: it is not used.");
+    // A record or a line cut first: the cut may fall inside a character.
     for (const QByteArray& line : split) {
         if (std::size_t(line.size()) + 1 >= CddbClientLibcddb::kLineBytes)
             return lineTooLong();

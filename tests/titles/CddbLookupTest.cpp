@@ -311,6 +311,9 @@ TEST_F(CddbLookupTest, ARefusedAnswerKeepsThePastListAndNamesItsReason)
     noTitleLine.erase(noTitleLine.find("TTITLE1="), noTitleLine.find("EXTD=") - noTitleLine.find("TTITLE1="));
     std::string latin1 = CddbTestServer::record(entry("rock", "Songs"));
     latin1.replace(latin1.find("TTITLE0=Na\xc3\xafve"), 14, "TTITLE0=Na\xefve");
+    // The connection closes within a track's title: the record has no end mark.
+    std::string cutShort = CddbTestServer::record(entry("rock", "Songs"));
+    cutShort.erase(cutShort.find("TTITLE1=") + 10);
     struct Case {
         const char* name;
         std::string record;
@@ -326,8 +329,11 @@ TEST_F(CddbLookupTest, ARefusedAnswerKeepsThePastListAndNamesItsReason)
         {"a line far longer", withTitle(std::string(1 << 20, 'D')),
          "The CDDB server's record could not be read whole (a line longer than 262144 bytes)"},
         {"a track without its title line", noTitleLine, "The CDDB server's record has no title line for track 2"},
+        {"a record cut short", cutShort, "The CDDB server's answer ended before its record did"},
     };
     server.answer(kQuery, "200 " + CddbTestServer::queryLine(entry("rock", "Short")) + "\r\n");
+    // The client reads a byte a call: a busy machine may take seconds for a megabyte.
+    client.setServer({"127.0.0.1", server.port(), "/~cddb/cddb.cgi", 30});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.answer("cddb read rock 0b025602", c.record);
