@@ -408,8 +408,9 @@ protected:
     void answerNextDialog(std::function<void(QDialog*)> edit)
     {
         dialogs.onOpened = [this, edit](QDialog* d) {
+            const auto answer = edit; // this lambda goes with the next line
             dialogs.onOpened = nullptr;
-            edit(d);
+            answer(d);
             d->accept();
         };
     }
