@@ -76,7 +76,6 @@ public:
 
 private:
     void buildDialog();
-    void showSettings(const ConfigSettings& settings, int keysFound);
     void centreOverMainWindow();
     // The main window enabled again and brought to the front; the dialog closes.
     void Form_Unload(int result);
