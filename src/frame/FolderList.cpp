@@ -50,8 +50,8 @@ bool FolderList::showFolder(const QString& path)
         return false;
     setCurrentIndex(index);
     expand(index);
-    scrollTo(index, PositionAtCenter);
     m_keepFolder = true;
+    centreFolder();
     m_pointerAtShow = QCursor::pos();
     m_pointerMoved = false;
     return true;
@@ -72,7 +72,6 @@ QModelIndex FolderList::rowAt(int y) const
 
 QModelIndex FolderList::aimedRow()
 {
-    // The row at a height, wherever along it the pointer stands.
     if (pointerAims()) {
         const QModelIndex row = rowAt(viewport()->mapFromGlobal(QCursor::pos()).y());
         if (row.isValid())
@@ -91,7 +90,15 @@ void FolderList::holdAim()
         return;
     m_holding = true;
     m_aim = aimedRow();
-    m_aimTop = m_aim.isValid() ? visualRect(m_aim).top() : 0;
+    const QRect at = m_aim.isValid() ? visualRect(m_aim) : QRect();
+    if (at.isValid()) {
+        m_aimTop = at.top();
+    } else {
+        // The view cannot lay its rows out in the middle of some changes: the last aim holds
+        // where it was placed.
+        m_aim = m_lastAim;
+        m_aimTop = m_lastAimTop;
+    }
 }
 
 void FolderList::keepAim()
@@ -123,19 +130,27 @@ void FolderList::placeAim(const QPersistentModelIndex& aim, int top)
         verticalScrollBar()->setValue(verticalScrollBar()->value() + now.top() - top);
 }
 
+void FolderList::centreFolder()
+{
+    scrollTo(currentIndex(), PositionAtCenter);
+    // The aim a change falls back on is where the folder now stands.
+    m_lastAim = currentIndex();
+    m_lastAimTop = visualRect(m_lastAim).top();
+}
+
 void FolderList::keepFolderInView()
 {
     if (!m_keepFolder || m_holding || pointerAims() || !currentIndex().isValid())
         return;
     if (!viewport()->rect().contains(visualRect(currentIndex())))
-        scrollTo(currentIndex(), PositionAtCenter);
+        centreFolder();
 }
 
 void FolderList::resizeEvent(QResizeEvent* event)
 {
     QTreeView::resizeEvent(event);
     if (m_keepFolder && !pointerAims() && currentIndex().isValid())
-        scrollTo(currentIndex(), PositionAtCenter);
+        centreFolder();
 }
 
 void FolderList::mousePressEvent(QMouseEvent* event)

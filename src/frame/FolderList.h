@@ -36,7 +36,14 @@ private:
     void keepAim();
     void placeAim(const QPersistentModelIndex& aim, int top);
     void keepFolderInView();
-    void userTakesOver() { m_keepFolder = false; }
+    void centreFolder();
+    // A scroll, click or key of the user's: the folder given need no longer stay in view,
+    // and where the last aim stood is past.
+    void userTakesOver()
+    {
+        m_keepFolder = false;
+        m_lastAim = QPersistentModelIndex();
+    }
 
     QFileSystemModel* m_folders;
     bool m_keepFolder = false; // the folder given stays in view

@@ -113,9 +113,7 @@ TEST(OptionsFolderList, TheDataFolderFiveLevelsDownIsSelectedAndInViewWhileTheTr
     }
 }
 
-// Off for now: in about one run of five the aimed row still jumps once the last folder has
-// filled.
-TEST(OptionsFolderList, DISABLED_TheRowTheUserAimsAtKeepsItsPlaceWhileTheFoldersFill)
+TEST(OptionsFolderList, TheRowTheUserAimsAtKeepsItsPlaceWhileTheFoldersFill)
 {
     FolderRig rig(kSlowFoldersMark);
     // Slow enough that no folder of the levels has come in when the user points.
