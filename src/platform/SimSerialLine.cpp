@@ -52,13 +52,28 @@ public:
         if (!open_)
             return;
         input_ += bytes;
-        if (onReceive)
-            onReceive();
+        if (line_.pcWakeUs_ <= 0) {
+            if (onReceive)
+                onReceive();
+            return;
+        }
+        if (wakePending_)
+            return;
+        wakePending_ = true;
+        std::weak_ptr<bool> alive = line_.alive_;
+        line_.sim_.scheduleUs(line_.pcWakeUs_, [this, alive] {
+            if (!alive.lock() || !*alive.lock() || line_.pc_ != this)
+                return;
+            wakePending_ = false;
+            if (open_ && !input_.isEmpty() && onReceive)
+                onReceive();
+        });
     }
 
 private:
     SimSerialLine& line_;
     bool open_ = false;
+    bool wakePending_ = false;
     QByteArray input_;
 };
 
