@@ -17,10 +17,13 @@ namespace tarvex {
 // line went quiet before its last byte) becomes the lost-frame mark, a lone STX, handed
 // on once the line is quiet, so its consumer can answer NAK and the changer sends it
 // again. One lost frame gives one mark: from the mark on, the rest of the damaged frame
-// and whatever comes up to the frame sent again belong to it. That stretch ends with a
-// whole frame with a good checksum that fits the place the consumer waits at (resendFits),
-// or when the PC sends something other than NAK. Only a resend that is itself lost (cut
-// again, or damaged after the cut frame's rest has passed) gives a new mark.
+// and whatever comes up to the frame sent again belong to it. A cut frame's rest is counted
+// off by the frame's LEN (read from the rest when the cut came before it), across pauses
+// of its own, and must complete the frame with a good checksum: no byte of it is ever a
+// unit. The stretch ends with a whole frame with a good checksum that fits the place the
+// consumer waits at (resendFits), with the changer's control byte right behind a rest that
+// added up, or when the PC sends something other than NAK. Only a resend that is itself
+// lost (cut again, or damaged after the cut frame's rest has passed) gives a new mark.
 //
 // A first byte that starts no unit is dropped on its own, so it never hides the frame
 // behind it. Quiet means a gap with no byte that no healthy line shows; the owner measures

@@ -61,8 +61,10 @@ public:
             return;
         wakePending_ = true;
         std::weak_ptr<bool> alive = line_.alive_;
-        line_.sim_.scheduleUs(line_.pcWakeUs_, [this, alive] {
-            if (!alive.lock() || !*alive.lock() || line_.pc_ != this)
+        SimSerialLine* line = &line_;
+        line_.sim_.scheduleUs(line_.pcWakeUs_, [this, line, alive] {
+            // The port is looked at only while the line still has it.
+            if (!alive.lock() || !*alive.lock() || line->pc_ != this)
                 return;
             wakePending_ = false;
             if (open_ && !input_.isEmpty() && onReceive)
