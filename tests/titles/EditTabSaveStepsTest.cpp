@@ -145,7 +145,7 @@ TEST_F(EditTabSaveSteps, ThePcFilesFirstThenThePermissionThenOnlyWhatTheChangerS
             EXPECT_EQ(changer.sent[0].first, (Frame{.discNo = 12, .firstItem = 1, .itemTotal = 2, .musicType = 5, .userFile = 9}));
             const EditTitles& t = changer.sent[0].second;
             EXPECT_EQ(t.discTitle, QByteArray(kLong).left(20));
-            EXPECT_EQ(t.trackTitles, (std::vector<QByteArray>{"Memory one", QByteArray(kLong).left(20)}));
+            EXPECT_EQ(t.trackTitles, (std::vector<std::optional<QByteArray>>{"Memory one", QByteArray(kLong).left(20)}));
             EXPECT_EQ(t.artist, "Memory artist");
         }
     }
