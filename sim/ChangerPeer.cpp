@@ -110,6 +110,7 @@ void ChangerPeer::send(const QByteArray& unit)
 
 void ChangerPeer::transmit(const QByteArray& unit)
 {
+    frameOutAt_ = platform_.nowMs();
     log(false, unit);
     const QByteArray stray(1, char(faults.strayByte));
     const QByteArray before = take(faults.strayBefore) ? stray : QByteArray();
@@ -221,6 +222,11 @@ void ChangerPeer::toIdle()
 
 void ChangerPeer::sessionTimedOut()
 {
+    // Its wait for the PC's answer starts once its own frame is out.
+    if (state_ == State::SendingFrames && frameRestPending_) {
+        sessionTimer_->start();
+        return;
+    }
     toIdle();
 }
 
@@ -268,17 +274,23 @@ void ChangerPeer::handleNow(const QByteArray& unit)
         }
         return;
     case State::SendingFrames:
-        if (b == kACK) {
+        if (b == kACK && (faults.lostAckFrames.erase(outIndex_) > 0 || take(faults.lostAcks))) {
+            ackLost();
+        } else if (b == kACK) {
             ++outIndex_;
             if (outIndex_ < outFrames_.size())
                 sendCurrentFrame();
             else
                 finishStream();
         } else if (b == kNAK) {
-            if (take(faults.deafNaks))
+            if (take(faults.deafNaks)) {
                 giveUpForReport();
-            else
+            } else if (take(faults.eotForNaks)) {
+                send(control(kEOT));
+                toIdle();
+            } else {
                 sendCurrentFrame();
+            }
         } else if (b == kEOT) {
             reportInFlight_ = false;
             toIdle();
@@ -488,19 +500,44 @@ void ChangerPeer::sendCurrentFrame()
                                                 : std::max<qsizetype>(1, frame.size() / 2);
         send(frame.left(at));
         frameRestPending_ = true;
-        later(faults.pauseMs, [this, rest = frame.mid(at)] {
-            transmit(rest);
+        const auto restOut = [this] {
             frameRestPending_ = false;
             if (state_ == State::SendingFrames)
                 enter(State::SendingFrames); // the wait for the answer starts now
             frameOut();
-        }, true);
+        };
+        const int restAt = faults.restPauseMs > 0 ? std::min<int>(faults.restPauseAt, int(frame.size() - at) - 1) : 0;
+        if (restAt > 0) {
+            later(faults.pauseMs, [this, restOut, rest = frame.mid(at), restAt, ms = faults.restPauseMs] {
+                transmit(rest.left(restAt));
+                later(ms, [this, restOut, rest = rest.mid(restAt)] {
+                    transmit(rest);
+                    restOut();
+                }, true);
+            }, true);
+        } else {
+            later(faults.pauseMs, [this, restOut, rest = frame.mid(at)] {
+                transmit(rest);
+                restOut();
+            }, true);
+        }
         enter(State::SendingFrames);
         return;
     }
     send(frame);
     enter(State::SendingFrames);
     frameOut();
+}
+
+void ChangerPeer::ackLost()
+{
+    // Nothing heard: once its wait for an answer is over, the frame goes out again.
+    const size_t frame = outIndex_;
+    const qint64 wait = std::max<qint64>(0, frameOutAt_ + ackWaitMs - platform_.nowMs());
+    later(int(wait), [this, frame] {
+        if (state_ == State::SendingFrames && outIndex_ == frame && answers_.empty() && !frameRestPending_)
+            sendCurrentFrame();
+    });
 }
 
 void ChangerPeer::frameOut()

@@ -10,6 +10,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace tarvex {
@@ -48,6 +49,8 @@ struct Faults {
     int pausedFrames = 0;       // a frame the changer sends stops for pauseMs after pauseAt bytes
     int pauseMs = 0;
     int pauseAt = 0;            // 0: half of the frame
+    int restPauseAt = 0;        // a paused frame's rest stops again for restPauseMs after this many bytes
+    int restPauseMs = 0;
     int lenFlips = 0;           // a frame the changer sends has bit lenFlipBit of LEN flipped
     int lenFlipBit = 0;         // 0 to 7 the low byte, 8 to 15 the high byte
     int answerDelayMs = 0;      // the changer reads the PC's answer to its frame this long after the frame is out
@@ -59,6 +62,10 @@ struct Faults {
     int eotForFrames = 0;       // a frame of the PC is answered with EOT in place of ACK
     int deafNaks = 0;           // the PC's NAK to a frame goes unheard: the changer gives the
                                 // transfer up and reports its status (ENQ up to 4 times, 100 ms apart)
+    int eotForNaks = 0;         // the PC's NAK to a frame is answered with EOT: the changer ends the transfer
+    int lostAcks = 0;           // the PC's ACK to a frame goes unheard: the changer sends the frame
+                                // again once it has waited ackWaitMs for an answer
+    std::set<size_t> lostAckFrames; // the same for the first ACK to these frames of a stream (from 0)
 };
 
 // A request frame of the PC, decoded.
@@ -102,6 +109,9 @@ public:
     void healFaults();
     // How long the changer waits for the PC's answer before it drops the transfer.
     int sessionTimeoutMs = 2000;
+    // How long the changer waits for the PC's answer to a frame before it sends the frame
+    // again, when the answer was lost on the line (from when the frame went out).
+    int ackWaitMs = 1000;
     // A report the PC did not take is offered again this much later, up to reportTries times.
     int reportRetryMs = 1000;
     int reportTries = 3;
@@ -146,6 +156,7 @@ private:
     void readAnswerSoon();
     void readAnswer();
     void finishStream();
+    void ackLost();
     void giveUpForReport();
     void enter(State s);
     void toIdle();
@@ -171,6 +182,7 @@ private:
     bool frameRestPending_ = false; // a paused frame's rest has yet to go out
     std::deque<QByteArray> answers_; // the PC's answers the changer has not read yet
     qint64 readAt_ = 0;             // when the changer reads the answer to its frame
+    qint64 frameOutAt_ = 0;         // when its last unit (or a frame's rest) went out
     bool readScheduled_ = false;
     std::deque<Report> reports_;
     bool reportInFlight_ = false;

@@ -294,7 +294,7 @@ void SlotDatabase::textBlocks(std::vector<QByteArray>& out, uint8_t unit, uint8_
 {
     for (int at = 0, block = 1; at < text.size(); at += textBlockBytes, ++block) {
         QByteArray d;
-        d.append(char(block));
+        d.append(char(block > 1 && continuationBlock > 0 ? continuationBlock : block));
         d.append(char(unit));
         d.append(char(kind));
         out.push_back(makeFrame(kTextFrame, d + attributes + text.mid(at, textBlockBytes)));

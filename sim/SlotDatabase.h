@@ -94,6 +94,8 @@ public:
     int triplesPerIdBlock = 81;   // more triples go out in a second disc id block
     bool textFrames = false;      // titles as text frames in blocks, not as title frames
     int textBlockBytes = 40;      // text bytes in one text frame block
+    int continuationBlock = 0;    // 0: blocks numbered 1, 2, 3 ...; else every block after
+                                  // the first carries this number
     bool endMark = false;         // a one-disc stream of text frames stops at the first
                                   // track without a title, with the end mark
     // The PC asks for a disc's own text and for its titles in the title memory with the

@@ -3,7 +3,9 @@
 // With --paced the changer's bytes go out at the pace of a 9600-baud line; --mode 1 or 2
 // sets the changer mode its reports tell (2: the PC may not drive it), --disc N (1 to 400)
 // the disc in the player, --bad-sum-every N (1 to 1000) gives every Nth frame of the
-// changer a wrong checksum, so the PC asks for it again.
+// changer a wrong checksum, so the PC asks for it again; --text-blocks N (1 to 40) sends
+// the titles as text frames of N bytes each, every block after the first numbered 2 (with
+// N = 1, a doubled letter gives two equal blocks).
 // What passes on the wire is logged on standard error, a unit a line:
 // "PC <hex>" for the PC's units, "CH <hex>" for the changer's. With --timing FILE the
 // line's times go to FILE, a line each: "O <ns> <hex>" when the last byte of a unit of
@@ -130,10 +132,11 @@ int main(int argc, char** argv)
     const int disc = option("--disc", 1, 1, tarvex::sim::SlotDatabase::SlotCount);
     const int badSumEvery = option("--bad-sum-every", 0, 1, 1000);
     const int nakDataFrame = option("--nak-data-frame", 0, 2, 1000);
+    const int textBlocks = option("--text-blocks", 0, 1, 40);
     const bool doubledAcks = args.contains(QStringLiteral("--doubled-acks"));
-    if (mode < 0 || disc < 0 || badSumEvery < 0 || nakDataFrame < 0) {
+    if (mode < 0 || disc < 0 || badSumEvery < 0 || nakDataFrame < 0 || textBlocks < 0) {
         std::fprintf(stderr,
-                     "usage: %s [--paced] [--mode 1|2] [--disc 1..%d] [--bad-sum-every N] [--doubled-acks] [--nak-data-frame K] [--timing FILE] "
+                     "usage: %s [--paced] [--mode 1|2] [--disc 1..%d] [--bad-sum-every N] [--doubled-acks] [--nak-data-frame K] [--text-blocks N] [--timing FILE] "
                      "[--memory-in-home [-- PROGRAM ARGUMENTS]]\n",
                      argv[0],
                      tarvex::sim::SlotDatabase::SlotCount);
@@ -164,6 +167,11 @@ int main(int argc, char** argv)
     auto platform = tarvex::makeRealPlatform();
     tarvex::sim::ChangerModel model;
     model.database = tarvex::sim::SlotDatabase::sampleWithDiscText();
+    if (textBlocks > 0) {
+        model.database.textFrames = true;
+        model.database.textBlockBytes = textBlocks;
+        model.database.continuationBlock = 2;
+    }
     model.setChangerMode(mode);
     model.setCurrentDisc(disc);
     tarvex::sim::ChangerPeer peer(*platform, channel, model);

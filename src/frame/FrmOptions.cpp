@@ -1,6 +1,7 @@
 #include "frame/FrmOptions.h"
 
 #include "frame/Configuration.h"
+#include "frame/FolderList.h"
 #include "frame/FrmOrn.h"
 #include "frame/ProgramTitle.h"
 #include "link/Shared.h"
@@ -75,17 +76,8 @@ void frmOptions::buildDialog()
     }
 
     fraFolda = makeFrame(pictopt(1), "fraFolda");
-    folders_ = new QFileSystemModel(this);
-    // Hidden folders too: the program's own home lies under one.
-    folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    folders_->setReadOnly(true);
-    folders_->setRootPath(QDir::rootPath());
-    dltDrive = addTo(fraFolda, new QTreeView, "dltDrive");
-    dltDrive->setModel(folders_);
-    dltDrive->setHeaderHidden(true);
-    for (int column = 1; column < folders_->columnCount(); ++column)
-        dltDrive->hideColumn(column);
-    dltDrive->setSelectionMode(QAbstractItemView::SingleSelection);
+    dltDrive = addTo(fraFolda, new FolderList, "dltDrive");
+    folders_ = dltDrive->folders();
     dltDrive->setMinimumSize(360, 240);
 
     fraCOM = makeFrame(pictopt(2), "fraCOM");
@@ -201,16 +193,7 @@ QString frmOptions::dltDrivePath() const
 
 bool frmOptions::setDltDrivePath(const QString& folder)
 {
-    const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    if (!QFileInfo(path).isDir())
-        return false;
-    const QModelIndex index = folders_->index(path);
-    if (!index.isValid())
-        return false;
-    dltDrive->setCurrentIndex(index);
-    dltDrive->expand(index);
-    dltDrive->scrollTo(index);
-    return true;
+    return dltDrive->showFolder(folder);
 }
 
 ConfigSettings frmOptions::chosenSettings() const

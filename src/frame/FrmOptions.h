@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/FolderList.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -12,7 +14,6 @@ class QGroupBox;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class QTreeView;
 
 namespace tarvex {
 
@@ -36,7 +37,7 @@ public:
     // The tabs' pages, 1 to 3.
     QWidget* pictopt(int n) const { return pictopt_.at(n - 1); }
     QGroupBox* fraFolda;
-    QTreeView* dltDrive;
+    FolderList* dltDrive;
     QGroupBox* fraCOM;
     // The port buttons "COM 1" to "COM 4", 1 to 4.
     QRadioButton* optCom(int n) const { return optCom_.at(n - 1); }
@@ -76,7 +77,6 @@ public:
 
 private:
     void buildDialog();
-    void showSettings(const ConfigSettings& settings, int keysFound);
     void centreOverMainWindow();
     // The main window enabled again and brought to the front; the dialog closes.
     void Form_Unload(int result);

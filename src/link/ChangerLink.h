@@ -99,6 +99,23 @@ public:
     // it, at most this much longer (a whole frame takes about 300 ms at 9600 baud).
     static constexpr int LateFrameGraceMs = 400;
 
+    // The repeat rule of a stream. The changer sends a frame again only when it heard no
+    // ACK, and only after its own wait for one (a second in our simulator's changer), while
+    // it answers an ACK it heard at once: on a healthy line within the 200 ms the PC gives
+    // any answer to its ACK, and within 700 ms on the worst line we try (a unit 600 ms late,
+    // read 90 ms late). So a frame byte for byte like the one just taken is that frame sent
+    // again only when it began before the PC's ACK went out (the changer sent it without
+    // having heard the ACK), or when the line was seen quiet this long after the ACK.
+    static constexpr int RepeatQuietMs = 800;
+    // Answers a frame of a stream with ACK and starts watching for its repeat.
+    void Ack_Stream_Frame();
+    // Whether the frame after the last Ack_Stream_Frame may be the last frame sent again.
+    bool repeatPossible() const { return frameBeforeAck_ || quietAfterAck_; }
+    void tmRepeatQuiet_Timer();
+    // A PC that answers this late may have left the changer's next bytes unread in the
+    // port: they are read before the answer goes, so it is known they came before it.
+    static constexpr int LateAnswerMs = 20;
+
     // After a NAK the changer sends the whole frame again, once the rest of the frame it
     // was sending is out (a pause inside a frame can last seconds) and once it has read
     // the answer: the frame is waited for with the reply time of any frame.
@@ -175,6 +192,9 @@ public:
     // transfer up. The ENQ goes back to the slot for the report decoder, CommResult is 255
     // and the failure end drains nothing.
     bool changerGaveUp(const RxUnit& u);
+    // Waits at most ms, running pending events, for the changer to begin a frame (a unit
+    // of more than one byte); true when one has begun.
+    bool frameFollowsWithin(int ms);
     // The changer's closing EOT, answered with ACK (up to 4 ACKs 200 ms apart).
     bool Await_Changer_Eot();
     // The end of a one-way command: EOT until the changer answers ACK (4 sends).
@@ -274,6 +294,7 @@ public:
     Timer tmFollowUnit; // one-shot: the data folder follows a reported unit once the line rests
     Timer tmOutgoing;   // 2 ms while a unit of the PC is still going out
     Timer tmSpareAnswer; // one-shot SpareAnswerMs after the changer ACKed a frame of the PC
+    Timer tmRepeatQuiet; // one-shot RepeatQuietMs after the PC's ACK to a frame of a stream
     // The changer often sends its reports back to back: file work waits until the line
     // has rested this long, so it never holds up the answer to the next report.
     static constexpr int FollowUnitDelayMs = 30;
@@ -336,6 +357,9 @@ private:
     bool followingUnit_ = false;
     qint64 replyExpiredAtMs_ = 0;
     bool changerGaveUp_ = false; // the changer left the exchange: its next unit is its own
+    bool frameBeforeAck_ = false; // frame bytes had come before the stream's last ACK went out
+    bool frameSinceAck_ = false;  // frame bytes have come since
+    bool quietAfterAck_ = false;  // none came within RepeatQuietMs of it
 };
 
 } // namespace tarvex

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <map>
 
 namespace tarvex {
 
@@ -91,17 +92,14 @@ std::optional<QByteArray> ChangerText::find(Kind kind, int number) const
     return std::nullopt;
 }
 
-std::vector<std::pair<int, QByteArray>> ChangerText::tracksInTurn(int first) const
+std::vector<std::pair<int, QByteArray>> ChangerText::tracks(int first) const
 {
-    std::vector<std::pair<int, QByteArray>> tracks;
-    int t = first;
+    std::map<int, QByteArray> byTrack;
     for (const Record& r : records) {
-        if (r.kind == Kind::Track && r.number == t) {
-            tracks.emplace_back(t, r.text);
-            ++t;
-        }
+        if (r.kind == Kind::Track && r.number >= first)
+            byTrack.insert_or_assign(r.number, r.text);
     }
-    return tracks;
+    return {byTrack.begin(), byTrack.end()};
 }
 
 ChangerTextFile::ChangerTextFile(QString path) : m_path(std::move(path))

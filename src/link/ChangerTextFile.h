@@ -49,10 +49,10 @@ struct ChangerText {
 
     // The text of the first record of this kind and number (any number when number < 0).
     std::optional<QByteArray> find(Kind kind, int number = -1) const;
-    // The track titles in the order a reader expects them, from track `first` on: a record
-    // of track t is taken when t is the next expected; records out of turn are passed over.
-    // Each entry is (track, text).
-    std::vector<std::pair<int, QByteArray>> tracksInTurn(int first = 1) const;
+    // Every track title the file holds from track `first` on, in track order, whatever the
+    // order of its records, the tracks left out or the first track number; of two records
+    // of one track the later (the changer's last word) stands. Each entry is (track, text).
+    std::vector<std::pair<int, QByteArray>> tracks(int first = 1) const;
 };
 
 // The file at path a read of one disc's titles fills. Making one removes a file an earlier

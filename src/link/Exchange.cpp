@@ -100,8 +100,9 @@ bool ChangerLink::Receive_Reply_Frame(uint8_t type, int minLength, QByteArray& f
 bool ChangerLink::changerGaveUp(const RxUnit& u)
 {
     // No frame asked again starts with ENQ: the changer did not hear the NAK, gave its
-    // transfer up and wants to report. It is answered once this exchange is over.
-    if (!u.is(ENQ) || Retry <= 1)
+    // transfer up and wants to report. It is answered once this exchange is over. A stray
+    // 05h has the frame asked again right behind it: it is dropped.
+    if (!u.is(ENQ) || Retry <= 1 || frameFollowsWithin(LineGapMs))
         return false;
     rx.giveBack(u.bytes);
     changerGaveUp_ = true;
@@ -128,7 +129,9 @@ ChangerLink::FrameWait ChangerLink::Await_Reply_Frame(std::initializer_list<Repl
         }
         if (u.is(EOT)) {
             Send_ACK();
-            return FrameWait::ChangerEot;
+            // A frame asked again is owed: an EOT in its place ends nothing normally, and
+            // what was received so far is not all there is.
+            return Retry > 1 ? FrameWait::Failed : FrameWait::ChangerEot;
         }
         if (changerGaveUp(u))
             return FrameWait::Failed;
@@ -158,6 +161,24 @@ ChangerLink::FrameWait ChangerLink::Await_Reply_Frame(std::initializer_list<Repl
         frame = u.bytes;
         return FrameWait::Frame;
     }
+}
+
+bool ChangerLink::frameFollowsWithin(int ms)
+{
+    const auto frameBegun = [this] {
+        return (rx.slotFull() && uint8_t(rx.RxMsg.at(0)) == STX) || rx.queuedUnits() > 0 || rx.RxAssembly.contains(char(STX));
+    };
+    if (frameBegun())
+        return true;
+    Timer limit(platform_, QStringLiteral("tmStrayByte"), ms, true);
+    bool over = false;
+    limit.onTick = [&] { over = true; };
+    limit.start();
+    platform_.waitUntil([&] { return over || frameBegun() || rx.slotFull(); });
+    // Bytes the event loop has not reported yet count as come.
+    if (const QByteArray late = port_->fetchArrived(); !late.isEmpty())
+        assemble(late);
+    return frameBegun();
 }
 
 bool ChangerLink::Await_Changer_Eot()

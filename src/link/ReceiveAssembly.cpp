@@ -21,27 +21,85 @@ void ReceiveAssembly::receive(const QByteArray& bytes)
     if (skipping_)
         return;
     RxAssembly += bytes;
-    if (resync_ && !restPassed_) {
-        // A cut frame's rest never starts as the frame did; when the frame itself starts
-        // again, its rest is not coming.
-        const qsizetype k = std::min<qsizetype>({RxAssembly.size(), lostHead_.size(), 2});
-        const bool resendLike = k >= 1 && RxAssembly.left(k) == lostHead_.left(k);
-        if (resendLike && k >= 2) {
-            restPassed_ = true;
-        } else if (!resendLike && owed_ > 0 && RxAssembly.size() >= owed_) {
-            // The cut frame's rest is in; what follows it is the changer's next answer.
-            RxAssembly.remove(0, owed_);
-            restPassed_ = true;
-        }
-    }
-    // Once the lost frame has gone by, a control byte is the changer's answer.
-    if (resync_ && restPassed_ && !RxAssembly.isEmpty() && isControlByte(uint8_t(RxAssembly.at(0))))
+    if (resync_ && !restPassed_)
+        followCutRest();
+    if (skipping_)
+        return;
+    // Once the lost frame has gone by whole, a control byte is the changer's answer; behind
+    // a rest that did not add up, only a quiet line tells one.
+    if (resync_ && restPassed_ && !restDoubtful_ && !RxAssembly.isEmpty() && isControlByte(uint8_t(RxAssembly.at(0))))
         resync_ = false;
     if (resync_)
         seekResentFrame();
     if (!resync_)
         split();
     handOn();
+}
+
+int ReceiveAssembly::cutFrameLength() const
+{
+    // The cut frame's LEN, from its own bytes and, when it was cut before them, its rest's.
+    const QByteArray head = (cut_ + RxAssembly).left(4);
+    if (head.size() < 4)
+        return -1;
+    return unitByte(head, 3) + 256 * unitByte(head, 4) + 5;
+}
+
+bool ReceiveAssembly::startsAsCutFrame() const
+{
+    // A rest never starts as its frame did: its first byte is the frame's type (never STX)
+    // when only the STX came, else a LEN or a later byte, and STX followed by the type can
+    // be neither (a LEN's high byte is 0 and no frame is of type 02h). The frame sent
+    // again starts with them.
+    const qsizetype k = std::min<qsizetype>({RxAssembly.size(), cut_.size(), 2});
+    return k >= 1 && RxAssembly.left(k) == cut_.left(k);
+}
+
+void ReceiveAssembly::followCutRest()
+{
+    if (!restBegun_ && !RxAssembly.isEmpty()) {
+        if (startsAsCutFrame()) {
+            // One byte alike says nothing yet when the cut frame had more than its STX.
+            if (cut_.size() > 1 && RxAssembly.size() < 2 && !restCompletesCutFrame())
+                return;
+            if (!restCompletesCutFrame()) {
+                restPassed_ = true; // the frame again: the rest is not coming
+                return;
+            }
+        }
+        restBegun_ = true;
+    }
+    if (!restBegun_)
+        return;
+    const int total = cutFrameLength();
+    if (total < 0)
+        return;
+    if (total > MaxUnitLen || total <= cut_.size()) {
+        // The cut frame's own LEN was damaged: how much of it is still to come is unknown.
+        restPassed_ = true;
+        restDoubtful_ = true;
+        return;
+    }
+    const int owed = total - int(cut_.size());
+    if (RxAssembly.size() < owed)
+        return; // more of it is still to come, after a pause of its own perhaps
+    restPassed_ = true;
+    if (Check_Sum_Verify(cut_ + RxAssembly.left(owed), total) == 0) {
+        RxAssembly.remove(0, owed);
+        cut_.clear();
+    } else {
+        // A byte more or less came with it (a stray byte): what follows is judged whole.
+        restDoubtful_ = true;
+    }
+}
+
+bool ReceiveAssembly::restCompletesCutFrame() const
+{
+    const int total = cutFrameLength();
+    if (total < 0 || total > MaxUnitLen || total <= cut_.size())
+        return false;
+    const int owed = total - int(cut_.size());
+    return RxAssembly.size() >= owed && Check_Sum_Verify(cut_ + RxAssembly.left(owed), total) == 0;
 }
 
 void ReceiveAssembly::seekResentFrame()
@@ -146,61 +204,49 @@ void ReceiveAssembly::giveBack(const QByteArray& unit)
     RxMsgLen = uint8_t(unit.size());
 }
 
-bool ReceiveAssembly::resendStarted() const
-{
-    // The frame sent again begins as the lost one did: STX, type and LEN.
-    const qsizetype n = std::min<qsizetype>(lostHead_.size(), 4);
-    if (n < 2)
-        return false;
-    for (qsizetype i = RxAssembly.indexOf(char(STX)); i >= 0; i = RxAssembly.indexOf(char(STX), i + 1)) {
-        const qsizetype k = std::min(n, RxAssembly.size() - i);
-        if (k >= 2 && RxAssembly.mid(i, k) == lostHead_.left(k))
-            return true;
-    }
-    return false;
-}
-
 void ReceiveAssembly::lineQuiet()
 {
     bool lost = false;
     if (skipping_) {
         // A damaged frame has gone by whole: the next bytes are the frame sent again.
         lost = true;
-        restPassed_ = true;
-        lostHead_.clear();
-        owed_ = 0;
+        startResync({}, true);
+    } else if (resync_ && !restPassed_ && restBegun_ && nakSent_) {
+        // The changer paused inside the rest too: the rest of it is still owed, whatever
+        // its bytes look like; the frame sent again comes behind it.
+        handOn();
+        return;
     } else if (resync_ && RxAssembly.size() == 1 && isControlByte(uint8_t(RxAssembly.at(0)))) {
-        // One control byte alone on the line is the changer's, not a frame's rest (a rest
-        // of one byte has been told by the cut frame's LEN).
+        // One control byte alone on the line, with nothing asked again, is the changer's.
         queue(RxAssembly);
         resync_ = false;
     } else if (resync_ && !RxAssembly.isEmpty()) {
-        if (restPassed_ || resendStarted()) {
+        const qsizetype at = RxAssembly.indexOf(char(STX));
+        const QByteArray behind = at >= 0 ? RxAssembly.mid(at) : QByteArray();
+        const int behindLen = behind.size() >= 4 ? unitByte(behind, 3) + 256 * unitByte(behind, 4) + 5 : -1;
+        if (restPassed_ && !restDoubtful_ && behindLen > 0 && behindLen == behind.size()
+            && Check_Sum_Verify(behind, behindLen) == 0) {
+            // A whole frame behind a rest that added up is the changer's, even one the
+            // consumer did not look for: it is handed on, never asked again without end.
+            queue(behind);
+            resync_ = false;
+        } else if (restPassed_ || !restBegun_) {
             // The frame sent again did not come whole: lost in its turn, if it began at all.
-            const qsizetype at = RxAssembly.indexOf(char(STX));
             lost = at >= 0;
-            if (lost) {
-                const QByteArray resend = RxAssembly.mid(at);
-                const int len = resend.size() >= 4 ? unitByte(resend, 3) + 256 * unitByte(resend, 4) : -1;
-                restPassed_ = len >= 0 && resend.size() >= len + 5;
-                lostHead_ = resend.left(4);
-                owed_ = len >= 0 && !restPassed_ ? len + 5 - int(resend.size()) : 0;
-            }
+            if (lost)
+                startResync(behind, behindLen > 0 && behind.size() >= behindLen);
         } else {
             // The late rest of the cut frame; the frame sent again comes behind it.
             restPassed_ = true;
-            owed_ = 0;
         }
     } else if (!resync_ && !RxAssembly.isEmpty() && uint8_t(RxAssembly.at(0)) == STX) {
         // Cut off: its rest may still come, behind it the frame again.
         lost = true;
-        restPassed_ = false;
-        lostHead_ = RxAssembly.left(4);
-        owed_ = RxAssembly.size() >= 4 ? unitByte(RxAssembly, 3) + 256 * unitByte(RxAssembly, 4) + 5 - int(RxAssembly.size())
-                                       : 0;
+        startResync(RxAssembly, false);
     }
     RxAssembly.clear();
     skipping_ = false;
+    restDoubtful_ = false;
     if (lost) {
         resync_ = true;
         queue(QByteArray(1, char(STX)));
@@ -208,14 +254,25 @@ void ReceiveAssembly::lineQuiet()
     handOn();
 }
 
+void ReceiveAssembly::startResync(const QByteArray& cut, bool whole)
+{
+    cut_ = whole ? QByteArray() : cut;
+    restPassed_ = whole;
+    restBegun_ = false;
+    restDoubtful_ = false;
+    nakSent_ = false;
+}
+
 void ReceiveAssembly::pcSends(uint8_t firstByte)
 {
-    if (!resync_ || firstByte == NAK)
+    if (!resync_)
         return;
+    if (firstByte == NAK) {
+        nakSent_ = true;
+        return;
+    }
     resync_ = false;
-    restPassed_ = false;
-    lostHead_.clear();
-    owed_ = 0;
+    startResync({}, false);
     RxAssembly.clear();
 }
 
@@ -235,6 +292,13 @@ void ReceiveAssembly::dropStaleAnswers()
         RxMsg.clear();
         handOn();
     }
+}
+
+bool ReceiveAssembly::holdsFrameBytes() const
+{
+    const auto frame = [](const QByteArray& u) { return !u.isEmpty() && uint8_t(u.at(0)) == STX; };
+    return (slotFull() && frame(RxMsg)) || std::any_of(queued_.begin(), queued_.end(), frame)
+        || RxAssembly.contains(char(STX));
 }
 
 void ReceiveAssembly::clear()

@@ -17,10 +17,13 @@ namespace tarvex {
 // line went quiet before its last byte) becomes the lost-frame mark, a lone STX, handed
 // on once the line is quiet, so its consumer can answer NAK and the changer sends it
 // again. One lost frame gives one mark: from the mark on, the rest of the damaged frame
-// and whatever comes up to the frame sent again belong to it. That stretch ends with a
-// whole frame with a good checksum that fits the place the consumer waits at (resendFits),
-// or when the PC sends something other than NAK. Only a resend that is itself lost (cut
-// again, or damaged after the cut frame's rest has passed) gives a new mark.
+// and whatever comes up to the frame sent again belong to it. A cut frame's rest is counted
+// off by the frame's LEN (read from the rest when the cut came before it), across pauses
+// of its own, and must complete the frame with a good checksum: no byte of it is ever a
+// unit. The stretch ends with a whole frame with a good checksum that fits the place the
+// consumer waits at (resendFits), with the changer's control byte right behind a rest that
+// added up, or when the PC sends something other than NAK. Only a resend that is itself
+// lost (cut again, or damaged after the cut frame's rest has passed) gives a new mark.
 //
 // A first byte that starts no unit is dropped on its own, so it never hides the frame
 // behind it. Quiet means a gap with no byte that no healthy line shows; the owner measures
@@ -68,6 +71,8 @@ public:
     bool skipping() const { return skipping_; }
     // The unit that stands for a lost frame.
     static bool isLostFrameMark(const QByteArray& unit) { return unit.size() == 1 && uint8_t(unit.at(0)) == 0x02; }
+    // Bytes of a frame have come and are not taken yet: in the slot, queued or being assembled.
+    bool holdsFrameBytes() const;
     // Complete units behind the one in the slot.
     int queuedUnits() const { return int(queued_.size()); }
     void clear();
@@ -76,17 +81,25 @@ private:
     void split();
     void skipDamagedFrame();
     void seekResentFrame();
-    bool resendStarted() const;
+    // While the cut frame's rest may still come: takes it off by its count once it is all
+    // there and adds up, or tells that the frame itself has started again.
+    void followCutRest();
+    int cutFrameLength() const;
+    bool startsAsCutFrame() const;
+    bool restCompletesCutFrame() const;
+    void startResync(const QByteArray& cut, bool whole);
     void queue(const QByteArray& unit);
     void handOn();
 
     std::deque<QByteArray> queued_;
     int queuedBytes_ = 0;
     bool skipping_ = false;
-    bool resync_ = false;    // a lost frame's rest, then the frame again, may be coming
+    bool resync_ = false;     // a lost frame's rest, then the frame again, may be coming
     bool restPassed_ = false; // while resyncing: the lost frame's own bytes are all past
-    QByteArray lostHead_;     // the first bytes of a cut frame, as its resend begins
-    int owed_ = 0;            // bytes of a cut frame still to come, by its LEN (0: unknown)
+    bool restBegun_ = false;  // its rest has begun to come (so no frame again before it ends)
+    bool restDoubtful_ = false; // the rest did not add up: no control byte is a unit until a quiet line
+    bool nakSent_ = false;    // the PC asked for the lost frame again
+    QByteArray cut_;          // the bytes of a cut frame, its rest to be counted against its LEN
 };
 
 } // namespace tarvex

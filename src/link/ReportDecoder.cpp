@@ -61,6 +61,9 @@ void ChangerLink::answerTransfer()
     for (bool reportDone = false; !reportDone;) {
         const RxUnit u = Wait_Unit();
         if (u.timedOut()) {
+            // Nothing is awaited any more: a cut report's rest that never ended is no
+            // longer counted off.
+            rx.endResync();
             claim.release();
             return;
         }

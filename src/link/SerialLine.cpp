@@ -20,6 +20,7 @@ ChangerLink::ChangerLink(Platform& platform, Shared& shared, LinkUi& ui)
       tmFollowUnit(platform, QStringLiteral("tmFollowUnit"), FollowUnitDelayMs, true),
       tmOutgoing(platform, QStringLiteral("tmOutgoing"), 2),
       tmSpareAnswer(platform, QStringLiteral("tmSpareAnswer"), SpareAnswerMs, true),
+      tmRepeatQuiet(platform, QStringLiteral("tmRepeatQuiet"), RepeatQuietMs, true),
       platform_(platform),
       shared_(shared),
       ui_(ui),
@@ -35,6 +36,7 @@ ChangerLink::ChangerLink(Platform& platform, Shared& shared, LinkUi& ui)
     tmDelay2.onTick = [this] { tmDelay2_Timer(); };
     tmLineGap.onTick = [this] { tmLineGap_Timer(); };
     tmOutgoing.onTick = [this] { tmOutgoing_Timer(); };
+    tmRepeatQuiet.onTick = [this] { tmRepeatQuiet_Timer(); };
     tmFollowUnit.onTick = [this] {
         if (reportRunning_ || exchangeRunning_ || rx.slotFull() || rx.awaitingGap())
             tmFollowUnit.restart();
@@ -153,6 +155,31 @@ void ChangerLink::sendControl(uint8_t byte, int replyMs)
     Start_ErrTM(replyMs);
 }
 
+void ChangerLink::Ack_Stream_Frame()
+{
+    if (platform_.nowMs() - lastByteAtMs_ >= LateAnswerMs) {
+        if (const QByteArray early = port_->fetchArrived(); !early.isEmpty())
+            assemble(early);
+    }
+    frameBeforeAck_ = rx.holdsFrameBytes();
+    frameSinceAck_ = false;
+    quietAfterAck_ = false;
+    Send_ACK();
+    tmRepeatQuiet.restart();
+}
+
+void ChangerLink::tmRepeatQuiet_Timer()
+{
+    tmRepeatQuiet.stop();
+    // Bytes the event loop has not reported yet came before this tick.
+    if (const QByteArray late = port_->fetchArrived(); !late.isEmpty()) {
+        assemble(late);
+        wakePump();
+    }
+    if (!frameSinceAck_)
+        quietAfterAck_ = true;
+}
+
 void ChangerLink::Send_ENQ()
 {
     sendControl(ENQ, 100);
@@ -205,6 +232,8 @@ void ChangerLink::received(const QByteArray& bytes)
 void ChangerLink::assemble(const QByteArray& bytes)
 {
     rx.receive(bytes);
+    if (bytes.contains(char(STX)))
+        frameSinceAck_ = true;
     // The changer answers a unit of ours only once it has all of it: an ACK or NAK that
     // comes while ours is still going out (also from the kernel's queue) answers
     // something before it.

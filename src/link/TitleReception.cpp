@@ -62,7 +62,9 @@ TitleReception::Stream TitleReception::Receive_Title_Stream(const std::function<
     if (started)
         started();
     // The frame taken last, byte for byte: the changer sends it again only when it did not
-    // hear the ACK. Any other frame is new, whatever its block number says.
+    // hear the ACK, and then late (ChangerLink::RepeatQuietMs). Any other frame is new,
+    // whatever its block number says, and so are the same bytes sent promptly after the
+    // ACK (two equal blocks of one title).
     QByteArray lastTaken;
     for (;;) {
         QByteArray f;
@@ -73,9 +75,9 @@ TitleReception::Stream TitleReception::Receive_Title_Stream(const std::function<
             return Stream::Failed;
         if (wait == ChangerLink::FrameWait::ChangerEot)
             break; // answered with ACK
-        if (f == lastTaken) {
+        if (f == lastTaken && link_.repeatPossible()) {
             // Our ACK went astray and the changer sent the frame again: stored once.
-            link_.Send_ACK();
+            link_.Ack_Stream_Frame();
             link_.Start_ErrTM(rules.nextFrameMs);
             continue;
         }
@@ -84,7 +86,7 @@ TitleReception::Stream TitleReception::Receive_Title_Stream(const std::function<
             break;
         }
         lastTaken = f;
-        link_.Send_ACK();
+        link_.Ack_Stream_Frame();
         link_.Start_ErrTM(rules.nextFrameMs);
         if (acknowledged)
             acknowledged();

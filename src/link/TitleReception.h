@@ -65,8 +65,9 @@ public:
     // without an answer, and each acknowledged frame gives the changer nextFrameMs for
     // the next one. `acknowledged` runs after each ACK has gone out: what only shows the
     // progress (a progress bar takes tens of microseconds) never holds the answer up.
-    // A frame that repeats the one taken last byte for byte (the changer did not hear the
-    // ACK) is acknowledged and dropped; every other frame is taken.
+    // A frame that repeats the one taken last byte for byte, and began before the PC's ACK
+    // went out or after the line stayed quiet for ChangerLink::RepeatQuietMs (the changer
+    // did not hear the ACK), is acknowledged and dropped; every other frame is taken.
     enum class Stream { Ended, Failed };
     using StreamRules = TitleStreamRules;
     Stream Receive_Title_Stream(const std::function<bool(const QByteArray&)>& take,

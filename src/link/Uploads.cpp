@@ -27,7 +27,7 @@ struct TitleFileTitles {
     int lastItem = 0;  // the track limit of the upload
     int media = MediaWhenMissing;
     QByteArray discTitle;
-    std::vector<QByteArray> tracks;
+    std::vector<std::optional<QByteArray>> tracks;
     QByteArray artist;
 };
 
@@ -236,15 +236,17 @@ void Uploads::settle()
     link_.platform().waitUntil([&delay] { return !delay.enabled(); });
 }
 
-bool Uploads::sendTracks(const std::vector<QByteArray>& texts, const std::function<void(int item)>& onSend)
+bool Uploads::sendTracks(const std::vector<std::optional<QByteArray>>& texts,
+                         const std::function<void(int item)>& onSend)
 {
-    // From the caller's FrameItemNo on, one text a track; the first always goes out.
+    // From the caller's FrameItemNo on, one text a track; the first always goes out. A
+    // track without a text is passed over: the changer keeps its title.
     FrameParams& f = link_.shared().frame;
     for (size_t row = 0; row < texts.size() && row < MaxTrackTitles; ++row) {
         if (row > 0 && f.FrameItemNo > f.ItemTotal)
             break;
         const int item = f.FrameItemNo;
-        if (!sendTitle(TITLE_TRACK, texts[row], [&] {
+        if (texts[row] && !sendTitle(TITLE_TRACK, *texts[row], [&] {
                 if (onSend)
                     onSend(item);
             }))

@@ -23,10 +23,11 @@ struct DiscPlace;
 struct RequestTarget;
 
 // The changer side of the Edit tab as its save uploads it: the texts of TxtDTitle2, of
-// column 2 of the title grid (row 1 first) and of txtArtist2, one byte per character.
+// column 2 of the title grid (row 1 first; none for a track whose title in the changer
+// stays as it is) and of txtArtist2, one byte per character.
 struct EditTitles {
     QByteArray discTitle;
-    std::vector<QByteArray> trackTitles;
+    std::vector<std::optional<QByteArray>> trackTitles;
     QByteArray artist;
 };
 
@@ -71,7 +72,7 @@ public:
     // target (its first item the grid's first track, its item total the last). Texts go
     // out as they are, cut only to the longest text a frame carries; the track titles from
     // the first item on while the row is at most 20 and the item at most the item total
-    // (row 1 always, when given). Progress box 412/365 unless SilentMode. Success holds the
+    // (row 1 always, when given; a track without a text is passed over, and keeps its title in the changer). Progress box 412/365 unless SilentMode. Success holds the
     // caller's claim for the 5000 ms settle pause.
     bool Execute_send_edit_text_to_changer(const LineClaim& claim, const RequestTarget& target,
                                            const EditTitles& titles);
@@ -108,7 +109,8 @@ private:
     bool Execute_send_text_to_changer(const QString& path);
     bool openWrite();
     bool sendTitle(uint8_t kind, const QByteArray& text, const std::function<void()>& afterSend = {});
-    bool sendTracks(const std::vector<QByteArray>& texts, const std::function<void(int item)>& onSend = {});
+    bool sendTracks(const std::vector<std::optional<QByteArray>>& texts,
+                    const std::function<void(int item)>& onSend = {});
     bool openProgressBox(int text, int caption, int maximum, int value);
     void settle();
     void titleFileUnusable();

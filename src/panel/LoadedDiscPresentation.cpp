@@ -26,6 +26,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 namespace tarvex {
@@ -263,15 +264,19 @@ void LoadedDiscPresentation::Open_Changer_Text_AUDIO(const QString& path)
     const PanelState& state = m_control.state();
     if (const auto artist = text->find(ChangerText::Kind::Artist))
         ControlTab::setText(tab.txtArtistAUDIO, *artist);
-    for (const auto& [t, title] : text->tracksInTurn(1)) {
-        tab.cmbTTTL->addItem(Bracket_Number(int16_t(t)) + title);
-        // The changer keeps 20 track titles a disc; the tracks after them are named so.
-        const int last = std::min<int>(state.ShownMaxTno, DiscTrackLists::HighestTrackNo);
-        if (t == state.ShownMinTno + 19 && state.ShownMaxTno - state.ShownMinTno + 1 > 20) {
-            for (int k = state.ShownMinTno + 20; k <= last; ++k)
-                tab.cmbTTTL->addItem(Bracket_Number(int16_t(k)) + "* CAN'T MEMORY *");
-        }
+    // Every track the read gave, in track order, whatever tracks it left out.
+    std::map<int, QByteArray> items;
+    for (const auto& [t, title] : text->tracks(1))
+        items.emplace(t, Bracket_Number(int16_t(t)) + title);
+    // The changer keeps 20 track titles a disc; the tracks after them are named so.
+    const int twentieth = state.ShownMinTno + 19;
+    const int last = std::min<int>(state.ShownMaxTno, DiscTrackLists::HighestTrackNo);
+    if (items.lower_bound(twentieth) != items.end() && state.ShownMaxTno - state.ShownMinTno + 1 > 20) {
+        for (int k = twentieth + 1; k <= last; ++k)
+            items.emplace(k, Bracket_Number(int16_t(k)) + "* CAN'T MEMORY *");
     }
+    for (const auto& [t, item] : items)
+        tab.cmbTTTL->addItem(item);
 }
 
 void LoadedDiscPresentation::Show_Disc_Kind_Picture(int16_t kind)

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QPushButton>
 
+#include <map>
 #include <optional>
 
 namespace tarvex {
@@ -363,13 +364,25 @@ void ProgramPanel::Create_PGS_Track_List()
         }
         Open_Changer_Text_PGS(path);
 
-        // Fillers for the tracks the changer holds no title for.
-        int numbered = ui().lstPGSTNO->listCount();
-        if (numbered > 0 && ui().lstPGSTNO->item(0) == kAllTracks)
-            --numbered;
+        // Fillers for the tracks the changer holds no title for, each in its place among
+        // the tracks it gave.
+        PanelList& list = *ui().lstPGSTNO;
+        bool all = false;
+        std::map<int, QByteArray> items;
+        for (int i = 0; i < list.listCount(); ++i) {
+            if (list.item(i) == kAllTracks)
+                all = true;
+            else
+                items.emplace(discNumberOf(list.item(i)), list.item(i));
+        }
         const int last = std::min<int>(PgsMaxTno, MaxTrackItems);
-        for (int t = numbered + 1; t <= last; ++t)
-            ui().lstPGSTNO->addItem(Bracket_Number(int16_t(t)).chopped(1) + " * Can't Memory *");
+        for (int t = std::max<int>(1, rangeRead ? PgsMinTno : 1); t <= last; ++t)
+            items.emplace(t, Bracket_Number(int16_t(t)).chopped(1) + " * Can't Memory *");
+        list.clearItems();
+        if (all)
+            list.addItem(kAllTracks);
+        for (const auto& [t, item] : items)
+            list.addItem(item);
     } else {
         ui().lstPGSTNO->setEnabled(true);
     }
@@ -398,15 +411,16 @@ void ProgramPanel::Open_Changer_Text_PGS(const QString& path)
     const auto text = ChangerTextFile::takeFile(path);
     if (!text)
         return;
-    for (const auto& [k, title] : text->tracksInTurn(0)) {
+    // Every track the read gave, in track order, whatever tracks it left out or began with;
+    // "[ALL]" heads them when the changer's record 0 came.
+    const auto tracks = text->tracks(0);
+    if (tracks.empty())
+        return;
+    ui().lstPGSTNO->clearItems();
+    for (const auto& [k, title] : tracks) {
         if (k > MaxTrackItems)
             break;
-        if (k == 0) {
-            ui().lstPGSTNO->clearItems();
-            ui().lstPGSTNO->addItem(kAllTracks);
-        } else {
-            ui().lstPGSTNO->addItem(Bracket_Number(int16_t(k)) + title);
-        }
+        ui().lstPGSTNO->addItem(k == 0 ? kAllTracks : Bracket_Number(int16_t(k)) + title);
     }
 }
 

@@ -17,8 +17,24 @@
 
 namespace tarvex {
 
+namespace {
+
+int syncFolderEntries(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    // A file system that cannot sync a folder says EINVAL: there is nothing to wait for.
+    const int failure = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+    ::close(fd);
+    return failure;
+}
+
+} // namespace
+
 namespace detail {
 void (*beforeReplaceRename)(const QString& tempPath) = nullptr;
+int (*syncFolder)(const QString& folder) = syncFolderEntries;
 } // namespace detail
 
 namespace {
@@ -51,6 +67,7 @@ struct FileReplaces::Staged {
     QByteArray tempName;
     int fd = -1;
     int failure = 0; // an errno value, or kOpenFailed
+    bool renamed = false; // and its folder not yet synced
 };
 
 namespace {
@@ -184,6 +201,29 @@ FileReplaces::~FileReplaces()
 {
     for (Staged& f : m_staged)
         dropTemp(f);
+    // A caller that stopped early has told its failure already; what it renamed still goes
+    // to the disk.
+    syncFolders();
+}
+
+QStringList FileReplaces::syncFolders()
+{
+    QStringList failures;
+    QStringList synced;
+    for (Staged& f : m_staged) {
+        if (!std::exchange(f.renamed, false))
+            continue;
+        const QString folder = QFileInfo(f.target).absolutePath();
+        if (synced.contains(folder))
+            continue;
+        synced << folder;
+        if (const int failure = detail::syncFolder(folder)) {
+            QString why;
+            setFileError(&why, "Cannot write", folder, fileFailureReason(failure));
+            failures << why;
+        }
+    }
+    return failures;
 }
 
 bool FileReplaces::stage(const QString& path, const QByteArray& content, QString* error, bool ownerOnly)
@@ -239,7 +279,17 @@ bool FileReplaces::replaceNext(QString* error)
             dropTemp(f);
     }
     f.content.clear();
-    return reportFailure(f, failure, error);
+    f.renamed = failure == 0;
+    bool done = reportFailure(f, failure, error);
+    // Only once the folders are synced do the renames outlast a power cut.
+    if (!pending()) {
+        if (const QStringList failures = syncFolders(); !failures.isEmpty()) {
+            if (error)
+                *error = ((done ? QStringList() : QStringList{*error}) + failures).join(u'\n');
+            done = false;
+        }
+    }
+    return done;
 }
 
 bool writeFileAtomic(const QString& path, const QByteArray& content, QString* error)

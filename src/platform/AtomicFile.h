@@ -11,14 +11,17 @@ namespace tarvex {
 class LineWriter;
 
 // Replaces the whole file: the content goes to a temporary file in the same
-// folder, is synced and then renamed over the old one. On failure the old
-// file is left as it was, the temporary file is gone and *error says why.
+// folder, is synced and then renamed over the old one, and the folder is synced so that the
+// rename outlasts a power cut. On failure the old file is left as it was (or, when only the
+// folder's sync failed, is new but perhaps not yet on the disk), the temporary file is gone
+// and *error says why.
 bool writeFileAtomic(const QString& path, const QByteArray& content, QString* error = nullptr);
 
 // Replaces several files, each as writeFileAtomic does, in one go: every content is
 // written to its temporary file first, then all are synced together (one commit of the file
-// system for all of them), then renamed one by one in the order staged. What is not renamed
-// when the object goes stays as it was, its temporary file gone.
+// system for all of them), then renamed one by one in the order staged; after the last
+// rename each folder they went into is synced once. What is not renamed when the object goes
+// stays as it was, its temporary file gone.
 class FileReplaces
 {
 public:
@@ -32,12 +35,17 @@ public:
     bool stage(const QString& path, const QByteArray& content, QString* error = nullptr, bool ownerOnly = false);
     // Replaces the next staged file (syncing all staged files first). False, with *error,
     // when it could not be replaced: it is then as it was. The next ones can still go.
+    // The last one also syncs the folders of every file replaced, and is false, with *error,
+    // when a folder's sync fails.
     bool replaceNext(QString* error = nullptr);
     bool pending() const;
 
     struct Staged;
 
 private:
+    // Syncs each folder a file was renamed into, once; the failures' messages.
+    QStringList syncFolders();
+
     std::vector<Staged> m_staged;
     size_t m_next = 0;
     bool m_synced = false;
@@ -64,6 +72,10 @@ namespace detail {
 // Tests only: called with the temporary file's path just before a replace renames it, so a
 // test can stop the program where a kill would.
 extern void (*beforeReplaceRename)(const QString& tempPath);
+// Syncs a folder's entries, so that the renames in it outlast a power cut; 0, or the
+// system's error number. Tests put their own in to see when a replace syncs which folder,
+// or to make the sync fail.
+extern int (*syncFolder)(const QString& folder);
 } // namespace detail
 
 } // namespace tarvex

@@ -52,13 +52,30 @@ public:
         if (!open_)
             return;
         input_ += bytes;
-        if (onReceive)
-            onReceive();
+        if (line_.pcWakeUs_ <= 0) {
+            if (onReceive)
+                onReceive();
+            return;
+        }
+        if (wakePending_)
+            return;
+        wakePending_ = true;
+        std::weak_ptr<bool> alive = line_.alive_;
+        SimSerialLine* line = &line_;
+        line_.sim_.scheduleUs(line_.pcWakeUs_, [this, line, alive] {
+            // The port is looked at only while the line still has it.
+            if (!alive.lock() || !*alive.lock() || line->pc_ != this)
+                return;
+            wakePending_ = false;
+            if (open_ && !input_.isEmpty() && onReceive)
+                onReceive();
+        });
     }
 
 private:
     SimSerialLine& line_;
     bool open_ = false;
+    bool wakePending_ = false;
     QByteArray input_;
 };
 

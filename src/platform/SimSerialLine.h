@@ -30,6 +30,9 @@ public:
 
     // Time one byte takes on the wire, in microseconds (0: instant, 1146 ~ 9600 baud 8N2).
     void setByteTimeUs(qint64 us) { byteTimeUs_ = us; }
+    // A loaded PC: its receive events come at most once every us microseconds, late,
+    // with what arrived meanwhile gathered in the port (0: at once, for every delivery).
+    void setPcWakeUs(qint64 us) { pcWakeUs_ = us; }
     // Which COM numbers exist; opening another one fails.
     void setAvailablePorts(std::set<int> ports) { available_ = std::move(ports); }
 
@@ -48,6 +51,7 @@ private:
     SimPlatform& sim_;
     SimPcPort* pc_ = nullptr;
     qint64 byteTimeUs_ = 0;
+    qint64 pcWakeUs_ = 0;
     qint64 toPcFreeUs_ = 0;   // when the wire towards the PC is free again
     qint64 toFarFreeUs_ = 0;  // when the wire towards the far end is free again
     std::set<int> available_{1, 2, 3, 4};

@@ -17,6 +17,7 @@ void EditTabModel::startLoad(int n)
     EditDiscNo = int16_t(n);
     changerSideRead = false;
     changerSideFilled = false;
+    changerTracksRead.clear();
     userFileKnown = false;
     musicTypeKnown = false;
     slotAtLoad = DiscIdRecord{};
@@ -125,7 +126,7 @@ EditTabModel::ChangerSide EditTabModel::changerSide(const ChangerText& text, int
     ChangerSide side;
     side.artist = cut(text.find(ChangerText::Kind::Artist, discNo));
     side.discTitle = cut(text.find(ChangerText::Kind::DiscTitle, discNo));
-    for (auto& [t, title] : text.tracksInTurn(1))
+    for (auto& [t, title] : text.tracks(1))
         side.tracks.emplace_back(t, title.left(kMemoryTitleLength));
     return side;
 }
@@ -141,10 +142,25 @@ void EditTabModel::fillChangerSide(const ChangerText& text)
         for (int r = 1; r <= trackRowCount(); ++r) {
             if (parseNumber(trackRows[size_t(r - 1)].trackNo) == t) {
                 setTrackTitle(Side::Changer, r, title);
+                changerTracksRead.insert(t);
                 break;
             }
         }
     }
+}
+
+std::vector<std::optional<QByteArray>> EditTabModel::changerTrackTitles(int cut) const
+{
+    std::vector<std::optional<QByteArray>> titles;
+    for (const TrackRow& row : trackRows) {
+        // A track the changer did not send, whose cell the user left empty, keeps what the
+        // changer's memory holds.
+        if (row.changer.isEmpty() && !changerTracksRead.count(parseNumber(row.trackNo).value_or(-1)))
+            titles.emplace_back();
+        else
+            titles.emplace_back(row.changer.left(cut));
+    }
+    return titles;
 }
 
 bool EditTabModel::isLoaded(const DiscIdRecord& disc) const

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,8 @@ public:
     bool changerSideRead = false;
     // Whether the user filled the changer side since the load (typed or Copy).
     bool changerSideFilled = false;
+    // The tracks whose changer title the load's read gave.
+    std::set<int> changerTracksRead;
 
     // Whether the user-file byte and the music type are the changer's (their reads ended
     // well) or what the user set on the tab. A save writes and sends only known values: a
@@ -141,7 +144,8 @@ public:
     bool hasDiscId() const;
 
     // The changer side of disc n from a changer-text file: disc title and artist of this
-    // disc, the track titles in turn from track 1, each cut to what the title memory holds.
+    // disc, every track title from track 1 in track order, each cut to what the title
+    // memory holds.
     struct ChangerSide {
         std::optional<QByteArray> discTitle;
         std::optional<QByteArray> artist;
@@ -151,6 +155,10 @@ public:
     // The changer side of the loaded disc from a changer-text file: what it holds of this
     // disc goes in, each track title into the row of its track number (none without a row).
     void fillChangerSide(const ChangerText& text);
+    // The changer side's track titles by row, each cut to `cut` characters, as a save
+    // sends them: none for a track the read did not give whose cell is still empty, so the
+    // save never writes over the changer's memory a title the user did not type.
+    std::vector<std::optional<QByteArray>> changerTrackTitles(int cut) const;
 
     // What Submit Changes does with the disc last looked up (slot and id): show its new
     // titles when it is the disc loaded, load it first when another disc is loaded.

@@ -87,8 +87,7 @@ EditTitles EditTabSave::changerTitles(const EditTabModel& model)
     constexpr int cut = EditTabModel::kMemoryTitleLength;
     EditTitles titles;
     titles.discTitle = toCp1252(model.changer.discTitle).left(cut);
-    for (const EditTabModel::TrackRow& row : model.trackRows)
-        titles.trackTitles.push_back(row.changer.left(cut));
+    titles.trackTitles = model.changerTrackTitles(cut);
     titles.artist = toCp1252(model.changer.artist).left(cut);
     return titles;
 }

@@ -221,8 +221,8 @@ TEST_F(StartupTest, LeftoversOfAnInterruptedReplaceAreRemovedAndTheUsersFilesKep
     putConfig(1, 1);
     // The temporary files of replaces, named as the replace names them.
     QStringList leftovers;
-    for (const QString& name : {"config.AMB", "texttmp.txt", "audiotmp.txt", "pgmtrack.txt", "data/tempdisc.txt",
-                                "data/DISC12.txt", "data/t0b025603._xt", "data1/ufn.txt", "data/my own list.txt"})
+    for (const char* name : {"config.AMB", "texttmp.txt", "audiotmp.txt", "pgmtrack.txt", "data/tempdisc.txt",
+                             "data/DISC12.txt", "data/t0b025603._xt", "data1/ufn.txt", "data/my own list.txt"})
         leftovers << QDir(folder).relativeFilePath(replaceTempPath(folder + u'/' + name));
     // The user's files, among them names like the program's with a suffix of six letters.
     const QStringList kept = {"config.AMB.backup", "data/discdata.txt.backup", "data/DISC12.txt.before",

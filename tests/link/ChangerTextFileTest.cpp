@@ -33,9 +33,11 @@ TEST_F(ChangerTextFileTest, RecordsAreReadByTheirHeadersAndATitleIsNeverAHeader)
     EXPECT_EQ(text->find(ChangerText::Kind::DiscTitle, 8), std::nullopt);
     EXPECT_EQ(text->find(ChangerText::Kind::Artist, 8), QByteArray("Other artist"));
     EXPECT_EQ(text->find(ChangerText::Kind::Artist), QByteArray("Artist"));
-    // Track 1's title "#2" and the headerless "#3" are texts; "#3" out of turn is passed over.
-    EXPECT_EQ(text->tracksInTurn(1), (std::vector<Track>{{1, "#2"}, {2, "Two"}, {3, "Three"}}));
-    EXPECT_EQ(text->tracksInTurn(0), std::vector<Track>{});
+    // Track 1's title "#2" and the headerless "#3" are texts; every track comes in track
+    // order whatever the order of its records, the last record of a track standing for it.
+    EXPECT_EQ(text->tracks(1), (std::vector<Track>{{1, "#2"}, {2, "Two"}, {3, "Three"}}));
+    EXPECT_EQ(text->tracks(0), (std::vector<Track>{{1, "#2"}, {2, "Two"}, {3, "Three"}}));
+    EXPECT_EQ(text->tracks(3), (std::vector<Track>{{3, "Three"}}));
 }
 
 TEST_F(ChangerTextFileTest, AFileLeftByAnEarlierReadNeverStandsForThisOne)
@@ -89,7 +91,7 @@ TEST_F(ChangerTextFileTest, WhatTheWriterWritesTheReaderReadsBack)
     EXPECT_EQ(text->records.size(), 4u);
     EXPECT_EQ(text->find(Kind::DiscTitle, 3), QByteArray("Three"));
     EXPECT_EQ(text->find(Kind::Track, 4), std::nullopt);
-    EXPECT_EQ(text->tracksInTurn(2), (std::vector<Track>{{2, "##9"}}));
+    EXPECT_EQ(text->tracks(2), (std::vector<Track>{{2, "##9"}}));
 }
 
 } // namespace

@@ -81,7 +81,7 @@ TEST(ReceiveAssembly, FedChunkByChunk)
          {"F 02 12 0B 00 02 2C", "Q", "T 02", "P 15", "F 01 00 05 00 00 20 01 00 00 8E", "Q", "S", "T",
           "F " + statusFrame, "T " + statusFrame}},
         {"a cut frame's rest that reads like a frame and like EOT is still its rest",
-         {"F 02 12 0B 00 02", "Q", "T 02", "P 15", "F 04 04 04 02 00 00 00 00 04 04 04", "Q", "S", "T",
+         {"F 02 12 0B 00 02", "Q", "T 02", "P 15", "F 04 04 04 02 00 00 00 00 04 CB 04", "Q", "S", "T",
           "F " + statusFrame, "T " + statusFrame}},
         {"the changer's EOT behind a cut frame's rest is a unit", {"F 02 12 0B 00 02 2C", "Q", "T 02", "P 15",
           "F 01 00 05 00 00 20 01 00 00 8E 04", "T 04"}},

@@ -2,6 +2,7 @@
 // pseudo-terminal, paced at 9600 baud.
 
 #include "link/ChangerLink.h"
+#include "link/ChangerTextFile.h"
 #include "link/TitleReception.h"
 #include "link/UfnFile.h"
 #include "link/Uploads.h"
@@ -18,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QStringList>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
 
 using namespace tarvex;
 
@@ -299,4 +303,91 @@ TEST_F(SimulatorWithDoubledAcksAndANak, ASpareAckNeverAnswersTheNextName)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].message, messageText(418));
     EXPECT_EQ(boxes[0].caption, messageText(417));
+}
+
+namespace {
+
+// The simulator sends every title in text frames of one byte each: "Album 11" and "Song
+// 11-11" come with equal blocks one after the other.
+class SimulatorWithOneByteBlocks : public SimulatorOnPty {
+protected:
+    QStringList simArguments() const override { return extra; }
+    QStringList extra{QStringLiteral("--text-blocks"), QStringLiteral("1")};
+
+    // Processes that keep cores busy while they live.
+    struct BusyLoops {
+        explicit BusyLoops(int n)
+        {
+            for (int i = 0; i < n; ++i) {
+                auto p = std::make_unique<QProcess>();
+                p->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+                loops.push_back(std::move(p));
+            }
+        }
+        ~BusyLoops()
+        {
+            for (auto& p : loops) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+        std::vector<std::unique_ptr<QProcess>> loops;
+    };
+
+    std::optional<ChangerText> read(uint8_t dataKind, int16_t disc, int16_t itemTotal)
+    {
+        TitleReception titles(link);
+        TitleRequest request;
+        request.unit = 1;
+        request.dataKind = dataKind;
+        request.discNo = disc;
+        request.itemTotal = itemTotal;
+        const QString target = dir.path() + QStringLiteral("/titles.txt");
+        {
+            BusyLoops busy(4);
+            LineClaim line = LineClaim::take(link, LineClaim::Use::Read);
+            EXPECT_TRUE(titles.Read_Changer_Text_to_File(line, request, target));
+        }
+        EXPECT_TRUE(ui.of(test::RecordingLinkUi::Kind::Error).empty());
+        return ChangerTextFile::takeFile(target);
+    }
+
+    QTemporaryDir dir;
+    const sim::SlotDatabase db = sim::SlotDatabase::sampleWithDiscText();
+};
+
+class SimulatorWithOneByteBlocksPaced : public SimulatorWithOneByteBlocks {
+protected:
+    SimulatorWithOneByteBlocksPaced() { extra << QStringLiteral("--paced"); }
+};
+
+} // namespace
+
+// At the changer's fastest answer, beside busy loops: every disc title of 400 slots whole,
+// equal blocks ("1", "1" of "Album 11"; "0", "0" of "Album 100") each kept.
+TEST_F(SimulatorWithOneByteBlocks, EqualBlocksAtTheFastestAnswerAreKept)
+{
+    linkUp();
+    const auto text = read(READ_ALL_DISC_TITLES, 0, 400);
+    ASSERT_TRUE(text);
+    for (int n = 1; n <= 400; ++n) {
+        const sim::Slot& s = db.slot(n);
+        const QByteArray want = !s.loaded ? "* NO DISC *" : s.title.isEmpty() ? "* NO TITLE *" : s.title;
+        EXPECT_EQ(text->find(ChangerText::Kind::DiscTitle, n), want) << n;
+    }
+}
+
+// At 9600 baud beside busy loops: one disc's titles whole, "Song 11-11" with its equal blocks.
+TEST_F(SimulatorWithOneByteBlocksPaced, EqualBlocksOfOneDiscAreKept)
+{
+    linkUp();
+    const auto text = read(READ_ONE_DISC, 11, 14);
+    ASSERT_TRUE(text);
+    const sim::Slot& s = db.slot(11);
+    EXPECT_EQ(text->find(ChangerText::Kind::DiscTitle, 11), s.title);
+    EXPECT_EQ(text->find(ChangerText::Kind::Artist, 11), s.artist);
+    std::vector<std::pair<int, QByteArray>> tracks{{0, s.title}};
+    for (const auto& [t, title] : s.trackTitles)
+        tracks.emplace_back(t, title);
+    EXPECT_EQ(text->tracks(0), tracks);
 }

@@ -575,3 +575,147 @@ TEST(TitleReception, EveryDiscTitleStoredOnceWhateverTheLine)
         }
     }
 }
+
+namespace {
+
+// A disc list of six slots whose fourth frame holds 04h as its item byte ("MP3 Disc 4").
+struct Slot4List {
+    std::vector<QByteArray> frames;
+    QByteArray stored;
+    Slot4List()
+    {
+        for (int n = 1; n <= 6; ++n) {
+            const QByteArray title = (n == 4 ? "MP3 Disc " : "Disc ") + QByteArray::number(n);
+            const uint8_t media = n == 4 ? 0x22 : 0x20;
+            frames.push_back(titleFrame(TITLE_DISC, n, title, media));
+            stored += "##" + QByteArray::number(n) + "\r\n" + title + "\r\n" + QByteArray::number(media) + "\r\n0\r\n0\r\n";
+        }
+    }
+};
+
+// Arms `set` when the PC has answered the changer's frame 3 (so it hits slot 4's frame), and
+// `afterNak` when the PC first sends NAK.
+void atSlot4(ReadRig& rig, std::function<void(sim::Faults&)> set, std::function<void(sim::Faults&)> afterNak = {})
+{
+    faultAtFrame(rig, 4, std::move(set));
+    if (!afterNak)
+        return;
+    auto inner = rig.peer().onWire;
+    rig.peer().onWire = [&rig, inner, afterNak, done = std::make_shared<bool>(false)](const sim::WireEntry& e) {
+        inner(e);
+        if (e.fromPc && e.unit == QByteArray(1, char(NAK)) && !std::exchange(*done, true))
+            afterNak(rig.peer().faults);
+    };
+}
+
+} // namespace
+
+// Slot 4's frame cut by a pause after each of its bytes and asked again with NAK, with the
+// changer reading the answer late and the PC waking late: no byte of the cut frame's rest
+// (its item byte is 04h) is the changer's EOT. The list is whole, or the read fails with its
+// box and the old list stays; never a list written short. Each read ends within its bound.
+TEST(TitleReception, AFrameHolding04hCutAtAnyByteEndsWholeOrFails)
+{
+    const Slot4List list;
+    const QByteArray slot4 = list.frames[3];
+    ASSERT_EQ(uint8_t(slot4.at(6)), 0x04);
+    struct Load {
+        int answerDelayMs;
+        qint64 pcWakeUs;
+    };
+    int whole = 0, failed = 0;
+    for (const int pause : {60, 400, 2000})
+        for (const Load load : {Load{0, 0}, Load{90, 30'000}, Load{90, 120'000}})
+            for (int at = 1; at < slot4.size(); ++at)
+                for (const int restAt : {0, 1, 2, 3}) { // and again inside its rest
+                SCOPED_TRACE(QStringLiteral("pause %1 ms after byte %2 and after %5 of the rest, answer read %3 ms late, "
+                                            "PC waking every %4 us")
+                                 .arg(pause).arg(at).arg(load.answerDelayMs).arg(load.pcWakeUs).arg(restAt).toStdString());
+                ReadRig rig;
+                rig.sim.line().setByteTimeUs(1146);
+                rig.sim.line().setPcWakeUs(load.pcWakeUs);
+                answerWith(rig, list.frames);
+                atSlot4(rig, [=](sim::Faults& f) {
+                    f.pausedFrames = 1;
+                    f.pauseMs = pause;
+                    f.pauseAt = at;
+                    f.restPauseAt = restAt;
+                    f.restPauseMs = restAt > 0 ? pause : 0;
+                    f.answerDelayMs = load.answerDelayMs;
+                });
+                const QString target = rig.programDir + "alldisc.txt";
+                ReadRig::writeFile(target, "old list");
+                const qint64 start = rig.sim.nowMs();
+                const bool done = read(rig, READ_ALL_DISC_TITLES, 400, target);
+                EXPECT_LT(rig.sim.nowMs() - start, 40'000);
+                if (done) {
+                    ++whole;
+                    EXPECT_EQ(ReadRig::fileContent(target), list.stored);
+                    EXPECT_TRUE(rig.ui.of(Kind::Error).empty());
+                } else {
+                    ++failed;
+                    EXPECT_EQ(ReadRig::fileContent(target), "old list");
+                    rig.expectErrorBox(313, 319);
+                }
+                rig.expectIdle();
+                }
+    // The changer's own timing never makes such a read fail.
+    EXPECT_EQ(failed, 0);
+    EXPECT_GT(whole, 0);
+}
+
+// Between the PC's NAK of a cut slot 4 and the changer's frame sent again, one stray byte
+// (05h, which is also ENQ, or 41h), alone or with the next bytes: it is dropped and the frame
+// sent again is taken; the list is exact. A changer that answers the NAK with EOT ends the
+// read with its box, and the old list stays.
+TEST(TitleReception, AStrayByteAfterTheNakIsDroppedAndAnEotFailsTheRead)
+{
+    const Slot4List list;
+    struct Cut {
+        const char* name;
+        std::function<void(sim::Faults&)> fault;
+    };
+    const Cut cuts[] = {
+        {"cut off, no rest", [](sim::Faults& f) { f.cutFrames = 1; }},
+        {"paused after 6 bytes", [](sim::Faults& f) { f.pausedFrames = 1; f.pauseMs = 400; f.pauseAt = 6; }},
+        {"paused after its STX", [](sim::Faults& f) { f.pausedFrames = 1; f.pauseMs = 400; f.pauseAt = 1; }},
+    };
+    for (const Cut& cut : cuts)
+        for (const uint8_t stray : {uint8_t(0x05), uint8_t(0x41)})
+            for (const bool separate : {false, true})
+                for (const bool after : {false, true}) {
+                SCOPED_TRACE(QStringLiteral("%1, stray %2 %3 %4").arg(cut.name).arg(stray, 2, 16, QLatin1Char('0'))
+                                 .arg(after ? "after the changer's next unit" : "before it")
+                                 .arg(separate ? "alone" : "with its bytes").toStdString());
+                ReadRig rig;
+                rig.sim.line().setByteTimeUs(1146);
+                answerWith(rig, list.frames);
+                atSlot4(rig, cut.fault, [=](sim::Faults& f) {
+                    (after ? f.strayAfter : f.strayBefore) = 1;
+                    f.strayByte = stray;
+                    f.straySeparate = separate;
+                });
+                const QString target = rig.programDir + "alldisc.txt";
+                ReadRig::writeFile(target, "old list");
+                EXPECT_TRUE(read(rig, READ_ALL_DISC_TITLES, 400, target));
+                EXPECT_EQ(ReadRig::fileContent(target), list.stored);
+                EXPECT_TRUE(rig.ui.of(Kind::Error).empty());
+                rig.expectIdle();
+                }
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(std::string(cut.name) + ", the NAK answered with EOT");
+        ReadRig rig;
+        rig.sim.line().setByteTimeUs(1146);
+        answerWith(rig, list.frames);
+        atSlot4(rig, [&cut](sim::Faults& f) {
+            cut.fault(f);
+            f.eotForNaks = 1;
+        });
+        const QString target = rig.programDir + "alldisc.txt";
+        ReadRig::writeFile(target, "old list");
+        EXPECT_FALSE(read(rig, READ_ALL_DISC_TITLES, 400, target));
+        EXPECT_EQ(ReadRig::fileContent(target), "old list");
+        rig.expectErrorBox(313, 319);
+        rig.expectIdle();
+    }
+}

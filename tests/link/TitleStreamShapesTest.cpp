@@ -10,6 +10,8 @@
 #include "platform/RecordFile.h"
 #include "ReadRig.h"
 
+#include <QRegularExpression>
+
 using namespace tarvex;
 using test::answerWith;
 using test::code;
@@ -91,23 +93,45 @@ QByteArray endMark(uint8_t kind, int item)
     return textFrame(2, kind, item, code(1));
 }
 
-// The changer answers the first title request with `frames` and every later one with EOT.
-void answerOnce(ReadRig& rig, Frames frames)
+// The changer answers the first title request with `frames` and every later one with EOT;
+// the PC's first ACK to each frame at a position of lostAcks (from 0) goes unheard, so the
+// changer sends that frame again after its own wait.
+void answerOnce(ReadRig& rig, Frames frames, const std::set<size_t>& lostAcks = {})
 {
     auto left = std::make_shared<Frames>(std::move(frames));
     rig.peer().setCommandHandler(0x00, 0x01, [left](const sim::Request&) { return std::exchange(*left, {}); });
+    rig.peer().faults.lostAckFrames = lostAcks;
+}
+
+// How the changer and the PC take their turns: the changer's fastest answer (an instant
+// line), or a 9600-baud line with a loaded PC whose receive events come late.
+struct Pace {
+    const char* name;
+    qint64 byteTimeUs;
+    qint64 pcWakeUs;
+};
+const Pace Paces[] = {{"the changer's fastest answer", 0, 0},
+                      {"9600 baud, the PC waking every 30 ms", 1146, 30'000},
+                      {"9600 baud, the PC waking every 150 ms", 1146, 150'000}};
+
+void pace(ReadRig& rig, const Pace& p)
+{
+    rig.sim.line().setByteTimeUs(p.byteTimeUs);
+    rig.sim.line().setPcWakeUs(p.pcWakeUs);
 }
 
 struct Read {
     bool done = false;
     QByteArray stored;
     QStringList pcUnits;
+    qsizetype framesSent = 0; // the changer's frames, those sent again included
 };
 
-Read readTitles(Frames frames, uint8_t dataKind, int16_t itemTotal)
+Read readTitles(Frames frames, uint8_t dataKind, int16_t itemTotal, const std::set<size_t>& lostAcks, const Pace& p)
 {
     ReadRig rig;
-    answerOnce(rig, std::move(frames));
+    pace(rig, p);
+    answerOnce(rig, std::move(frames), lostAcks);
     const QString target = dataKind == READ_USER_FILE_NAMES ? UfnFile(rig.shared.DataDir).path()
                                                             : rig.programDir + "texttmp.txt";
     TitleRequest r;
@@ -121,23 +145,28 @@ Read readTitles(Frames frames, uint8_t dataKind, int16_t itemTotal)
         out.done = rig.titles.Read_Changer_Text_to_File(line, r, target);
     }
     out.stored = ReadRig::fileContent(target);
+    rig.sim.runForMs(20); // the PC's last unit crosses a paced line
     out.pcUnits = rig.pcUnits();
+    out.framesSent = test::sentBy(rig.peer(), false).filter(QRegularExpression("^02 ")).size();
     EXPECT_TRUE(rig.ui.of(Kind::Error).empty());
     rig.expectIdle();
     return out;
 }
 
-// The read ends well with `stored` in its target and no box; the PC's last unit is the
-// EOT it answers an end mark with at once, or its ACK to the changer's EOT.
+// The read ends well with `stored` in its target and no box, at every pace; the PC's last
+// unit is the EOT it answers an end mark with at once, or its ACK to the changer's EOT.
 void expectRead(const std::string& name, const Frames& frames, const QByteArray& stored, bool byEndMark,
-                uint8_t dataKind, int16_t itemTotal)
+                uint8_t dataKind, int16_t itemTotal, const std::set<size_t>& lostAcks = {})
 {
-    SCOPED_TRACE(name);
-    const Read r = readTitles(frames, dataKind, itemTotal);
-    EXPECT_TRUE(r.done);
-    EXPECT_EQ(r.stored, stored);
-    ASSERT_FALSE(r.pcUnits.isEmpty());
-    EXPECT_EQ(r.pcUnits.last(), byEndMark ? "04" : "06");
+    for (const Pace& p : Paces) {
+        SCOPED_TRACE(name + ", " + p.name);
+        const Read r = readTitles(frames, dataKind, itemTotal, lostAcks, p);
+        EXPECT_TRUE(r.done);
+        EXPECT_EQ(r.stored, stored);
+        EXPECT_EQ(r.framesSent, qsizetype(frames.size() + lostAcks.size()));
+        ASSERT_FALSE(r.pcUnits.isEmpty());
+        EXPECT_EQ(r.pcUnits.last(), byEndMark ? "04" : "06");
+    }
 }
 
 struct Shape {
@@ -145,6 +174,7 @@ struct Shape {
     Frames frames;
     Recs stored;
     bool endMark = false;
+    std::set<size_t> lostAcks = {}; // frames (from 0) the changer sends again after a lost ACK
 };
 
 } // namespace
@@ -170,20 +200,35 @@ TEST(TitleStreamShapes, TheDiscList)
         {"a kind-0 frame between slots 99 and 100",
          discs(1, 99) + Frames{titleFrame(0, 0, "Loose")} + discs(100, 400),
          discRecs(1, 99) + Recs{{"", "Loose"}} + discRecs(100, 400)},
-        {"two identical kind-0 frames: the second is the first sent again",
+        {"a kind-0 frame sent again after a lost ACK",
+         discs(1, 2) + Frames{titleFrame(0, 7, "Loose")} + discs(3, 3),
+         discRecs(1, 2) + Recs{{"", "Loose"}} + discRecs(3, 3), false, {2}},
+        {"two identical kind-0 frames in a row are two titles",
          discs(1, 2) + Frames{titleFrame(0, 7, "Loose"), titleFrame(0, 7, "Loose")} + discs(3, 3),
-         discRecs(1, 2) + Recs{{"", "Loose"}} + discRecs(3, 3)},
+         discRecs(1, 2) + Recs{{"", "Loose"}, {"", "Loose"}} + discRecs(3, 3)},
+        {"slot 55 in blocks 1, 2, 2 of \"Disc \", \"5\", \"5\"",
+         discs(1, 54) + Frames{textFrame(1, TITLE_DISC, 55, "Disc "), textFrame(2, TITLE_DISC, 55, "5"),
+                               textFrame(2, TITLE_DISC, 55, "5")} + discs(56, 60),
+         discRecs(1, 60)},
+        {"slot 2 in blocks 1, 2, 3, 3 of \"A\", \"BB\", \"CC\", \"CC\"",
+         discs(1, 1) + Frames{textFrame(1, TITLE_DISC, 2, "A"), textFrame(2, TITLE_DISC, 2, "BB"),
+                              textFrame(3, TITLE_DISC, 2, "CC"), textFrame(3, TITLE_DISC, 2, "CC")} + discs(3, 3),
+         discRecs(1, 1) + Recs{{"##2", "ABBCCCC"}} + discRecs(3, 3)},
+        {"an equal continuation sent again after a lost ACK",
+         discs(1, 1) + Frames{textFrame(1, TITLE_DISC, 2, "Disc "), textFrame(2, TITLE_DISC, 2, "2"),
+                              textFrame(2, TITLE_DISC, 2, "2")} + discs(3, 3),
+         discRecs(1, 1) + Recs{{"##2", "Disc 22"}} + discRecs(3, 3), false, {2}},
         {"a title of no kind that reads like a header", discs(1, 1) + Frames{titleFrame(0, 0, "##3")} + discs(2, 2),
          discRecs(1, 1) + Recs{{"", " ##3"}} + discRecs(2, 2)},
         {"artists, user-file names and kind 4 among the slots",
          Frames{titleFrame(TITLE_ARTIST, 1, "Band")} + discs(1, 1)
              + Frames{titleFrame(TITLE_USER_FILE, 1, "Name"), titleFrame(4, 2, "Four")} + discs(2, 2),
          Recs{{"###1", "Band"}} + discRecs(1, 2)},
-        {"slot 2 sent again after a lost ACK", discs(1, 2) + discs(2, 3), discRecs(1, 3)},
+        {"slot 2 sent again after a lost ACK", discs(1, 3), discRecs(1, 3), false, {1}},
         {"slots out of their order", discs(3, 3) + discs(1, 2), discRecs(3, 3) + discRecs(1, 2)},
     };
     for (const Shape& s : shapes)
-        expectRead(s.name, s.frames, fileOf(s.stored), s.endMark, READ_ALL_DISC_TITLES, 400);
+        expectRead(s.name, s.frames, fileOf(s.stored), s.endMark, READ_ALL_DISC_TITLES, 400, s.lostAcks);
 }
 
 // The read of one disc's titles (also a DVD's: its chapters come as tracks from 1).
@@ -227,16 +272,32 @@ TEST(TitleStreamShapes, OneDisc)
         {"an end mark of kind 0 after the artist", Frames{disc} + tracks(1, 2) + Frames{artist, endMark(0, 0)},
          discRec + trackRecs(1, 2) + artistRec, true},
         {"a continuation sent again after a lost ACK",
-         Frames{textFrame(1, TITLE_TRACK, 1, "On"), textFrame(2, TITLE_TRACK, 1, "e"), textFrame(2, TITLE_TRACK, 1, "e")}
+         Frames{textFrame(1, TITLE_TRACK, 1, "On"), textFrame(2, TITLE_TRACK, 1, "e")} + tracks(2, 2),
+         Recs{{"#1", "One"}} + trackRecs(2, 2), false, {1}},
+        {"a track sent again after a lost ACK", tracks(1, 3), trackRecs(1, 3), false, {1}},
+        {"track 3 in blocks 1, 2, 2 of \"Na \", \"na \", \"na \"",
+         Frames{disc} + tracks(1, 2)
+             + Frames{textFrame(1, TITLE_TRACK, 3, "Na "), textFrame(2, TITLE_TRACK, 3, "na "),
+                      textFrame(2, TITLE_TRACK, 3, "na ")} + tracks(4, 14) + Frames{artist},
+         discRec + trackRecs(1, 2) + Recs{{"#3", "Na na na "}} + trackRecs(4, 14) + artistRec},
+        {"a title padded with blanks in blocks of 8, blocks 1, 2, 2",
+         Frames{disc, textFrame(1, TITLE_TRACK, 1, "Blanks  "), textFrame(2, TITLE_TRACK, 1, "        "),
+                textFrame(2, TITLE_TRACK, 1, "        ")} + tracks(2, 2),
+         discRec + Recs{{"#1", "Blanks" + QByteArray(18, ' ')}} + trackRecs(2, 2)},
+        {"track 1 in blocks 1, 2, 3, 3 of \"A\", \"BB\", \"CC\", \"CC\"",
+         Frames{textFrame(1, TITLE_TRACK, 1, "A"), textFrame(2, TITLE_TRACK, 1, "BB"), textFrame(3, TITLE_TRACK, 1, "CC"),
+                textFrame(3, TITLE_TRACK, 1, "CC")} + tracks(2, 2),
+         Recs{{"#1", "ABBCCCC"}} + trackRecs(2, 2)},
+        {"an equal block sent again after a lost ACK, then its twin",
+         Frames{textFrame(1, TITLE_TRACK, 1, "Na "), textFrame(2, TITLE_TRACK, 1, "na "), textFrame(2, TITLE_TRACK, 1, "na ")}
              + tracks(2, 2),
-         Recs{{"#1", "One"}} + trackRecs(2, 2)},
-        {"a track sent again after a lost ACK", tracks(1, 2) + tracks(2, 3), trackRecs(1, 3)},
+         Recs{{"#1", "Na na na "}} + trackRecs(2, 2), false, {1, 2}},
         {"a title frame continued by text frames",
          Frames{titleFrame(TITLE_TRACK, 1, "Dou"), textFrame(2, TITLE_TRACK, 1, "ble")},
          Recs{{"#1", "Double"}}},
     };
     for (const Shape& s : shapes)
-        expectRead(s.name, s.frames, fileOf(s.stored), s.endMark, READ_ONE_DISC, 15);
+        expectRead(s.name, s.frames, fileOf(s.stored), s.endMark, READ_ONE_DISC, 15, s.lostAcks);
 }
 
 // The read of the eight user-file names.
@@ -248,6 +309,7 @@ TEST(TitleStreamShapes, UserFileNames)
         Frames frames;
         std::vector<QByteArray> stored;
         bool endMark = false;
+        std::set<size_t> lostAcks = {};
     };
     const std::vector<NameShape> shapes = {
         {"names 1 to 8",
@@ -258,11 +320,11 @@ TEST(TitleStreamShapes, UserFileNames)
         {"titles and texts among them",
          {titleFrame(TITLE_DISC, 1, "Disc"), name(1, "A"), textFrame(1, TITLE_USER_FILE, 2, "T"), name(2, "B")},
          {"A", "B"}},
-        {"a name sent again after a lost ACK", {name(1, "A"), name(1, "A"), name(2, "B")}, {"A", "B"}},
+        {"a name sent again after a lost ACK", {name(1, "A"), name(2, "B")}, {"A", "B"}, false, {0}},
         {"the end mark", {name(1, "A"), endMark(TITLE_USER_FILE, 2)}, {"A"}, true},
     };
     for (const NameShape& s : shapes)
-        expectRead(s.name, s.frames, RecordFile::encodeAll(s.stored), s.endMark, READ_USER_FILE_NAMES, 8);
+        expectRead(s.name, s.frames, RecordFile::encodeAll(s.stored), s.endMark, READ_USER_FILE_NAMES, 8, s.lostAcks);
 }
 
 namespace {
@@ -279,17 +341,27 @@ struct TextShape {
     Frames frames;
     QList<QByteArray> lines; // after the key of the disc title
     bool endMark = false;
+    std::set<size_t> lostAcks = {};
 };
 
-// A disc text read of `frames`: the lines of the file after its header, and whether the
-// end mark's box showed.
+void expectTextReadAt(const TextShape& s, bool dvd, int items, const Pace& p);
+
+// A disc text read of `frames` at every pace: the lines of the file after its header, and
+// whether the end mark's box showed.
 void expectTextRead(const TextShape& s, bool dvd, int items)
 {
-    SCOPED_TRACE(s.name);
+    for (const Pace& p : Paces)
+        expectTextReadAt(s, dvd, items, p);
+}
+
+void expectTextReadAt(const TextShape& s, bool dvd, int items, const Pace& p)
+{
+    SCOPED_TRACE(s.name + ", " + p.name);
     ReadRig rig;
+    pace(rig, p);
     Uploads uploads{rig.link, rig.titles};
     DiscText text{rig.link, rig.titles, uploads, rig.programDir.chopped(1)};
-    answerOnce(rig, s.frames);
+    answerOnce(rig, s.frames, s.lostAcks);
     QString path;
     {
         LineClaim line = LineClaim::take(rig.link, LineClaim::Use::Read);
@@ -303,6 +375,7 @@ void expectTextRead(const TextShape& s, bool dvd, int items)
         if (!lines[i].isEmpty())
             body << lines[i].chopped(1);
     EXPECT_EQ(body, s.lines);
+    rig.sim.runForMs(20); // the PC's last unit crosses a paced line
     if (s.endMark)
         rig.expectErrorBox(458, 358);
     else
@@ -340,8 +413,16 @@ TEST(TitleStreamShapes, CdText)
         {"kinds 0, 4 and 6 anywhere, and record 0",
          {textFrame(1, 0, 1, "x"), disc, t(0, "whole"), textFrame(1, 4, 1, "y"), t(1, "a"), textFrame(1, 6, 1, "z")},
          {"Disc Title =", "Blue", "Track Title =", "a", "Artist ="}},
-        {"a track sent again after a lost ACK", {disc, t(1, "a"), t(1, "a"), t(2, "b")},
-         {"Disc Title =", "Blue", "Track Title =", "a", "b", "Artist ="}},
+        {"a track sent again after a lost ACK", {disc, t(1, "a"), t(2, "b")},
+         {"Disc Title =", "Blue", "Track Title =", "a", "b", "Artist ="}, false, {1}},
+        {"track 2 in blocks 1, 2, 2 of \"Na \", \"na \", \"na \"",
+         {disc, t(1, "a"), t(2, "Na "), t(2, "na ", 2), t(2, "na ", 2), t(3, "c"), artist},
+         {"Disc Title =", "Blue", "Track Title =", "a", "Na na na ", "c", "Artist =", "Me"}},
+        {"track 1 in blocks 1, 2, 3, 3 of \"A\", \"BB\", \"CC\", \"CC\"",
+         {disc, t(1, "A"), t(1, "BB", 2), t(1, "CC", 3), t(1, "CC", 3)},
+         {"Disc Title =", "Blue", "Track Title =", "ABBCCCC", "Artist ="}},
+        {"an equal block sent again after a lost ACK", {disc, t(1, "Na "), t(1, "na ", 2), t(1, "na ", 2)},
+         {"Disc Title =", "Blue", "Track Title =", "Na na na ", "Artist ="}, false, {2}},
     };
     for (const TextShape& s : shapes)
         expectTextRead(s, false, 3);
@@ -362,8 +443,10 @@ TEST(TitleStreamShapes, DvdText)
         {"the disc title's end mark", {disc, endMark(TITLE_DISC, 13)},
          {"Disc Title =", "Film", "Title Title =", "* NO TITLE *", "* NO TITLE *"}, true},
         {"title 1 left out", {disc, t(2, "Extras")}, {"Disc Title =", "Film", "Title Title =", "", "Extras", "Artist ="}},
-        {"a title sent again after a lost ACK", {disc, t(1, "Main"), t(1, "Main"), t(2, "Extras")},
-         {"Disc Title =", "Film", "Title Title =", "Main", "Extras", "Artist ="}},
+        {"a title sent again after a lost ACK", {disc, t(1, "Main"), t(2, "Extras")},
+         {"Disc Title =", "Film", "Title Title =", "Main", "Extras", "Artist ="}, false, {1}},
+        {"title 2 in blank blocks 1, 2, 2", {disc, t(1, "Main"), t(2, "X   "), t(2, "    ", 2), t(2, "    ", 2)},
+         {"Disc Title =", "Film", "Title Title =", "Main", "X" + QByteArray(11, ' '), "Artist ="}},
     };
     for (const TextShape& s : shapes)
         expectTextRead(s, true, 2);

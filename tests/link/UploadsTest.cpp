@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace tarvex;
 using test::answerWith;
 using test::code;
@@ -544,6 +546,7 @@ TEST(Uploads, WhichEditedTrackRowsGoOut)
         int first, total;
         int rows;
         std::vector<int> items;
+        std::vector<int> keptRows = {}; // rows without a text: the changer keeps their titles
     };
     const auto range = [](int from, int to) {
         std::vector<int> v;
@@ -556,13 +559,18 @@ TEST(Uploads, WhichEditedTrackRowsGoOut)
         {"rows past the last track stay", 1, 2, 5, range(1, 2)},
         {"the first row always goes out", 4, 0, 3, {4}},
         {"rows from track 10", 10, 30, 25, range(10, 29)},
+        {"rows 2 and 4 without a text are passed over", 1, 5, 5, {1, 3, 5}, {2, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UploadRig rig;
         EditTitles titles{"D", {}, "A"};
-        for (int r = 1; r <= c.rows; ++r)
-            titles.trackTitles.push_back("Row " + QByteArray::number(r));
+        for (int r = 1; r <= c.rows; ++r) {
+            if (std::find(c.keptRows.begin(), c.keptRows.end(), r) != c.keptRows.end())
+                titles.trackTitles.emplace_back();
+            else
+                titles.trackTitles.push_back("Row " + QByteArray::number(r));
+        }
         EXPECT_TRUE(
             rig.uploads.Execute_send_edit_text_to_changer(rig.claim(), UploadRig::target(12, c.first, c.total), titles));
         std::vector<int> items;

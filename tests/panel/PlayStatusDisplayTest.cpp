@@ -535,12 +535,35 @@ TEST(LoadedDiscPresentation, TheChangersMemoryFile)
     EXPECT_EQ(tab.txtArtistAUDIO->text(), "Artist 7");
     EXPECT_FALSE(QFile::exists(path));
 
-    // Track records taken only in order from "#1".
-    tab.cmbTTTL->clearItems();
-    putFile(path, record("#2", "Two") + record("#3", "Three"));
-    p.Open_Changer_Text_AUDIO(path);
-    EXPECT_EQ(tab.cmbTTTL->count(), 0);
-    EXPECT_FALSE(QFile::exists(path));
+    // Every track record the read stored, in track order, whatever it left out, the order it
+    // came in or the track it began with.
+    struct Case {
+        const char* name;
+        int first;
+        std::vector<int> sent;
+    } cases[] = {
+        {"track 4 left out", 1, {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+        {"tracks out of order", 1, {1, 2, 4, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {"a first track of 3", 3, {3, 4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tab.cmbTTTL->clearItems();
+        QByteArray file;
+        QStringList expected;
+        std::vector<int> inOrder = c.sent;
+        std::sort(inOrder.begin(), inOrder.end());
+        for (const int t : c.sent)
+            file += record("#" + QByteArray::number(t), "T" + QByteArray::number(t));
+        for (const int t : inOrder)
+            expected << QString::fromLatin1(Bracket_Number(int16_t(t)) + "T" + QByteArray::number(t));
+        state.ShownMinTno = int16_t(c.first);
+        state.ShownMaxTno = int16_t(inOrder.back());
+        putFile(path, file);
+        p.Open_Changer_Text_AUDIO(path);
+        EXPECT_EQ(itemsOf(*tab.cmbTTTL), expected);
+        EXPECT_FALSE(QFile::exists(path));
+    }
 }
 
 TEST(LoadedDiscPresentation, ADiscAboveTheSlotCountIsNamedAndNotRead)

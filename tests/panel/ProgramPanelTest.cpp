@@ -22,6 +22,8 @@
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 using namespace tarvex;
@@ -174,7 +176,53 @@ TEST(ProgramPanel, TrackListOfADiscWithoutTitleFile)
     EXPECT_TRUE(p.picPgmSetting->lstPGSTNO->isEnabled());
 }
 
-// What the changer's title memory gives: records from "#0" in order, a gap ends them.
+// A one-disc read from the changer that leaves track 4 out, sends its tracks out of order or
+// begins at track 3: every title it sent is listed in track order, each track it did not
+// send gets its filler in its place, and none hides the tracks after it.
+TEST(ProgramPanel, EveryTrackTheChangerSentIsListedInTrackOrder)
+{
+    struct Case {
+        const char* name;
+        int first;
+        int last;
+        std::vector<int> sent;
+    } cases[] = {
+        {"track 4 left out", 1, 14, {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+        {"tracks out of order", 1, 15, {0, 1, 2, 4, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {"a first track of 3", 3, 7, {0, 3, 4, 5, 6, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelRig rig;
+        sim::Slot cd = sim::Slot::audioCd(c.last);
+        cd.firstTrack = uint8_t(c.first);
+        rig.db().slot(12) = cd;
+        rig.changer.peer.setCommandHandler(0x00, 0x01, [&c](const sim::Request&) {
+            std::vector<QByteArray> frames;
+            for (const int t : c.sent) {
+                QByteArray d("\x01\x02", 2);
+                d += char(t) + QByteArray(1, '\0') + QByteArray("\x20\0\0", 3) + "Song " + QByteArray::number(t);
+                frames.push_back(sim::makeFrame(0xFE, d));
+            }
+            return frames;
+        });
+        ProgramPanel& p = rig.panel();
+        p.cmdPGMPlay_Click();
+        p.picPgmSetting->lstPGSDNO->setListIndex(rig.discItemOf(12));
+        ASSERT_EQ(p.PgsDiscNo, 12);
+        QStringList expected{"[ALL]"};
+        for (int t = c.first; t <= c.last; ++t)
+            expected << QString::fromLatin1(std::find(c.sent.begin(), c.sent.end(), t) != c.sent.end()
+                                                ? Bracket_Number(int16_t(t)) + "Song " + QByteArray::number(t)
+                                                : Bracket_Number(int16_t(t)).chopped(1) + " * Can't Memory *");
+        QStringList items;
+        for (int i = 0; i < p.picPgmSetting->lstPGSTNO->listCount(); ++i)
+            items << QString::fromLatin1(p.picPgmSetting->lstPGSTNO->item(i));
+        EXPECT_EQ(items, expected);
+    }
+}
+
+// What the changer's title memory gives: its track records in track order.
 TEST(ProgramPanel, ChangerTitleRecords)
 {
     PanelRig rig;
@@ -185,8 +233,13 @@ TEST(ProgramPanel, ChangerTitleRecords)
         QStringList items;
     } cases[] = {
         {"##\r\nAlbum\r\n#0\r\nAll\r\n#1\r\nOne\r\n#2\r\nTwo\r\n###\r\nArtist\r\n", {"[ALL]", "[  1] One", "[  2] Two"}},
-        {"#1\r\nOne\r\n#2\r\nTwo\r\n", {}},
-        {"#0\r\nAll\r\n#1\r\nOne\r\n#3\r\nThree\r\n", {"[ALL]", "[  1] One"}},
+        // Every track the read stored, in track order: without record 0, with a gap, out of
+        // order, from track 3.
+        {"#1\r\nOne\r\n#2\r\nTwo\r\n", {"[  1] One", "[  2] Two"}},
+        {"#0\r\nAll\r\n#1\r\nOne\r\n#3\r\nThree\r\n", {"[ALL]", "[  1] One", "[  3] Three"}},
+        {"#0\r\nAll\r\n#1\r\nOne\r\n#2\r\nTwo\r\n#4\r\nFour\r\n#3\r\nThree\r\n",
+         {"[ALL]", "[  1] One", "[  2] Two", "[  3] Three", "[  4] Four"}},
+        {"#0\r\nAll\r\n#3\r\nThree\r\n#4\r\nFour\r\n", {"[ALL]", "[  3] Three", "[  4] Four"}},
     };
     for (const Case& c : cases) {
         p.picPgmSetting->lstPGSTNO->clearItems();

@@ -4,6 +4,7 @@
 #include "platform/LineFile.h"
 #include "platform/RecordFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/ReplaceSteps.h"
 
 #include <QDir>
 #include <QFile>
@@ -459,6 +460,65 @@ TEST_F(FilesTest, FilesReplacedTogetherGoInTheirOrderAndNoneIsLeftHalfDone)
     EXPECT_FALSE(files.pending());
     EXPECT_EQ(get("third.txt"), QByteArray("new third"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"second.txt", "third.txt"}));
+}
+
+// A rename lasts through a power cut only once its folder is synced: each folder a replace
+// renamed into is synced once, after the last rename and before the replace reports done.
+TEST_F(FilesTest, AReplaceSyncsEachOfItsFoldersOnceAfterItsLastRename)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath("sub"));
+    const QString top = QDir::cleanPath(dir.path());
+    const QString sub = top + "/sub";
+    put("first.txt", "old first");
+    test::ReplaceSteps record;
+    {
+        FileReplaces files;
+        ASSERT_TRUE(files.stage(path("first.txt"), "new first"));
+        ASSERT_TRUE(files.stage(path("sub/second.txt"), "new second"));
+        ASSERT_TRUE(files.stage(path("third.txt"), "new third"));
+        ASSERT_TRUE(files.replaceNext());
+        ASSERT_TRUE(files.replaceNext());
+        EXPECT_EQ(record.steps, (QStringList{"rename first.txt", "rename second.txt"}));
+        ASSERT_TRUE(files.replaceNext());
+        EXPECT_EQ(record.steps, (QStringList{"rename first.txt", "rename second.txt", "rename third.txt",
+                                             "sync " + top, "sync " + sub}));
+        EXPECT_EQ(get("sub/second.txt"), QByteArray("new second"));
+    }
+    // Nothing more when the object goes.
+    EXPECT_EQ(record.steps.size(), 5);
+
+    // A caller that stops early still has what it renamed synced when the object goes.
+    record.steps.clear();
+    {
+        FileReplaces files;
+        ASSERT_TRUE(files.stage(path("first.txt"), "newer first"));
+        ASSERT_TRUE(files.stage(path("third.txt"), "newer third"));
+        ASSERT_TRUE(files.replaceNext());
+        EXPECT_EQ(record.steps, QStringList{"rename first.txt"});
+    }
+    EXPECT_EQ(record.steps, (QStringList{"rename first.txt", "sync " + top}));
+    EXPECT_EQ(get("third.txt"), QByteArray("new third"));
+
+    // A folder that cannot be synced fails the replace: the file is new, but the disk may
+    // not hold it yet.
+    record.steps.clear();
+    record.syncFailure = EIO;
+    QString error;
+    EXPECT_FALSE(writeFileAtomic(path("sub/second.txt"), "newer second", &error));
+    EXPECT_EQ(error, "Cannot write " + sub + ": the disk reported an error.");
+    EXPECT_EQ(record.steps, (QStringList{"rename second.txt", "sync " + sub}));
+    // A failed rename and a failed sync are both told.
+    record.steps.clear();
+    FileReplaces files;
+    ASSERT_TRUE(files.stage(path("first.txt"), "newest first"));
+    ASSERT_TRUE(files.stage(path("third.txt"), "newest third"));
+    ASSERT_TRUE(QFile::remove(path("third.txt")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("third.txt"));
+    EXPECT_TRUE(files.replaceNext());
+    EXPECT_FALSE(files.replaceNext(&error));
+    EXPECT_EQ(error, "Cannot write " + path("third.txt") + ": a folder of that name is in the way.\nCannot write " + top
+                         + ": the disk reported an error.");
+    EXPECT_EQ(record.steps, (QStringList{"rename first.txt", "rename third.txt", "sync " + top}));
 }
 
 TEST_F(FilesTest, AtomicWriteKeepsWhatTheFileWas)

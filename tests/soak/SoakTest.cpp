@@ -12,9 +12,10 @@
 // frames (a busy sender), one bit of a frame's LEN flipped, and a misbehaving line (pauses
 // of up to 2 s with the changer reading the PC's answer up to 90 ms late, stray bytes
 // beside its units, its answer late or doubled, or an EOT in place of its ACK). The title
-// stream's shapes (blocks numbered 1, 2, 2 or 1, 2, 3, end marks naming any item, items
-// left out or out of order, titles of kinds 0, 3, 4 and 6 anywhere, a frame sent again)
-// are drawn at random under the misbehaving line.
+// stream's shapes (blocks numbered 1, 2, 2 or 1, 2, 3, blocks equal to the one before, end
+// marks naming any item, items left out or out of order, titles of kinds 0, 3, 4 and 6
+// anywhere, a frame sent again after a lost ACK) are drawn at random under the misbehaving
+// line.
 #include "link/DiscReads.h"
 #include "link/TitleReception.h"
 #include "link/UfnFile.h"
@@ -34,6 +35,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 
 using namespace tarvex;
 using test::RecordingLinkUi;
@@ -51,9 +53,9 @@ int envInt(const char* name, int fallback)
 }
 
 // Seeds that once failed a long soak, run with every range: a stray late EOT of the run
-// before reaching the healed run (DiscId), a short title frame taken for a fault
-// (TitleStream).
-const std::map<std::string, std::vector<int>> RememberedSeeds = {{"DiscId", {1162}}, {"TitleStream", {1421}}};
+// before reaching the healed run and a frame cut right after its STX whose rest and resend
+// were NAKed without end (DiscId), a short title frame taken for a fault (TitleStream).
+const std::map<std::string, std::vector<int>> RememberedSeeds = {{"DiscId", {1162, 494}}, {"TitleStream", {1421}}};
 
 // The seeds of a soak: one to replay, or a range and the remembered ones.
 std::vector<int> seeds(const char* kind)
@@ -647,6 +649,7 @@ struct StreamShape {
     uint8_t dataKind = READ_ALL_DISC_TITLES;
     std::vector<QByteArray> frames;
     QByteArray stored;
+    std::set<size_t> lostAcks; // frames whose ACK the changer does not hear: it sends them again
 };
 
 StreamShape drawShape(std::mt19937& rng)
@@ -668,7 +671,7 @@ StreamShape drawShape(std::mt19937& rng)
                 shape.frames.push_back(test::titleFrame(TITLE_DISC, n, "Disc")); // not a name
             shape.frames.push_back(test::titleFrame(TITLE_USER_FILE, 1 << (n - 1), name));
             if (chance(10))
-                shape.frames.push_back(shape.frames.back()); // sent again: the ACK was lost
+                shape.lostAcks.insert(shape.frames.size() - 1); // sent again: the ACK was lost
             if (names.size() < size_t(n))
                 names.resize(size_t(n));
             names[size_t(n - 1)] = name;
@@ -684,9 +687,23 @@ StreamShape drawShape(std::mt19937& rng)
     std::vector<std::pair<QByteArray, QByteArray>> records;
     const auto marks = [](int kind) { return QByteArray(kind == TITLE_DISC ? "##" : kind == TITLE_TRACK ? "#" : "###"); };
     // One title, whole or in blocks; the continuations numbered 2, 2, ... or 2, 3, ... or
-    // at random.
-    const auto title = [&](uint8_t kind, int item, const QByteArray& text) {
-        if (chance(50)) {
+    // at random; some of them equal to the block before, byte for byte ("Na ", "na ", "na ",
+    // or blanks), which are blocks of their own.
+    const auto title = [&](uint8_t kind, int item, const QByteArray& base) {
+        QByteArray text = base;
+        if (chance(12)) {
+            static const QByteArray pieces[] = {"na ", "5", "        ", "CC", " "};
+            const QByteArray piece = pieces[pick(0, 4)];
+            const int times = pick(2, 3);
+            const uint8_t block = uint8_t(pick(0, 1) == 0 ? 2 : pick(2, 255));
+            shape.frames.push_back(test::textFrame(1, kind, item, base));
+            for (int i = 0; i < times; ++i) {
+                shape.frames.push_back(test::textFrame(block, kind, item, piece));
+                text += piece;
+                if (chance(8))
+                    shape.lostAcks.insert(shape.frames.size() - 1); // sent again: the ACK was lost
+            }
+        } else if (chance(50)) {
             shape.frames.push_back(test::titleFrame(kind, item, text));
         } else {
             const int pieces = std::min<int>(pick(1, 4), int(text.size()));
@@ -695,17 +712,13 @@ StreamShape drawShape(std::mt19937& rng)
             for (int i = 0; i < pieces; ++i) {
                 const qsizetype len = i == pieces - 1 ? text.size() - at : 1 + pick(0, int(text.size() - at) - (pieces - i));
                 const uint8_t block = i == 0 ? 1 : numbering == 0 ? 2 : numbering == 1 ? uint8_t(i + 1) : uint8_t(pick(2, 255));
-                QByteArray frame = test::textFrame(block, kind, item, text.mid(at, len));
-                // The same bytes again would be the frame sent again, not a new block.
-                if (!shape.frames.empty() && frame == shape.frames.back())
-                    frame = test::textFrame(uint8_t(block == 255 ? 2 : block + 1), kind, item, text.mid(at, len));
-                shape.frames.push_back(frame);
+                shape.frames.push_back(test::textFrame(block, kind, item, text.mid(at, len)));
                 at += len;
             }
         }
         records.emplace_back(marks(kind) + QByteArray::number(item), text);
         if (chance(8))
-            shape.frames.push_back(shape.frames.back()); // sent again: the ACK was lost
+            shape.lostAcks.insert(shape.frames.size() - 1); // sent again: the ACK was lost
     };
     // Frames of other kinds, anywhere.
     int loose = 0;
@@ -794,6 +807,7 @@ TEST(Soak, TitleStreamShapes)
         [](SoakRig& rig, std::mt19937& rng, bool faulty, QString& why) {
             const StreamShape shape = drawShape(rng);
             rig.peer().setCommandHandler(0x00, 0x01, [frames = shape.frames](const sim::Request&) { return frames; });
+            rig.peer().faults.lostAckFrames = shape.lostAcks;
             const QString target = shape.dataKind == READ_USER_FILE_NAMES ? rig.shared.DataDir + "ufn.txt"
                                                                           : rig.dir.path() + "/texttmp.txt";
             const QByteArray old = "old\r\n";

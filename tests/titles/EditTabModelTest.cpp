@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tarvex;
 
 namespace {
@@ -86,12 +88,55 @@ TEST(EditTabModel, TheChangerSideIsThisDiscsCutToWhatTheMemoryHolds)
                     {ChangerText::Kind::Artist, 6, "Another disc"},
                     {ChangerText::Kind::Track, 1, "One of twenty-five chars."},
                     {ChangerText::Kind::Track, 3, "Out of turn"},
-                    {ChangerText::Kind::Track, 2, "Two"}};
+                    {ChangerText::Kind::Track, 2, "Two"},
+                    {ChangerText::Kind::Track, 5, "After a gap"}};
     const EditTabModel::ChangerSide side = EditTabModel::changerSide(text, 5);
     EXPECT_EQ(side.discTitle, longTitle.left(20));
     EXPECT_EQ(side.artist, std::nullopt);
     using Track = std::pair<int, QByteArray>;
-    EXPECT_EQ(side.tracks, (std::vector<Track>{{1, "One of twenty-five c"}, {2, "Two"}}));
+    // Every track the read gave, in track order, whatever the order and the gaps.
+    EXPECT_EQ(side.tracks,
+              (std::vector<Track>{{1, "One of twenty-five c"}, {2, "Two"}, {3, "Out of turn"}, {5, "After a gap"}}));
+}
+
+// The changer column of a one-disc read that left a track out, sent its tracks out of
+// order, or began at track 3: every title the read stored is in its track's row, and a save
+// sends none for a track the read did not give, unless the user typed one there.
+TEST(EditTabModel, EveryTrackTheReadGaveIsInItsRowAndAMissingOneIsNeverSent)
+{
+    struct Case {
+        const char* name;
+        int first;
+        std::vector<int> sent; // the track records of the read, in the stream's order
+    } cases[] = {
+        {"track 4 left out", 1, {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+        {"tracks out of order", 1, {1, 2, 4, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {"a first track of 3", 3, {3, 4, 5, 6, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditTabModel m = loadedDisc(12, disc(12, 0x11));
+        ChangerText text;
+        for (const int t : c.sent)
+            text.records.push_back({ChangerText::Kind::Track, t, "T" + QByteArray::number(t)});
+        const int last = *std::max_element(c.sent.begin(), c.sent.end());
+        for (int t = c.first; t <= last; ++t)
+            m.trackRows.push_back({QByteArray::number(t), "PC", {}});
+        m.fillChangerSide(text);
+        m.changerSideRead = true;
+        std::vector<std::optional<QByteArray>> expected;
+        for (int t = c.first; t <= last; ++t) {
+            const bool given = std::find(c.sent.begin(), c.sent.end(), t) != c.sent.end();
+            EXPECT_EQ(m.trackRows[size_t(t - c.first)].changer, given ? "T" + QByteArray::number(t) : QByteArray());
+            expected.push_back(given ? std::optional<QByteArray>("T" + QByteArray::number(t)) : std::nullopt);
+        }
+        EXPECT_EQ(m.changerTrackTitles(20), expected);
+        if (c.first == 1) {
+            // A title the user typed into the row of the track the read left out goes out.
+            m.trackRows[3].changer = "Typed";
+            EXPECT_EQ(m.changerTrackTitles(20)[3], QByteArray("Typed"));
+        }
+    }
 }
 
 TEST(EditTabModel, SubmitChangesShowsOnlyTheLoadedDiscAndLoadsAnyOther)

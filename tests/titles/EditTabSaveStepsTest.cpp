@@ -6,6 +6,7 @@
 
 #include "platform/AtomicFile.h"
 #include "support/RecordingLinkUi.h"
+#include "support/ReplaceSteps.h"
 #include "titles/DiscData.h"
 #include "titles/EditTabModel.h"
 
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <optional>
 
@@ -143,7 +145,7 @@ TEST_F(EditTabSaveSteps, ThePcFilesFirstThenThePermissionThenOnlyWhatTheChangerS
             EXPECT_EQ(changer.sent[0].first, (Frame{.unit = 1, .discNo = 12, .firstItem = 1, .itemTotal = 2, .musicType = 5, .userFile = 9}));
             const EditTitles& t = changer.sent[0].second;
             EXPECT_EQ(t.discTitle, QByteArray(kLong).left(20));
-            EXPECT_EQ(t.trackTitles, (std::vector<QByteArray>{"Memory one", QByteArray(kLong).left(20)}));
+            EXPECT_EQ(t.trackTitles, (std::vector<std::optional<QByteArray>>{"Memory one", QByteArray(kLong).left(20)}));
             EXPECT_EQ(t.artist, "Memory artist");
         }
     }
@@ -198,6 +200,36 @@ TEST_F(EditTabSaveSteps, TheDiscListAndDataFollowTheTitleFileOrStayAsTheyWere)
     EXPECT_NE(get("discdata.txt"), data);
     EXPECT_EQ(QDir(dataDir).entryList(QDir::Files | QDir::Hidden),
               (QStringList{"DISC12.txt", "discdata.txt", "tempdisc.txt"}));
+}
+
+// What the save reports done outlasts a power cut: the data folder is synced after the last
+// of its renames and before the changer is asked; a folder that cannot be synced fails the
+// save, and the changer is not asked.
+TEST_F(EditTabSaveSteps, TheFolderIsSyncedAfterTheRenamesBeforeTheSaveGoesOn)
+{
+    const QString folder = QDir::cleanPath(dataDir);
+    for (const int syncFailure : {0, EIO}) {
+        SCOPED_TRACE(syncFailure);
+        freshFiles();
+        model = EditTabModel{};
+        changer = RecordingChanger{};
+        load(true);
+        test::ReplaceSteps record;
+        record.syncFailure = syncFailure;
+        changer.atPermit = [&] { record.steps << "permit"; };
+        EditTabSave save(model, dataDir, ui, &changer);
+        QString error;
+        const Result result = save.save(&error);
+        QStringList steps{"rename DISC12.txt", "rename discdata.txt", "rename tempdisc.txt", "sync " + folder};
+        if (syncFailure == 0) {
+            EXPECT_EQ(result, Result::Saved) << qPrintable(error);
+            steps << "permit";
+        } else {
+            EXPECT_EQ(result, Result::FileNotWritten);
+            EXPECT_EQ(error, "Cannot write " + folder + ": the disk reported an error.");
+        }
+        EXPECT_EQ(record.steps, steps);
+    }
 }
 
 TEST_F(EditTabSaveSteps, WithoutAnIdTheTitlesGoToTheSetAsideFileAndTheRangeFollowsTheRows)
