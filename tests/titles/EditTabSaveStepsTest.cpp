@@ -217,7 +217,7 @@ TEST_F(EditTabSaveSteps, TheFolderIsSyncedAfterTheRenamesBeforeTheSaveGoesOn)
         test::ReplaceSteps record;
         record.syncFailure = syncFailure;
         changer.atPermit = [&] { record.steps << "permit"; };
-        EditTabSave save(model, dataDir, ui, &changer);
+        EditTabSave save(model, {1, dataDir, 12}, ui, &changer);
         QString error;
         const Result result = save.save(&error);
         QStringList steps{"rename DISC12.txt", "rename discdata.txt", "rename tempdisc.txt", "sync " + folder};
