@@ -136,15 +136,17 @@ EditTabSave::Result EditTabSave::save(QString* error)
     if (!stageTitleFile(m_model, path, &target, files, error))
         return Result::FileNotWritten;
     const auto known = [](bool isKnown, int value) { return isKnown ? std::optional<int>(value) : std::nullopt; };
-    DiscFilesUpdate update = stageDiscFilesUpdate(m_dataDir, n, known(m_model.userFileKnown, m_model.userFile),
-                                                  known(m_model.musicTypeKnown, m_model.musicType),
-                                                  toCp1252(m_model.pc.discTitle), files);
-    if (!files.replaceNext(error))
-        return Result::FileNotWritten;
-    titleFileInPlace(m_model, path, target);
-    if (titlesWritten)
-        titlesWritten(path, target);
-    if (!finishDiscFilesUpdate(files, std::move(update), m_ui, error))
+    const auto titleFile = [&](QString* why) {
+        if (!files.replaceNext(why))
+            return false;
+        titleFileInPlace(m_model, path, target);
+        if (titlesWritten)
+            titlesWritten(path, target);
+        return true;
+    };
+    if (!Update_DISCDATA_TMPFile_DISC(m_dataDir, n, known(m_model.userFileKnown, m_model.userFile),
+                                      known(m_model.musicTypeKnown, m_model.musicType), toCp1252(m_model.pc.discTitle),
+                                      m_ui, files, titleFile, error))
         return Result::FileNotWritten;
     if (!m_changer)
         return Result::Saved;
