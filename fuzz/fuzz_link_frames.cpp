@@ -104,7 +104,7 @@ void request(FuzzedDataProvider& in)
         reads.Read_Music_Type(line, 1, disc);
         break;
     case 4:
-        reads.Read_PGM_List(line, 1);
+        reads.Read_PGM_List(line, {1, s.DataDir});
         break;
     case 5: {
         RequestTarget target;

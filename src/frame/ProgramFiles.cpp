@@ -27,9 +27,8 @@ QStringList removeProgramLeftovers(const Configuration& config)
             removed << path;
     }
     for (const QString& folder : folders) {
-        // The data folders by their own bytes (their text keeps bytes Qt cannot spell).
-        const QString path = folders.indexOf(folder) == 0 ? folder : DataFolder(folder).path();
-        for (const QString& name : removeReplaceLeftovers(path))
+        // Each folder by its own bytes (a data folder's text keeps bytes Qt cannot spell).
+        for (const QString& name : removeReplaceLeftovers(DataFolder(folder).path()))
             removed << folder + name;
     }
     return removed;

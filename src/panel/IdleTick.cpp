@@ -104,7 +104,7 @@ void IdleTick::pcControlPass()
         m_window.stMain()->setTabEnabled(1, true);
         m_window.mnuAllRead()->setEnabled(true);
     } else {
-        fillUnknown();
+        fillUnknown(place.folder);
         m_window.selectTab(0);
         m_window.stMain_Click(1);
         // The playback keys and the play status need no disc list.
@@ -123,7 +123,7 @@ void IdleTick::noPcControlPass()
 {
     Shared& shared = m_window.shared();
     m_discListFailures = 0;
-    fillUnknown();
+    fillUnknown(shared.DataDir);
     reloadLists();
     setReloadEnabled(false);
     shared.FirstRefreshPending = false;
@@ -136,10 +136,10 @@ void IdleTick::noPcControlPass()
     m_window.mnuAllRead()->setEnabled(false);
 }
 
-void IdleTick::fillUnknown()
+void IdleTick::fillUnknown(const DataFolder& folder)
 {
     QString error;
-    keep(m_discList.Fill_TMPFile_DISC_Unknown(m_window.shared().DataDir, &error), error);
+    keep(m_discList.Fill_TMPFile_DISC_Unknown(folder, &error), error);
 }
 
 void IdleTick::reloadLists()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/DataFolder.h"
+
 #include <QString>
 
 #include <functional>
@@ -41,7 +43,8 @@ private:
     void pcControlPass();
     // Mode 2: the disc list from what the file knows; the Edit tab.
     void noPcControlPass();
-    void fillUnknown();
+    // The disc list file of folder (the pass's) fills the slots it does not know.
+    void fillUnknown(const DataFolder& folder);
     void reloadLists();
     void setReloadEnabled(bool on);
     // Keeps the first file failure of a pass, shown once the pass has ended.

@@ -5,6 +5,7 @@
 #include "platform/AtomicFile.h"
 #include "store/DataFiles.h"
 #include "store/DataFolder.h"
+#include "support/DataFolder.h"
 #include "store/TitleFile.h"
 
 #include <QDir>
@@ -28,14 +29,6 @@ bool isDir(const QByteArray& bytes)
     return ::stat(bytes.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-QByteArray contentAt(const QByteArray& bytes)
-{
-    QFile f;
-    const int fd = ::open(bytes.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return "<missing>";
-    return f.readAll();
-}
 
 struct ByteNamedFolder : ::testing::Test {
     void SetUp() override
@@ -78,15 +71,15 @@ TEST_F(ByteNamedFolder, WritesReadsAndReplacesInTheFolderOfItsBytes)
     ASSERT_TRUE(folder.create());
     EXPECT_TRUE(isDir(bytes));
     ASSERT_TRUE(writeFileAtomic(titleFilePath(folder, 3), "first"));
-    EXPECT_EQ(contentAt(bytes + "DISC3.txt"), "first");
+    EXPECT_EQ(contentAtBytes(bytes + "DISC3.txt"), "first");
     // A whole-file rewrite replaces it there.
     ASSERT_TRUE(writeFileAtomic(titleFilePath(folder, 3), "second"));
-    EXPECT_EQ(contentAt(bytes + "DISC3.txt"), "second");
+    EXPECT_EQ(contentAtBytes(bytes + "DISC3.txt"), "second");
     QFile back(discDataPath(folder));
     ASSERT_TRUE(back.open(QIODevice::WriteOnly));
     back.write("block");
     back.close();
-    EXPECT_EQ(contentAt(bytes + "discdata.txt"), "block");
+    EXPECT_EQ(contentAtBytes(bytes + "discdata.txt"), "block");
     EXPECT_FALSE(isDir(sibling));
     // Only the two files: no temporary file stayed behind.
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
@@ -106,7 +99,7 @@ TEST_F(ByteNamedFolder, AFolderMadeAgainUnderTheNameIsTheOneOpened)
     ASSERT_EQ(::rmdir(bytes.constData()), 0);
     ASSERT_TRUE(folder.create());
     ASSERT_TRUE(writeFileAtomic(folder.file(QStringLiteral("a.txt")), "new"));
-    EXPECT_EQ(contentAt(bytes + "a.txt"), "new");
+    EXPECT_EQ(contentAtBytes(bytes + "a.txt"), "new");
 }
 
 TEST(DataFolderValue, APathQtSpellsIsUsedAsItIs)

@@ -10,6 +10,8 @@
 
 #include <initializer_list>
 
+#include <fcntl.h>
+
 // A fresh data folder "data/" inside a temporary folder of its own, so that a test can
 // also see that nothing was written beside it.
 class DataFolderTest : public ::testing::Test
@@ -67,4 +69,15 @@ inline void putFile(const QString& path, const QByteArray& content)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(path);
     ASSERT_EQ(f.write(content), content.size());
+}
+
+// The content of the file of these file-system bytes (a name Qt may not spell), or
+// "<missing>".
+inline QByteArray contentAtBytes(const QByteArray& bytes)
+{
+    QFile f;
+    const int fd = ::open(bytes.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return "<missing>";
+    return f.readAll();
 }

@@ -6,6 +6,7 @@
 #include "frame/Configuration.h"
 #include "platform/AtomicFile.h"
 #include "store/DataFolder.h"
+#include "support/DataFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,19 +19,6 @@
 
 using namespace tarvex;
 using namespace tarvex::test;
-
-namespace {
-
-QByteArray contentAt(const QByteArray& bytes)
-{
-    QFile f;
-    const int fd = ::open(bytes.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return "<missing>";
-    return f.readAll();
-}
-
-} // namespace
 
 TEST(ByteNamedFolder, TheEditTabSavesIntoTheVeryFolderAndANewStartReadsIt)
 {
@@ -51,7 +39,7 @@ TEST(ByteNamedFolder, TheEditTabSavesIntoTheVeryFolderAndANewStartReadsIt)
     ASSERT_EQ(rig.shared.DataDir.bytes(), bytes);
 
     ASSERT_TRUE(rig.knownDisc(12, 3));
-    EXPECT_TRUE(contentAt(bytes + "DISC12.txt").contains("PC Title"));
+    EXPECT_TRUE(contentAtBytes(bytes + "DISC12.txt").contains("PC Title"));
     ASSERT_TRUE(rig.inPlayer(12));
     ASSERT_TRUE(rig.chooseDisc(12));
     ASSERT_EQ(rig.tab().TxtDTitle1()->text(), "PC Title");
@@ -61,8 +49,8 @@ TEST(ByteNamedFolder, TheEditTabSavesIntoTheVeryFolderAndANewStartReadsIt)
     rig.answers = {"YES"};
     rig.tab().saveButton()->click();
     EXPECT_FALSE(rig.tab().model().TextChanged);
-    EXPECT_TRUE(contentAt(bytes + "DISC12.txt").contains("Saved beside the e acute"));
-    EXPECT_TRUE(contentAt(bytes + "discdata.txt").contains("UFILE_12"));
+    EXPECT_TRUE(contentAtBytes(bytes + "DISC12.txt").contains("Saved beside the e acute"));
+    EXPECT_TRUE(contentAtBytes(bytes + "discdata.txt").contains("UFILE_12"));
     EXPECT_FALSE(QFileInfo::exists(sibling));
 
     // A new start of the program reads the configuration again: the same folder, the

@@ -305,3 +305,32 @@ TEST(TwoUnits, TheUserFileNamesGoToTheUnitTheUpdateBeganWith)
     ASSERT_TRUE(t.followedUnit2());
     EXPECT_NE(UfnFile(rig.shared.DataDir).name(1), "Blues");
 }
+
+// Unit 2 reports and the disc's own unit 1 no longer answers: SAVE writes the PC's files
+// into unit 1's folder, asks unit 1 alone, and the box says the changer side was not written
+// and why; the edits stay marked for another try.
+TEST(TwoUnits, WhenTheDiscsUnitDoesNotAnswerThePcFilesAreSavedAndTheBoxSaysWhy)
+{
+    TwoUnitRig t;
+    EditTabRig& rig = t.rig;
+    t.loadAndEdit();
+    rig.answers = {"OK", "Cancel"};
+    t.unit2Reports();
+    ASSERT_TRUE(t.followedUnit2());
+    ASSERT_TRUE(rig.runUntil([&] { return rig.shared.TarminalState == TARMINAL_FREE && !rig.shared.FormBusy; },
+                             60 * 1000));
+    ASSERT_TRUE(t.model().TextChanged);
+    rig.boxes.clear();
+    // Unit 1 is gone from the line: its permission request is never answered.
+    rig.changer.peer.faults.ignoreFrames = 4;
+    rig.answers = {"YES"};
+    rig.tab().saveButton()->click();
+    t.recording = false;
+    EXPECT_EQ(t.writesNaming(2), 0);
+    EXPECT_GE(t.writesNaming(1), 1);
+    EXPECT_TRUE(t.fileOf(t.unit1, "DISC12.txt").contains("Edited A"));
+    EXPECT_TRUE(t.model().TextChanged);
+    ASSERT_FALSE(rig.boxes.isEmpty());
+    EXPECT_TRUE(rig.boxes.last().contains("The changer side was not written: unit 1")) << rig.boxes.join('|').toStdString();
+    EXPECT_TRUE(rig.boxes.last().contains("now reports unit 2")) << rig.boxes.last().toStdString();
+}
