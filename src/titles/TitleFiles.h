@@ -12,7 +12,7 @@
 
 namespace tarvex {
 
-// 1 when there is no file at path, 5 when the file carries the record's id (in either
+// 1 when there is no file at path, 5 when the file carries the record's id (upper or lower
 // case), 0 otherwise (also when the file cannot be read). *read, when given, gets the file
 // as read.
 int Check_DISC_File_ID(const QString& path, const DiscIdRecord& id, std::optional<TitleFileParse>* read = nullptr);
@@ -65,9 +65,9 @@ int Restore_DISC_File(const DataFolder& dataDir, const DiscIdRecord& id, const Q
 void supersedeStashes(const DataFolder& dataDir, const DiscIdRecord& id, const QByteArray& sig);
 
 // Turns the set-aside title file at path into the title file of slot value 1 (sig: the
-// disc's signature) through the
-// one writer: the record's id in lower case, minTno and maxTno as digits (a DVD file keeps
-// its title count), every title of the set-aside file, missing track lines empty. Any title
+// disc's signature) through the one writer: the record's id in lower case, minTno and
+// maxTno as digits (a DVD file keeps its title count), every title of the set-aside file,
+// missing track lines empty. Any title
 // file of the slot is replaced and the set-aside file removed. No file at path: nothing to
 // do. False, with *error and the set-aside file kept, when a file cannot be read, written or
 // removed, or its titles would not read back from the new file.
