@@ -1,6 +1,6 @@
-// The line files' two cutters: the lines forEachFileLine finds straight in a file's bytes
-// are those the whole-file reader (readLineContent, then forEachLine) gives, at any bound
-// on a line's length.
+// The line cutter fed from memory and from a file: the lines forEachFileLine finds in a
+// file's bytes are those the whole-file reader (readLineContent, then forEachLine) gives, at
+// any bound on a line's length.
 #include "FuzzSupport.h"
 #include "platform/LineFile.h"
 
