@@ -110,15 +110,7 @@ EditTabSave::Result EditTabSave::save(QString* error)
     loaded.value(1) = int16_t(n);
     DiscIdRecord expected = m_model.hasDiscId() ? loaded : m_model.slotAtLoad;
     expected.value(1) = int16_t(n);
-    // While the disc data file stands as the load's end left it, the slot holds what it held
-    // then: the check reads nothing.
-    SlotCheck slot;
-    if (m_model.slotSeen.unchanged(discDataPath(m_dataDir)) && !slotReportedEmpty(m_dataDir, n)) {
-        slot.found = m_model.slotAtLoad;
-        slot.holds = std::equal(slot.found.values.begin() + 1, slot.found.values.end(), expected.values.begin() + 1);
-    } else {
-        slot = checkSlot(m_dataDir, expected);
-    }
+    const SlotCheck slot = checkSlot(m_dataDir, expected, m_model.slotSeen, m_model.slotAtLoad);
     if (!slot.holds) {
         QString kept;
         const QByteArray idText = m_model.hasDiscId() ? discIdTextLower(loaded) : QByteArray();

@@ -303,15 +303,6 @@ bool Convert_DISC_File(const DataFolder& dataDir, const QString& path, const Dis
     return true;
 }
 
-bool sameDisc(const DiscIdRecord& a, const QByteArray& aSig, const DiscIdRecord& b, const QByteArray& bSig)
-{
-    for (int i = 2; i <= 5; ++i) {
-        if (a.value(i) != b.value(i))
-            return false;
-    }
-    return aSig.isEmpty() || bSig.isEmpty() || aSig == bSig;
-}
-
 bool SetAsideHolder::disc() const
 {
     return hasValidDiscId(id) && (id.value(2) || id.value(3) || id.value(4) || id.value(5));

@@ -74,9 +74,6 @@ void supersedeStashes(const DataFolder& dataDir, const DiscIdRecord& id, const Q
 [[nodiscard]] bool Convert_DISC_File(const DataFolder& dataDir, const QString& path, const DiscIdRecord& id,
                                      const QByteArray& sig, int minTno, int maxTno, QString* error = nullptr);
 
-// Whether two records name one disc: the same id, and the same signature where both are known.
-bool sameDisc(const DiscIdRecord& a, const QByteArray& aSig, const DiscIdRecord& b, const QByteArray& bSig);
-
 // ---- Set-aside files ("DISC" + n + ".tmp": titles saved while the disc's id was not known)
 
 // What slot n held when its set-aside file was written: a disc of the slot record (its id,
