@@ -29,9 +29,9 @@ bool holdsOtherDiscTitles(const QString& path, const DiscIdRecord& id);
 // Moves the title file at path into the stash of the data folder under the id it carries,
 // replacing an older stash of that disc; a stash of that disc written after the file is
 // kept and the file removed instead (kept edits are never replaced by an older file). When
-// the file carries the id of `owner` (the disc its slot holds), the stash is that disc's
-// alone (ownerSig, its signature; empty when not known); a file of another id goes to the
-// stash of its id, whose disc is not known. A file without a valid id is set aside as
+// the file carries the id of `owner` (the disc its slot holds; the first form knows none),
+// the stash is that disc's alone (ownerSig, its signature; empty when not known); a file of
+// another id goes to the stash of its id, whose disc is not known. A file without a valid id is set aside as
 // "tnoid" + number + "._xt" in the data folder instead. No file at path: nothing to do.
 // False, with the file left where it was, when it cannot be read or moved.
 [[nodiscard]] bool Stash_DISC_File(const DataFolder& dataDir, const QString& path, QString* error = nullptr);
