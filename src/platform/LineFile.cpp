@@ -156,23 +156,20 @@ std::optional<QByteArray> readContentAt(int fd, qsizetype size, const QString& p
     return readFrom(fd, size, true, path, error, atMost);
 }
 
-std::optional<QByteArray> readLineContent(const QString& path, QString* error, qsizetype maxLine)
-{
-    struct stat st{};
-    const FileForRead file(path, st, error);
-    if (file.fd < 0)
-        return std::nullopt;
-    const int fd = file.fd;
+namespace {
 
-    // The file is read straight into the buffer that keeps it: a file of short lines is
-    // read in one piece (its size and one byte more, so the read that ends it needs no new
-    // room), up to a bound; what a cut line leaves out is closed up behind the reading point.
-    constexpr qsizetype kPiece = 64 * 1024;
-    constexpr qsizetype kWholeAtMost = 4 * 1024 * 1024;
-    qsizetype piece = kPiece;
-    if (S_ISREG(st.st_mode) && st.st_size > 0)
-        piece = std::min<qsizetype>(qsizetype(st.st_size) + 1, kWholeAtMost);
-    QByteArray content;
+constexpr qsizetype kPiece = 64 * 1024;
+
+// The one line cutter: the bytes fill(into, size) hands over in turn (a count, 0 at their
+// end, or a negative error number) go into content as line file content: byte-order marks
+// at the start dropped, a lone CR made an LF, every line cut to maxLine bytes (its line end
+// kept). The bytes are cut where they are put, so a file of short lines is kept as read;
+// firstPiece is the size of the first fill. 0, or the error number of a failed fill.
+template <typename Fill>
+int cutLines(Fill&& fill, qsizetype firstPiece, qsizetype maxLine, QByteArray& content)
+{
+    // What a cut line leaves out is closed up behind the reading point.
+    qsizetype piece = firstPiece;
     qsizetype kept = 0; // bytes of content that stay
     const auto keep = [&content, &kept](const char* from, qsizetype size) {
         if (from != content.constData() + kept)
@@ -192,9 +189,9 @@ std::optional<QByteArray> readLineContent(const QString& path, QString* error, q
         char* const room = content.data() + kept;
         if (heldCr)
             room[0] = '\r';
-        const ssize_t got = readSome(fd, room + (heldCr ? 1 : 0), size_t(piece));
+        const ssize_t got = fill(room + (heldCr ? 1 : 0), size_t(piece));
         if (got < 0)
-            return readFailure(path, int(-got), error);
+            return int(-got);
         // The next read fills what room is left (the read that ends a file read whole needs
         // none more), else a piece.
         const qsizetype spare = content.capacity() - (kept + 1 + qsizetype(got));
@@ -257,6 +254,41 @@ std::optional<QByteArray> readLineContent(const QString& path, QString* error, q
     // A file read in pieces leaves no more than a piece of room unused.
     if (content.capacity() - kept > kPiece)
         content.squeeze();
+    return 0;
+}
+
+} // namespace
+
+std::optional<QByteArray> readLineContent(const QString& path, QString* error, qsizetype maxLine)
+{
+    struct stat st{};
+    const FileForRead file(path, st, error);
+    if (file.fd < 0)
+        return std::nullopt;
+    // A file of short lines is read in one piece (its size and one byte more, so the read
+    // that ends it needs no new room), up to a bound.
+    constexpr qsizetype kWholeAtMost = 4 * 1024 * 1024;
+    qsizetype piece = kPiece;
+    if (S_ISREG(st.st_mode) && st.st_size > 0)
+        piece = std::min<qsizetype>(qsizetype(st.st_size) + 1, kWholeAtMost);
+    QByteArray content;
+    const int fd = file.fd;
+    if (const int failed = cutLines([fd](char* into, size_t size) { return readSome(fd, into, size); }, piece, maxLine,
+                                    content))
+        return readFailure(path, failed, error);
+    return content;
+}
+
+QByteArray lineContentOf(QByteArrayView bytes, qsizetype maxLine)
+{
+    QByteArray content;
+    const auto fill = [&bytes](char* into, size_t size) {
+        const qsizetype n = std::min(qsizetype(size), bytes.size());
+        std::memcpy(into, bytes.data(), size_t(n));
+        bytes = bytes.sliced(n);
+        return ssize_t(n);
+    };
+    cutLines(fill, bytes.size() + 1, maxLine, content);
     return content;
 }
 

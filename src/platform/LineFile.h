@@ -9,6 +9,7 @@
 #include <limits>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tarvex {
@@ -54,21 +55,15 @@ inline constexpr qsizetype kLineFileMaxLine = 4096;
 std::optional<QByteArray> readLineContent(const QString& path, QString* error = nullptr,
                                           qsizetype maxLine = kLineFileMaxLine);
 
-// The lines a line file's bytes hold as readLineContent and forEachLine give them, read
-// straight from bytes no byte-order mark begins: LF, CR LF or a CR alone ends a line, and a
-// line keeps its first maxLine bytes. Calls f(QByteArrayView line) for each in turn.
+// The same content cut from a file's bytes already read, by the same cutter.
+QByteArray lineContentOf(QByteArrayView bytes, qsizetype maxLine = kLineFileMaxLine);
+
+// The lines a line file's bytes hold, as readLineContent and forEachLine give them: calls
+// f(QByteArrayView line) for each in turn.
 template <typename F>
 void forEachFileLine(QByteArrayView bytes, F&& f, qsizetype maxLine = kLineFileMaxLine)
 {
-    const char* at = bytes.data();
-    const char* const end = at + bytes.size();
-    while (at < end) {
-        const char* stop = at;
-        while (stop < end && *stop != '\n' && *stop != '\r')
-            ++stop;
-        f(QByteArrayView(at, std::min<qsizetype>(stop - at, maxLine)));
-        at = stop < end && *stop == '\r' && stop + 1 < end && stop[1] == '\n' ? stop + 2 : stop + 1;
-    }
+    forEachLine(lineContentOf(bytes, maxLine), std::forward<F>(f));
 }
 
 // Reads a CR LF or LF text file into lines, each cut as readLineContent cuts it; nullopt

@@ -15,8 +15,8 @@
 namespace tarvex {
 
 // The disc list file "tempdisc.txt" of the data folder: seven lines per slot, in slot
-// order. Every reader finds a record by its position: the writer below always writes
-// seven lines a record, and a value line never holds a line end.
+// order, as the writer below always writes them (a value line never holds a line end).
+// Readers take a record seven lines at a time, and a tag line always begins a new one.
 inline constexpr size_t DiscListLinesPerRecord = 7;
 struct DiscListRecord {
     QByteArray line1;          // the disc tag of the slot followed by the disc title

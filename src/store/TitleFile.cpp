@@ -233,7 +233,8 @@ bool titleFileCarriesId(const TitleFileParse& file, const QByteArray& idLower)
     const size_t i = *at;
     if (i + 1 < lines.size() && lines[i + 1].toLower() == idLower)
         return true;
-    // The id may stand one line further down, as written.
+    // Else the line after that counts when it is the id just as it stands (not lower-cased),
+    // as the old reader took it.
     return i + 2 < lines.size() && lines[i + 2] == idLower;
 }
 

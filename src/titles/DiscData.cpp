@@ -210,6 +210,15 @@ void readRecord(Lines block, DiscIdRecord& id, TocTable& toc, int16_t& minTno, i
 
 } // namespace
 
+namespace {
+
+// The two phases of Update_DISCDATA_TMPFile_DISC: the files' new contents staged (read and
+// patched; nothing replaced yet), then the staged files replaced and the message shown.
+struct DiscFilesUpdate {
+    QStringList errors;         // files that could not be read or staged
+    std::optional<int> message; // 409 or 408, shown once the files are written
+};
+
 DiscFilesUpdate stageDiscFilesUpdate(const DataFolder& dataDir, int discNo, std::optional<int> userFileByte,
                                      std::optional<int> musicType, const QByteArray& discTitle, FileReplaces& files)
 {
@@ -260,13 +269,25 @@ bool finishDiscFilesUpdate(FileReplaces& files, DiscFilesUpdate update, LinkUi& 
     return update.errors.isEmpty();
 }
 
+} // namespace
+
+bool Update_DISCDATA_TMPFile_DISC(const DataFolder& dataDir, int discNo, std::optional<int> userFileByte,
+                                  std::optional<int> musicType, const QByteArray& discTitle, LinkUi& ui,
+                                  FileReplaces& files, const std::function<bool(QString* error)>& callersFiles,
+                                  QString* error)
+{
+    DiscFilesUpdate update = stageDiscFilesUpdate(dataDir, discNo, userFileByte, musicType, discTitle, files);
+    if (callersFiles && !callersFiles(error))
+        return false;
+    return finishDiscFilesUpdate(files, std::move(update), ui, error);
+}
+
 bool Update_DISCDATA_TMPFile_DISC(const DataFolder& dataDir, int discNo, std::optional<int> userFileByte,
                                   std::optional<int> musicType, const QByteArray& discTitle, LinkUi& ui,
                                   QString* error)
 {
     FileReplaces files;
-    return finishDiscFilesUpdate(
-        files, stageDiscFilesUpdate(dataDir, discNo, userFileByte, musicType, discTitle, files), ui, error);
+    return Update_DISCDATA_TMPFile_DISC(dataDir, discNo, userFileByte, musicType, discTitle, ui, files, {}, error);
 }
 
 } // namespace tarvex

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -45,29 +46,23 @@ void Get_DISCDATA_Record(std::optional<std::vector<QByteArray>> block, DiscIdRec
 // The Edit tab's save: writes the user-file byte and the music-type code of the disc into
 // its block of "discdata.txt", and its disc title into its line of the disc list file
 // "tempdisc.txt". A missing disc data file is told with message 409, a block without its
-// "UFILE_" and "MTYPE_" keys with message 408 (information box, caption " ", OK); then
-// the disc data file is left as it was and the disc list is still updated. A missing disc
-// list is left missing. False, with *error, when a file could not be read or written; that
-// file is then as it was.
+// "UFILE_" and "MTYPE_" keys with message 408 (information box, caption " ", OK), once the
+// files are written; then the disc data file is left as it was and the disc list is still
+// updated. A missing disc list is left missing. False, with *error, when a file could not
+// be read or written; that file is then as it was.
 // A value not given (never read from the changer nor set by the user) keeps its line; with
 // neither the disc data file is not touched.
 [[nodiscard]] bool Update_DISCDATA_TMPFile_DISC(const DataFolder& dataDir, int discNo, std::optional<int> userFileByte,
                                                 std::optional<int> musicType, const QByteArray& discTitle, LinkUi& ui,
                                                 QString* error = nullptr);
-
-// The same in two steps, so that a save can replace its title file and these in one go:
-// the files' new contents staged (read and patched; nothing replaced yet), then the staged
-// files replaced and the message shown.
-struct DiscFilesUpdate {
-    QStringList errors;         // files that could not be read or staged
-    std::optional<int> message; // 409 or 408, shown once the files are written
-};
-DiscFilesUpdate stageDiscFilesUpdate(const DataFolder& dataDir, int discNo, std::optional<int> userFileByte,
-                                     std::optional<int> musicType, const QByteArray& discTitle, FileReplaces& files);
-// Replaces what files still holds staged; false, with *error, when a file of the update
-// could not be read or written (that file is then as it was).
-[[nodiscard]] bool finishDiscFilesUpdate(FileReplaces& files, DiscFilesUpdate update, LinkUi& ui,
-                                         QString* error = nullptr);
-
+// The same in the save's two phases: the two files' new contents are staged in files after
+// what the caller staged there (so that all cost the disk one commit); then callersFiles
+// replaces the caller's files and only when it returns true are the two files replaced.
+// False, with *error, when callersFiles or a file of the update failed.
+[[nodiscard]] bool Update_DISCDATA_TMPFile_DISC(const DataFolder& dataDir, int discNo, std::optional<int> userFileByte,
+                                                std::optional<int> musicType, const QByteArray& discTitle, LinkUi& ui,
+                                                FileReplaces& files,
+                                                const std::function<bool(QString* error)>& callersFiles,
+                                                QString* error = nullptr);
 
 } // namespace tarvex

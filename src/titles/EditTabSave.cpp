@@ -110,15 +110,7 @@ EditTabSave::Result EditTabSave::save(QString* error)
     loaded.value(1) = int16_t(n);
     DiscIdRecord expected = m_model.hasDiscId() ? loaded : m_model.slotAtLoad;
     expected.value(1) = int16_t(n);
-    // While the disc data file stands as the load's end left it, the slot holds what it held
-    // then: the check reads nothing.
-    SlotCheck slot;
-    if (m_model.slotSeen.unchanged(discDataPath(m_dataDir)) && !slotReportedEmpty(m_dataDir, n)) {
-        slot.found = m_model.slotAtLoad;
-        slot.holds = std::equal(slot.found.values.begin() + 1, slot.found.values.end(), expected.values.begin() + 1);
-    } else {
-        slot = checkSlot(m_dataDir, expected);
-    }
+    const SlotCheck slot = checkSlot(m_dataDir, expected, m_model.slotSeen, m_model.slotAtLoad);
     if (!slot.holds) {
         QString kept;
         const QByteArray idText = m_model.hasDiscId() ? discIdTextLower(loaded) : QByteArray();
@@ -136,15 +128,17 @@ EditTabSave::Result EditTabSave::save(QString* error)
     if (!stageTitleFile(m_model, path, &target, files, error))
         return Result::FileNotWritten;
     const auto known = [](bool isKnown, int value) { return isKnown ? std::optional<int>(value) : std::nullopt; };
-    DiscFilesUpdate update = stageDiscFilesUpdate(m_dataDir, n, known(m_model.userFileKnown, m_model.userFile),
-                                                  known(m_model.musicTypeKnown, m_model.musicType),
-                                                  toCp1252(m_model.pc.discTitle), files);
-    if (!files.replaceNext(error))
-        return Result::FileNotWritten;
-    titleFileInPlace(m_model, path, target);
-    if (titlesWritten)
-        titlesWritten(path, target);
-    if (!finishDiscFilesUpdate(files, std::move(update), m_ui, error))
+    const auto titleFile = [&](QString* why) {
+        if (!files.replaceNext(why))
+            return false;
+        titleFileInPlace(m_model, path, target);
+        if (titlesWritten)
+            titlesWritten(path, target);
+        return true;
+    };
+    if (!Update_DISCDATA_TMPFile_DISC(m_dataDir, n, known(m_model.userFileKnown, m_model.userFile),
+                                      known(m_model.musicTypeKnown, m_model.musicType), toCp1252(m_model.pc.discTitle),
+                                      m_ui, files, titleFile, error))
         return Result::FileNotWritten;
     if (!m_changer)
         return Result::Saved;

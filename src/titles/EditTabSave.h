@@ -14,8 +14,8 @@ class EditTabModel;
 class FileReplaces;
 class LinkUi;
 
-// The save of the loaded disc without widgets: first the PC's files (the disc's block of
-// the disc data file and its disc list line, then its title file), then, when the changer
+// The save of the loaded disc without widgets: first the PC's files (its title file, then
+// the disc's block of the disc data file and its disc list line), then, when the changer
 // is online, its permission and the upload of the changer side. A step that fails ends
 // the save; the changer side is sent only when the model says it may be.
 class EditTabSave

@@ -24,15 +24,6 @@ bool hasId(const DiscIdRecord& disc)
     return disc.value(2) || disc.value(3) || disc.value(4) || disc.value(5);
 }
 
-bool sameId(const DiscIdRecord& a, const DiscIdRecord& b)
-{
-    for (int i = 2; i <= 5; ++i) {
-        if (a.value(i) != b.value(i))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 namespace {
@@ -186,8 +177,28 @@ SlotCheck checkSlot(const DataFolder& dataDir, const DiscIdRecord& disc)
     SlotCheck check;
     check.empty = slotReportedEmpty(dataDir, disc.value(1));
     check.found = check.empty ? DiscIdRecord{} : slotRecord(dataDir, disc.value(1));
-    check.holds = !check.empty && sameId(check.found, disc);
+    check.holds = !check.empty && sameDisc(check.found, {}, disc, {});
     return check;
+}
+
+SlotCheck checkSlot(const DataFolder& dataDir, const DiscIdRecord& disc, const DiscDataSeen& seen,
+                    const DiscIdRecord& atSeen)
+{
+    if (!seen.unchanged(discDataPath(dataDir)) || slotReportedEmpty(dataDir, disc.value(1)))
+        return checkSlot(dataDir, disc);
+    SlotCheck check;
+    check.found = atSeen;
+    check.holds = sameDisc(atSeen, {}, disc, {});
+    return check;
+}
+
+bool sameDisc(const DiscIdRecord& a, const QByteArray& aSig, const DiscIdRecord& b, const QByteArray& bSig)
+{
+    for (int i = 2; i <= 5; ++i) {
+        if (a.value(i) != b.value(i))
+            return false;
+    }
+    return aSig.isEmpty() || bSig.isEmpty() || aSig == bSig;
 }
 
 QString slotChangedMessage(const SlotCheck& check, const DiscIdRecord& disc, const QString& whose,

@@ -2,6 +2,7 @@
 
 #include "store/DataFolder.h"
 #include "link/DiscTypes.h"
+#include "store/DiscDataFile.h"
 
 #include <QString>
 
@@ -57,6 +58,15 @@ struct SlotCheck {
     bool empty = false;
 };
 SlotCheck checkSlot(const DataFolder& dataDir, const DiscIdRecord& disc);
+// The same, with what a load learned: atSeen is what the record gave the slot while the disc
+// data file stood as seen took it. While it stands so, and the slot was not reported empty
+// since, the slot still holds atSeen and no block is read.
+SlotCheck checkSlot(const DataFolder& dataDir, const DiscIdRecord& disc, const DiscDataSeen& seen,
+                    const DiscIdRecord& atSeen);
+
+// Whether two records name one disc: the same id (values 2 to 5), and the same signature
+// where both are known (an empty one is not known).
+bool sameDisc(const DiscIdRecord& a, const QByteArray& aSig, const DiscIdRecord& b, const QByteArray& bSig);
 
 // What the user is told when the slot of `disc` no longer holds it: which disc it holds
 // now, that nothing of the slot changed, and where the titles (`whose`: "edited", "sent")

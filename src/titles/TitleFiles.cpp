@@ -291,7 +291,10 @@ bool Convert_DISC_File(const DataFolder& dataDir, const QString& path, const Dis
         file.maxTno = maxTno;
         range = maxTno - minTno + 1;
     }
-    if (range > 0 && file.titles.size() < size_t(range))
+    // Missing titles up to the range are written empty; a count past any disc's titles
+    // (a damaged file's) adds none, so it costs no more than the file holds.
+    constexpr int kMostTitles = 99;
+    if (range > 0 && range <= kMostTitles && file.titles.size() < size_t(range))
         file.titles.resize(size_t(range));
     const QByteArray content = titleFileContent(file, NumberForm::Plain);
     if (!titleFileReadsBack(file, content, error))
@@ -301,15 +304,6 @@ bool Convert_DISC_File(const DataFolder& dataDir, const QString& path, const Dis
     forgetSetAsideHolder(dataDir, id.value(1));
     supersedeStashes(dataDir, id, sig);
     return true;
-}
-
-bool sameDisc(const DiscIdRecord& a, const QByteArray& aSig, const DiscIdRecord& b, const QByteArray& bSig)
-{
-    for (int i = 2; i <= 5; ++i) {
-        if (a.value(i) != b.value(i))
-            return false;
-    }
-    return aSig.isEmpty() || bSig.isEmpty() || aSig == bSig;
 }
 
 bool SetAsideHolder::disc() const

@@ -12,7 +12,7 @@
 
 namespace tarvex {
 
-// 1 when there is no file at path, 5 when the file carries the record's id (in either
+// 1 when there is no file at path, 5 when the file carries the record's id (upper or lower
 // case), 0 otherwise (also when the file cannot be read). *read, when given, gets the file
 // as read.
 int Check_DISC_File_ID(const QString& path, const DiscIdRecord& id, std::optional<TitleFileParse>* read = nullptr);
@@ -29,9 +29,9 @@ bool holdsOtherDiscTitles(const QString& path, const DiscIdRecord& id);
 // Moves the title file at path into the stash of the data folder under the id it carries,
 // replacing an older stash of that disc; a stash of that disc written after the file is
 // kept and the file removed instead (kept edits are never replaced by an older file). When
-// the file carries the id of `owner` (the disc its slot holds), the stash is that disc's
-// alone (ownerSig, its signature; empty when not known); a file of another id goes to the
-// stash of its id, whose disc is not known. A file without a valid id is set aside as
+// the file carries the id of `owner` (the disc its slot holds; the first form knows none),
+// the stash is that disc's alone (ownerSig, its signature; empty when not known); a file of
+// another id goes to the stash of its id, whose disc is not known. A file without a valid id is set aside as
 // "tnoid" + number + "._xt" in the data folder instead. No file at path: nothing to do.
 // False, with the file left where it was, when it cannot be read or moved.
 [[nodiscard]] bool Stash_DISC_File(const DataFolder& dataDir, const QString& path, QString* error = nullptr);
@@ -65,17 +65,14 @@ int Restore_DISC_File(const DataFolder& dataDir, const DiscIdRecord& id, const Q
 void supersedeStashes(const DataFolder& dataDir, const DiscIdRecord& id, const QByteArray& sig);
 
 // Turns the set-aside title file at path into the title file of slot value 1 (sig: the
-// disc's signature) through the
-// one writer: the record's id in lower case, minTno and maxTno as digits (a DVD file keeps
-// its title count), every title of the set-aside file, missing track lines empty. Any title
+// disc's signature) through the one writer: the record's id in lower case, minTno and
+// maxTno as digits (a DVD file keeps its title count), every title of the set-aside file,
+// missing track lines empty. Any title
 // file of the slot is replaced and the set-aside file removed. No file at path: nothing to
 // do. False, with *error and the set-aside file kept, when a file cannot be read, written or
 // removed, or its titles would not read back from the new file.
 [[nodiscard]] bool Convert_DISC_File(const DataFolder& dataDir, const QString& path, const DiscIdRecord& id,
                                      const QByteArray& sig, int minTno, int maxTno, QString* error = nullptr);
-
-// Whether two records name one disc: the same id, and the same signature where both are known.
-bool sameDisc(const DiscIdRecord& a, const QByteArray& aSig, const DiscIdRecord& b, const QByteArray& bSig);
 
 // ---- Set-aside files ("DISC" + n + ".tmp": titles saved while the disc's id was not known)
 

@@ -269,6 +269,13 @@ TEST_F(TitleFilesTest, ConvertKeepsEveryTitleForAnyTrackCount)
     ASSERT_TRUE(Convert_DISC_File(dataDir, path("DISC8.tmp"), idOf(8, {1, 2, 3, 4}), {}, 1, 1));
     EXPECT_EQ(get("DISC8.txt"), crlf({"DISC ID =", "01020304", "DISC NO =", "8", "MIN TNO =", "1", "MAX TNO =", "1",
                                       "Disc Title =", "Songs", "Track Title =", "t1", "Artist =", ""}));
+    // A DVD title count past any disc's titles (a damaged file's) is kept, and no empty
+    // titles are made up to it: the conversion costs what the file holds.
+    const QByteArray huge = crlf({"DISC ID =", "00000000", "DISC NO =", "9", "MAX DIR =", "12345678", "Disc Title =",
+                                  "F", "Title Title =", "A", "B", "Artist =", "X"});
+    put("DISC9.tmp", huge);
+    ASSERT_TRUE(Convert_DISC_File(dataDir, path("DISC9.tmp"), idOf(9, {1, 2, 3, 4}), {}, 1, 1));
+    EXPECT_EQ(get("DISC9.txt"), QByteArray(huge).replace("00000000", "01020304"));
 }
 
 TEST_F(TitleFilesTest, FailedConvertKeepsTheSetAsideFile)
