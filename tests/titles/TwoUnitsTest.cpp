@@ -287,7 +287,7 @@ TEST(TwoUnits, TheUserFileNamesGoToTheUnitTheUpdateBeganWith)
     UfnEditor& e = rig.panels->ufnEditor();
     e.cmdUFEdit_Click();
     ASSERT_FALSE(e.picUFEdit()->isHidden());
-    e.Text1(1)->setText("Blues");
+    rig.type(e.Text1(1), "Blues");
     bool reported = false;
     t.onPcUnit = [&](const QByteArray& u) {
         if (sim::byteAt(u, 2) == Command_Frame && sim::byteAt(u, 5) == 0x40 && !std::exchange(reported, true))
